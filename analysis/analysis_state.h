@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvik {
+
+// The window's one record of the working analysis. Only Apply fills the
+// extent and accuracy from the input controls; Import and Add write the
+// controls, never these fields.
+struct AnalysisState {
+    double dblMinX = 0;
+    double dblMinY = 0;
+    double dblMaxX = 0;
+    double dblMaxY = 0;
+    double dblAccuracy = 0;
+    double dblPrecision = 0;
+    QString strAnalysis;
+    QString varSources;
+    bool blnExtentLoaded = false;
+};
+
+}  // namespace tarvik

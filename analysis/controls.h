@@ -1,0 +1,102 @@
+#pragma once
+
+#include "diagram_geometry.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tarvik {
+
+// Every control of the main window, by the name the window gives it as its
+// objectName. The save-file dialog is no control; it is reached through
+// Controls::runSaveDialog.
+enum class Control {
+    shpInput,
+    lblSpatialExtent,
+    cmdImport,
+    cmdAdd,
+    cmdWhyAdd,
+    lblor,
+    txtMaxY,
+    txtMinX,
+    txtMaxX,
+    txtMinY,
+    cmbAccuracy,
+    cmdAccuracy,
+    lblBuffer,
+    rbtNone,
+    rbtIsotropic,
+    rbtAnisotropic,
+    txtNBuffer,
+    txtWBuffer,
+    txtIBuffer,
+    txtEBuffer,
+    txtSBuffer,
+    cmdApply,
+    lblInput,
+    lblWarning,
+    lblOutput,
+    lblMaxY,
+    lblMaxYDomain,
+    lblMinX,
+    lblMinXDomain,
+    lblMaxX,
+    lblMaxXDomain,
+    lblMinY,
+    lblMinYDomain,
+    lblPrec,
+    lblPrecision,
+    Picture1,
+    lbly,
+    lblx,
+    lblzz,
+    cmdClearAll,
+    cmdSave,
+    cmdExit,
+};
+
+// The control's name as the window uses it for objectName ("txtMinX").
+QString ControlName(Control control);
+
+enum class MessageButtons { Ok, OkCancel };
+enum class MessageIcon { None, Information, Error };
+enum class MessageAnswer { Ok, Cancel };
+
+// The narrow set of window operations that the logic uses. The real window
+// implements it with widgets; tests implement it with a recording fake.
+class Controls {
+public:
+    virtual ~Controls() = default;
+
+    // Text of a text box, or the edit text of the combo box.
+    virtual QString text(Control control) const = 0;
+    virtual void setText(Control control, const QString& text) = 0;
+    // Caption of a label.
+    virtual QString caption(Control control) const = 0;
+    virtual void setCaption(Control control, const QString& caption) = 0;
+    virtual void setVisible(Control control, bool visible) = 0;
+    virtual void setEnabled(Control control, bool enabled) = 0;
+    // Whether an option button is selected.
+    virtual bool isSelected(Control control) const = 0;
+    // Appends an item to the combo box's list.
+    virtual void addItem(Control control, const QString& item) = 0;
+
+    // Blanks Picture1.
+    virtual void clearPicture() = 0;
+    // Draws a thin black rectangle outline on Picture1 in twips; the
+    // drawing stays until the next clearPicture.
+    virtual void drawRectangle(const DiagramRect& rect) = 0;
+
+    // A modal message box over the window; returns the button pressed.
+    virtual MessageAnswer messageBox(const QString& text, const QString& title,
+                                     MessageButtons buttons, MessageIcon icon) = 0;
+    // The modal save-file dialog with one filter, e.g. "Text Files (*.txt)".
+    // Returns the chosen file name, or nothing when the user cancelled.
+    virtual std::optional<QString> runSaveDialog(const QString& filter) = 0;
+
+    // Closes the window, which ends the program.
+    virtual void unloadWindow() = 0;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,124 @@
+#include "extent_analysis.h"
+
+#include "analysis_state.h"
+#include "controls.h"
+#include "diagram_geometry.h"
+#include "domain_calculation.h"
+#include "guarded_arithmetic.h"
+#include "number_text.h"
+#include "report_text.h"
+
+#include <optional>
+
+namespace tarvik {
+namespace {
+
+const QString kNotNumeric = QStringLiteral("Please enter a numeric value");
+
+// The number in an input control, or nothing after telling the user that
+// the field holds no number.
+std::optional<double> ReadInput(Controls& controls, Control control, const QString& title) {
+    const QString text = controls.text(control);
+    if (!IsNumericText(text)) {
+        controls.messageBox(kNotNumeric, title, MessageButtons::Ok, MessageIcon::None);
+        return std::nullopt;
+    }
+    return TextToNumber(text);
+}
+
+// Moves one side of the extent by a buffer. The result is stored before it
+// is checked, so a fault leaves the faulty value in the field.
+void Widen(double& field, double delta, const char* step) {
+    field = field + delta;
+    Checked(field, step);
+}
+
+}  // namespace
+
+void cmdApply_Click(AnalysisState& state, Controls& controls) {
+    controls.setVisible(Control::lblWarning, false);
+    controls.setEnabled(Control::cmdSave, true);
+    controls.clearPicture();
+    state.strAnalysis = ReportHeader(state.varSources);
+    state.blnExtentLoaded = false;
+    AnalyzeExtent(state, controls);
+}
+
+void AnalyzeExtent(AnalysisState& state, Controls& controls) {
+    struct Input {
+        Control control;
+        double AnalysisState::*field;
+        QString title;
+    };
+    const Input extentInputs[] = {
+        {Control::txtMinX, &AnalysisState::dblMinX, QStringLiteral("Minimum X")},
+        {Control::txtMinY, &AnalysisState::dblMinY, QStringLiteral("Mininum Y")},
+        {Control::txtMaxX, &AnalysisState::dblMaxX, QStringLiteral("Maximum X")},
+        {Control::txtMaxY, &AnalysisState::dblMaxY, QStringLiteral("Maximum Y")},
+        {Control::cmbAccuracy, &AnalysisState::dblAccuracy, QStringLiteral("Accuracy")},
+    };
+    for (const Input& input : extentInputs) {
+        const std::optional<double> value = ReadInput(controls, input.control, input.title);
+        if (!value) return;
+        state.*input.field = *value;
+    }
+    if (!(state.dblAccuracy > 0)) {
+        controls.messageBox(QStringLiteral("Accuracy must be larger than zero"),
+                            QStringLiteral("Accuracy"), MessageButtons::Ok, MessageIcon::None);
+        return;
+    }
+
+    const bool isotropic = controls.isSelected(Control::rbtIsotropic);
+    const bool anisotropic = controls.isSelected(Control::rbtAnisotropic);
+    if (isotropic) {
+        const std::optional<double> buffer =
+            ReadInput(controls, Control::txtIBuffer, QStringLiteral("Isotropic Buffer"));
+        if (!buffer) return;
+        Widen(state.dblMaxX, +*buffer, "the buffered maximum X");
+        Widen(state.dblMaxY, +*buffer, "the buffered maximum Y");
+        Widen(state.dblMinX, -*buffer, "the buffered minimum X");
+        Widen(state.dblMinY, -*buffer, "the buffered minimum Y");
+    }
+    if (anisotropic) {
+        // Each side is read and applied before the next one is read.
+        struct Side {
+            Control control;
+            double AnalysisState::*field;
+            double sign;
+            QString title;
+            const char* step;
+        };
+        const Side sides[] = {
+            {Control::txtEBuffer, &AnalysisState::dblMaxX, +1, QStringLiteral("East Buffer"),
+             "the buffered maximum X"},
+            {Control::txtNBuffer, &AnalysisState::dblMaxY, +1, QStringLiteral("North Buffer"),
+             "the buffered maximum Y"},
+            {Control::txtWBuffer, &AnalysisState::dblMinX, -1, QStringLiteral("West Buffer"),
+             "the buffered minimum X"},
+            {Control::txtSBuffer, &AnalysisState::dblMinY, -1, QStringLiteral("South Buffer"),
+             "the buffered minimum Y"},
+        };
+        for (const Side& side : sides) {
+            const std::optional<double> buffer = ReadInput(controls, side.control, side.title);
+            if (!buffer) return;
+            Widen(state.*side.field, side.sign * *buffer, side.step);
+        }
+    }
+
+    state.strAnalysis +=
+        ReportExtentSection(state.dblMinX, state.dblMaxX, state.dblMinY, state.dblMaxY);
+    if (isotropic) state.strAnalysis += ReportIsotropicSection(controls.text(Control::txtIBuffer));
+    if (anisotropic) {
+        state.strAnalysis += ReportAnisotropicSection(
+            controls.text(Control::txtNBuffer), controls.text(Control::txtEBuffer),
+            controls.text(Control::txtSBuffer), controls.text(Control::txtWBuffer));
+    }
+    CalculateDomain(state, controls);
+    state.strAnalysis += ReportDomainSection(
+        controls.caption(Control::lblMinXDomain), controls.caption(Control::lblMaxXDomain),
+        controls.caption(Control::lblMinYDomain), controls.caption(Control::lblMaxYDomain));
+    state.strAnalysis += ReportPrecisionSection(state.dblPrecision, state.dblAccuracy);
+    DrawExtent(state, controls);
+}
+
+}  // namespace tarvik

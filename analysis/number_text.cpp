@@ -1,0 +1,176 @@
+#include "number_text.h"
+
+#include "failure.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace tarvik {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// Checks the grammar of the header on a trimmed text. On success gives the
+// decimal order of magnitude of the first significant digit (saturated), so
+// that an out-of-range conversion can be told apart as overflow or underflow.
+std::optional<std::int64_t> MatchNumber(std::string_view text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+
+    std::int64_t order = 0;
+    bool seenSignificant = false;
+    std::size_t intDigits = 0;
+    for (; i < n && IsDigit(text[i]); ++i, ++intDigits) {
+        if (seenSignificant) {
+            if (order < INT32_MAX) ++order;
+        } else if (text[i] != '0') {
+            seenSignificant = true;
+        }
+    }
+    std::size_t fracDigits = 0;
+    if (i < n && text[i] == '.') {
+        ++i;
+        std::int64_t position = 0;
+        for (; i < n && IsDigit(text[i]); ++i, ++fracDigits) {
+            if (position > INT32_MIN) --position;
+            if (!seenSignificant && text[i] != '0') {
+                seenSignificant = true;
+                order = position;
+            }
+        }
+    }
+    if (intDigits == 0 && fracDigits == 0) return std::nullopt;
+
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        std::int64_t exponent = 0;
+        std::size_t expDigits = 0;
+        for (; i < n && IsDigit(text[i]); ++i, ++expDigits) {
+            if (exponent < INT32_MAX) exponent = exponent * 10 + (text[i] - '0');
+        }
+        if (expDigits == 0) return std::nullopt;
+        order += negative ? -exponent : exponent;
+    }
+    if (i != n) return std::nullopt;
+    return seenSignificant ? order : 0;
+}
+
+// The value of a text, or nothing when it is no number or beyond the range.
+std::optional<double> ParseNumber(std::string_view utf8) {
+    const std::string_view text = TrimBlanks(utf8);
+    const std::optional<std::int64_t> order = MatchNumber(text);
+    if (!order) return std::nullopt;
+
+    // from_chars takes no leading "+"; the grammar is already checked.
+    const bool negative = text.front() == '-';
+    const std::string_view unsignedText =
+        (text.front() == '+' || text.front() == '-') ? text.substr(1) : text;
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(unsignedText.data(), unsignedText.data() + unsignedText.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        if (*order > 0) return std::nullopt;  // beyond the largest double
+        value = 0;                            // below the smallest: nearest is zero
+    } else if (error != std::errc() || end != unsignedText.data() + unsignedText.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+QString Abbreviated(QStringView text) {
+    constexpr qsizetype kMax = 60;
+    if (text.size() <= kMax) return text.toString();
+    return text.left(kMax).toString() + QStringLiteral("...");
+}
+
+}  // namespace
+
+bool IsNumericText(std::string_view utf8) { return ParseNumber(utf8).has_value(); }
+
+bool IsNumericText(QStringView text) { return IsNumericText(text.toUtf8().toStdString()); }
+
+double TextToNumber(std::string_view utf8) {
+    if (const std::optional<double> value = ParseNumber(utf8)) return *value;
+    throw Failure(failure_number::kTypeMismatch, QStringLiteral("TextToNumber"),
+                  QStringLiteral("Type mismatch: \"%1\" is not a number")
+                      .arg(Abbreviated(QString::fromUtf8(utf8.data(),
+                                                         static_cast<qsizetype>(utf8.size())))));
+}
+
+double TextToNumber(QStringView text) {
+    if (const std::optional<double> value = ParseNumber(text.toUtf8().toStdString())) {
+        return *value;
+    }
+    throw Failure(failure_number::kTypeMismatch, QStringLiteral("TextToNumber"),
+                  QStringLiteral("Type mismatch: \"%1\" is not a number").arg(Abbreviated(text)));
+}
+
+QString NumberToText(double value) {
+    if (!std::isfinite(value)) {
+        throw Failure(failure_number::kInvalidOperation, QStringLiteral("NumberToText"),
+                      QStringLiteral("Invalid floating-point value: not a finite number"));
+    }
+    if (value == 0) return QStringLiteral("0");
+
+    // 15 significant digits as d.dddddddddddddde[+-]x; the exponent is taken
+    // after rounding, so 99999.99999999999 counts as 1e+05.
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                      std::chars_format::scientific, 14);
+    const std::string_view scientific(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    const std::size_t e = scientific.find('e');
+    std::string digits;
+    digits += scientific[0];
+    digits += scientific.substr(2, e - 2);
+    int exponent = 0;
+    const std::string_view expText = scientific.substr(e + 1);
+    std::from_chars(expText.data() + (expText.front() == '+' ? 1 : 0),
+                    expText.data() + expText.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string out = value < 0 ? "-" : "";
+    const int count = static_cast<int>(digits.size());
+    if (exponent >= -6 && exponent < 15) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else if (count <= exponent + 1) {
+            out += digits;
+            out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+        } else {
+            out += digits.substr(0, static_cast<std::size_t>(exponent + 1));
+            out += '.';
+            out += digits.substr(static_cast<std::size_t>(exponent + 1));
+        }
+    } else {
+        out += digits[0];
+        if (count > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += exponent < 0 ? "E-" : "E+";
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) out += '0';
+        out += std::to_string(magnitude);
+    }
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+}  // namespace tarvik

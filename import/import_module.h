@@ -1,0 +1,31 @@
+#pragma once
+
+// The boundary between the window and the GDAL-backed import. The window
+// loads the module at run time on the first Import or Add click, so that
+// GDAL's libraries do not slow the program's start-up.
+
+#include "analysis/analysis_state.h"
+#include "analysis/controls.h"
+
+class QWidget;
+
+namespace tarvik {
+
+class ImportModule {
+public:
+    virtual ~ImportModule() = default;
+    // The Import and Add buttons. `owner` is the main window, the parent of
+    // the catalog dialog and of any progress dialog.
+    virtual void cmdImport_Click(AnalysisState& state, Controls& controls, QWidget* owner) = 0;
+    virtual void cmdAdd_Click(AnalysisState& state, Controls& controls, QWidget* owner) = 0;
+};
+
+// The module's base name (libtarvik_import.so) and its one factory symbol.
+inline constexpr char kImportModuleName[] = "tarvik_import";
+inline constexpr char kImportModuleFactory[] = "tarvik_import_module";
+using ImportModuleFactory = ImportModule* (*)();
+
+}  // namespace tarvik
+
+// Returns the module's one instance, owned by the module.
+extern "C" tarvik::ImportModule* tarvik_import_module();
