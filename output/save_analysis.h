@@ -1,0 +1,18 @@
+#pragma once
+
+#include "analysis/analysis_state.h"
+#include "analysis/controls.h"
+
+#include <QString>
+
+namespace tarvik {
+
+// Asks for a file and appends the current report to it; confirms when the
+// record is on disk, shows an error box when it is not.
+void cmdSave_Click(const AnalysisState& state, Controls& controls);
+
+// Appends the report and one CR LF, in UTF-8, to the file as one record.
+// On failure the file is left as it was and a file-error Failure is raised.
+void WriteAnalysis(const QString& fileName, const QString& report, Controls& controls);
+
+}  // namespace tarvik
