@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace tarvik {
 namespace {
@@ -93,6 +94,57 @@ std::optional<double> ParseNumber(std::string_view utf8) {
     return negative ? -value : value;
 }
 
+// The first `count` significant digits of a positive double, rounded to
+// nearest, and the decimal exponent of the first one; the exponent is taken
+// after rounding, so 99999.99999999999 to 15 digits is 1 at exponent 5.
+std::pair<std::string, int> SignificantDigits(double value, int count) {
+    std::array<char, 48> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::scientific, count - 1);
+    const std::string_view scientific(buffer.data(),
+                                      static_cast<std::size_t>(result.ptr - buffer.data()));
+    const std::size_t e = scientific.find('e');
+    std::string digits(1, scientific[0]);
+    if (e > 2) digits += scientific.substr(2, e - 2);
+    int exponent = 0;
+    const std::string_view exponentText = scientific.substr(e + 1);
+    std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
+                    exponentText.data() + exponentText.size(), exponent);
+    return {digits, exponent};
+}
+
+// Plain decimal from 1E-6 up to below 1E15, else d.dddE+xx.
+std::string ComposeNumber(bool negative, std::string digits, int exponent) {
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = negative ? "-" : "";
+    const int count = static_cast<int>(digits.size());
+    if (exponent >= -6 && exponent < 15) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else if (count <= exponent + 1) {
+            out += digits;
+            out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+        } else {
+            out += digits.substr(0, static_cast<std::size_t>(exponent + 1));
+            out += '.';
+            out += digits.substr(static_cast<std::size_t>(exponent + 1));
+        }
+        return out;
+    }
+    out += digits[0];
+    if (count > 1) {
+        out += '.';
+        out += digits.substr(1);
+    }
+    out += exponent < 0 ? "E-" : "E+";
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) out += '0';
+    out += std::to_string(magnitude);
+    return out;
+}
+
 QString Abbreviated(QStringView text) {
     constexpr qsizetype kMax = 60;
     if (text.size() <= kMax) return text.toString();
@@ -128,49 +180,15 @@ QString NumberToText(double value) {
     }
     if (value == 0) return QStringLiteral("0");
 
-    // 15 significant digits as d.dddddddddddddde[+-]x; the exponent is taken
-    // after rounding, so 99999.99999999999 counts as 1e+05.
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                      std::chars_format::scientific, 14);
-    const std::string_view scientific(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
-    const std::size_t e = scientific.find('e');
-    std::string digits;
-    digits += scientific[0];
-    digits += scientific.substr(2, e - 2);
-    int exponent = 0;
-    const std::string_view expText = scientific.substr(e + 1);
-    std::from_chars(expText.data() + (expText.front() == '+' ? 1 : 0),
-                    expText.data() + expText.size(), exponent);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-
-    std::string out = value < 0 ? "-" : "";
-    const int count = static_cast<int>(digits.size());
-    if (exponent >= -6 && exponent < 15) {
-        if (exponent < 0) {
-            out += "0.";
-            out.append(static_cast<std::size_t>(-exponent - 1), '0');
-            out += digits;
-        } else if (count <= exponent + 1) {
-            out += digits;
-            out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
-        } else {
-            out += digits.substr(0, static_cast<std::size_t>(exponent + 1));
-            out += '.';
-            out += digits.substr(static_cast<std::size_t>(exponent + 1));
-        }
-    } else {
-        out += digits[0];
-        if (count > 1) {
-            out += '.';
-            out += digits.substr(1);
-        }
-        out += exponent < 0 ? "E-" : "E+";
-        const int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude < 10) out += '0';
-        out += std::to_string(magnitude);
+    const auto [digits, exponent] = SignificantDigits(std::fabs(value), 15);
+    std::string text = ComposeNumber(value < 0, digits, exponent);
+    if (!ParseNumber(text)) {
+        // Only the largest doubles: rounding carried them beyond the range,
+        // so their digits are cut instead and the text still converts.
+        const auto [longer, longerExponent] = SignificantDigits(std::fabs(value), 17);
+        text = ComposeNumber(value < 0, longer.substr(0, 15), longerExponent);
     }
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace tarvik

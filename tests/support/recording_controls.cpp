@@ -92,7 +92,7 @@ std::optional<QString> RecordingControls::runSaveDialog(const QString& filter) {
     saveFilters_ << filter;
     log_ << QStringLiteral("runSaveDialog %1").arg(filter);
     if (saveAnswers_.empty()) return std::nullopt;
-    std::optional<QString> answer = saveAnswers_.front();
+    const std::optional<QString> answer = std::move(saveAnswers_.front());
     saveAnswers_.pop_front();
     return answer;
 }

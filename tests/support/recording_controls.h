@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/controls.h"
+#include "tests/support/qt_printers.h"
 
 #include <QString>
 #include <QStringList>
