@@ -1,0 +1,369 @@
+#include "import/envelope_commands.h"
+
+#include "analysis/extent_analysis.h"
+#include "analysis/failure.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/recording_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tarvik::import {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using catalog::Envelope;
+using catalog::Pick;
+using catalog::PickKind;
+using testing::RecordingControls;
+
+// ---- fakes -----------------------------------------------------------------
+
+class FakePicker : public CatalogPicker {
+public:
+    explicit FakePicker(std::optional<QString> answer) : answer_(std::move(answer)) {}
+    std::optional<QString> DoModalOpen() override {
+        ++opened;
+        return answer_;
+    }
+    int opened = 0;
+
+private:
+    std::optional<QString> answer_;
+};
+
+// How reading a picked item ends.
+enum class Read { Envelope, NoExtent, Cancelled, BrokenFile };
+
+struct FakeItem {
+    PickKind kind = PickKind::Dataset;
+    Read read = Read::Envelope;
+    Envelope envelope;
+    QString layerText;
+};
+
+constexpr std::int32_t kGdalFailure = 1;
+
+class FakeReader : public DatasetReader {
+public:
+    std::map<QString, FakeItem> items;
+    QStringList calls;
+
+    Pick Identify(const QString& path) override {
+        calls << u"Identify "_s + path;
+        const FakeItem& item = items.at(path);
+        return {item.kind, item.layerText, path};
+    }
+    std::optional<Envelope> ReadEnvelope(const QString& path) override {
+        calls << u"ReadEnvelope "_s + path;
+        const FakeItem& item = items.at(path);
+        switch (item.read) {
+            case Read::NoExtent:
+                raiseExceptionOnDataset();
+            case Read::BrokenFile:
+                throw Failure(kGdalFailure, u"GDAL"_s, u"file is truncated"_s);
+            case Read::Cancelled:
+                return std::nullopt;
+            case Read::Envelope:
+                break;
+        }
+        return item.envelope;
+    }
+};
+
+// ---- the data --------------------------------------------------------------
+
+const QString kPathA = u"/data/a.gpkg/parcels"_s;
+const QString kPathB = u"/data/a.gpkg/roads"_s;
+// Every bound different, so a crossed box shows.
+constexpr Envelope kEnvelopeA{.minX = 100, .minY = 200, .maxX = 300.5, .maxY = 400};
+constexpr Envelope kEnvelopeB{.minX = 50, .minY = 250, .maxX = 350, .maxY = 380};
+
+const QString kMinX = u"Minimum X Value"_s;
+const QString kMaxX = u"Maximum X Value"_s;
+const QString kMinY = u"Minimum Y Value"_s;
+const QString kMaxY = u"Maximum Y Value"_s;
+constexpr std::array kBoxes{Control::txtMinX, Control::txtMaxX, Control::txtMinY,
+                            Control::txtMaxY};
+
+const QString kLayerFileTitle =
+    u"Why would you want to select a layer file (only stores pointers to data)?\r\n"
+    u"Please slect a file that stores spatial data!"_s;
+const QString kWarningTitle = u"Overwrite Warning"_s;
+const QString kDatatypeTitle = u"Try a different datatype!"_s;
+
+const QString kWarningLog =
+    u"messageBox Overwrite Warning | This will overwrite all previously loaded extents!"_s;
+const QString kDatatypeLog = u"messageBox Try a different datatype! | Exception on datatype"_s;
+const QString kLayerFileLog = u"messageBox "_s + kLayerFileTitle + u" | Parcels layer"_s;
+const QStringList kImportedALog{u"setText txtMinX 100"_s, u"setText txtMaxX 300.5"_s,
+                                u"setText txtMinY 200"_s, u"setText txtMaxY 400"_s};
+
+// Each of the three boxes this module shows has fixed buttons and icon.
+void ExpectMessageStyles(const RecordingControls& controls) {
+    for (const RecordingControls::Message& message : controls.messages()) {
+        if (message.title == kLayerFileTitle) {
+            EXPECT_EQ(message.buttons, MessageButtons::Ok);
+            EXPECT_EQ(message.icon, MessageIcon::Information);
+        } else if (message.title == kWarningTitle) {
+            EXPECT_EQ(message.buttons, MessageButtons::OkCancel);
+            EXPECT_EQ(message.icon, MessageIcon::None);
+        } else if (message.title == kDatatypeTitle) {
+            EXPECT_EQ(message.buttons, MessageButtons::Ok);
+            EXPECT_EQ(message.icon, MessageIcon::Error);
+        } else {
+            ADD_FAILURE() << "unexpected message box " << message.title.toStdString();
+        }
+    }
+}
+
+void SetBoxes(RecordingControls& controls, const std::array<QString, 4>& texts) {
+    for (std::size_t i = 0; i < kBoxes.size(); ++i) controls.setText(kBoxes[i], texts[i]);
+}
+
+std::array<QString, 4> Boxes(const RecordingControls& controls) {
+    std::array<QString, 4> texts;
+    for (std::size_t i = 0; i < kBoxes.size(); ++i) texts[i] = controls.text(kBoxes[i]);
+    return texts;
+}
+
+// ---- one click, as a table -------------------------------------------------
+
+enum class Command { Import, Add };
+
+struct ClickCase {
+    const char* name;
+    Command command;
+    // Before the click (boxes in the order txtMinX, txtMaxX, txtMinY, txtMaxY).
+    std::array<QString, 4> boxes;
+    QString sources;
+    bool extentLoaded;
+    bool confirmed;  // the dialog returns kPathA, else it is cancelled
+    FakeItem item;
+    std::vector<MessageAnswer> answers;
+    // After the click.
+    QStringList log;
+    QString sourcesAfter;
+    bool extentLoadedAfter;
+    std::optional<std::int32_t> failure;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
+
+const std::array<QString, 4> kPlaceholders{kMinX, kMaxX, kMinY, kMaxY};
+FakeItem Item(PickKind kind, Read read, Envelope envelope = {}, QString layerText = {}) {
+    return {kind, read, envelope, std::move(layerText)};
+}
+const FakeItem kDatasetA = Item(PickKind::Dataset, Read::Envelope, kEnvelopeA);
+const FakeItem kLayerFile = Item(PickKind::LayerFile, Read::Envelope, {}, u"Parcels layer"_s);
+const FakeItem kOtherKind = Item(PickKind::Other, Read::Envelope);
+const FakeItem kNoExtent = Item(PickKind::Dataset, Read::NoExtent);
+const FakeItem kReadCancelled = Item(PickKind::Dataset, Read::Cancelled, kEnvelopeA);
+const FakeItem kBrokenFile = Item(PickKind::Dataset, Read::BrokenFile);
+
+constexpr auto kTypeMismatch = failure_number::kTypeMismatch;
+constexpr auto kNoExtentFailure = failure_number::kExceptionOnDataset;
+
+const ClickCase kClickCases[] = {
+    // Import
+    {"ImportAfterStartUp", Command::Import, kPlaceholders, u"Unknown"_s, false, true, kDatasetA,
+     {}, kImportedALog, kPathA, false, {}},
+    {"ImportOverTypedNumbers", Command::Import, {u"1"_s, u"9999"_s, u"2"_s, u"9999"_s},
+     u"Unknown"_s, false, true, kDatasetA, {}, kImportedALog, kPathA, false, {}},
+    {"ImportAfterAddWarnsAndOkReplaces", Command::Import, {u"0"_s, u"1"_s, u"0"_s, u"1"_s},
+     u"/data/b.shp"_s, true, true, kDatasetA, {MessageAnswer::Ok},
+     QStringList{kWarningLog} + kImportedALog, kPathA, true, {}},
+    {"ImportAfterAddWarningCancelled", Command::Import, {u"0"_s, u"1"_s, u"0"_s, u"1"_s},
+     u"/data/b.shp"_s, true, true, kDatasetA, {MessageAnswer::Cancel}, {kWarningLog},
+     u"/data/b.shp"_s, true, {}},
+    {"ImportDialogCancelled", Command::Import, {u"0"_s, u"1"_s, u"0"_s, u"1"_s},
+     u"/data/b.shp"_s, true, false, kDatasetA, {}, {}, u"/data/b.shp"_s, true, {}},
+    {"ImportLayerFileWhileLoadedOnlyNotifies", Command::Import, kPlaceholders, u"Unknown"_s,
+     true, true, kLayerFile, {}, {kLayerFileLog}, u"Unknown"_s, true, {}},
+    {"ImportOtherKind", Command::Import, kPlaceholders, u"Unknown"_s, false, true, kOtherKind,
+     {}, {kDatatypeLog}, u"Unknown"_s, false, {}},
+    {"ImportNoExtentFailsBeforeAnyWarning", Command::Import, {u"0"_s, u"1"_s, u"0"_s, u"1"_s},
+     u"/data/b.shp"_s, true, true, kNoExtent, {}, {}, u"/data/b.shp"_s, true, kNoExtentFailure},
+    {"ImportReadCancelledChangesNothing", Command::Import, {u"0"_s, u"1"_s, u"0"_s, u"1"_s},
+     u"/data/b.shp"_s, true, true, kReadCancelled, {}, {}, u"/data/b.shp"_s, true, {}},
+    {"ImportBrokenFileFails", Command::Import, kPlaceholders, u"Unknown"_s, true, true,
+     kBrokenFile, {}, {}, u"Unknown"_s, true, kGdalFailure},
+
+    // Add
+    {"AddAfterStartUp", Command::Add, kPlaceholders, u"Unknown"_s, false, true, kDatasetA, {},
+     kImportedALog, kPathA, true, {}},
+    {"AddTypedNumbersWithUnknownSource", Command::Add,
+     {u"150"_s, u"250"_s, u"150"_s, u"500"_s}, u"Unknown"_s, false, true, kDatasetA, {},
+     {u"setText txtMinX 100"_s, u"setText txtMaxX 300.5"_s}, kPathA, true, {}},
+    {"AddOnlyMinXTypedAndSmaller", Command::Add, {u"50"_s, kMaxX, kMinY, kMaxY}, u"Unknown"_s,
+     false, true, kDatasetA, {},
+     {u"setText txtMaxX 300.5"_s, u"setText txtMinY 200"_s, u"setText txtMaxY 400"_s}, kPathA,
+     true, {}},
+    {"AddOnlyMinXTypedAndLarger", Command::Add, {u"150"_s, kMaxX, kMinY, kMaxY}, u"Unknown"_s,
+     false, true, kDatasetA, {}, kImportedALog, kPathA, true, {}},
+    {"AddEqualBoundsKeepTheirText", Command::Add, {u"100.0"_s, u"300.50"_s, u"2E2"_s, u" 400"_s},
+     u"/data/b.shp"_s, false, true, kDatasetA, {}, {}, u"/data/b.shp, "_s + kPathA, true, {}},
+    {"AddInsideTheExtentOnlyAppendsSource", Command::Add,
+     {u"-1000"_s, u"1000"_s, u"-1000"_s, u"1000"_s}, u"/data/b.shp"_s, true, true, kDatasetA,
+     {}, {}, u"/data/b.shp, "_s + kPathA, true, {}},
+    {"AddSourceInOtherCaseIsNoUnknown", Command::Add, kPlaceholders, u"unknown"_s, false, true,
+     kDatasetA, {}, kImportedALog, u"unknown, "_s + kPathA, true, {}},
+    {"AddLettersInThirdBoxStopThere", Command::Add, {u"150"_s, u"250"_s, u"abc"_s, u"150"_s},
+     u"/data/b.shp"_s, false, true, kDatasetA, {},
+     {u"setText txtMinX 100"_s, u"setText txtMaxX 300.5"_s}, u"/data/b.shp"_s, false,
+     kTypeMismatch},
+    {"AddPlaceholderInOtherCaseIsNoPlaceholder", Command::Add,
+     {u"minimum X Value"_s, kMaxX, kMinY, kMaxY}, u"Unknown"_s, false, true, kDatasetA, {}, {},
+     u"Unknown"_s, false, kTypeMismatch},
+    {"AddPlaceholderWithTrailingBlankIsNoPlaceholder", Command::Add,
+     {kMinX, u"Maximum X Value "_s, kMinY, kMaxY}, u"Unknown"_s, false, true, kDatasetA, {},
+     {u"setText txtMinX 100"_s}, u"Unknown"_s, false, kTypeMismatch},
+    {"AddDialogCancelledSetsTheFlag", Command::Add, kPlaceholders, u"Unknown"_s, false, false,
+     kDatasetA, {}, {}, u"Unknown"_s, true, {}},
+    {"AddLayerFileNotifiesAndSetsTheFlag", Command::Add, kPlaceholders, u"Unknown"_s, false, true,
+     kLayerFile, {}, {kLayerFileLog}, u"Unknown"_s, true, {}},
+    {"AddOtherKindSetsTheFlag", Command::Add, kPlaceholders, u"Unknown"_s, false, true,
+     kOtherKind, {}, {kDatatypeLog}, u"Unknown"_s, true, {}},
+    {"AddNoExtentFailsWithoutTheFlag", Command::Add, kPlaceholders, u"Unknown"_s, false, true,
+     kNoExtent, {}, {}, u"Unknown"_s, false, kNoExtentFailure},
+    {"AddReadCancelledOnlySetsTheFlag", Command::Add, kPlaceholders, u"Unknown"_s, false, true,
+     kReadCancelled, {}, {}, u"Unknown"_s, true, {}},
+    {"AddBrokenFileFailsWithoutTheFlag", Command::Add, kPlaceholders, u"Unknown"_s, false, true,
+     kBrokenFile, {}, {}, u"Unknown"_s, false, kGdalFailure},
+};
+
+class OneClick : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(OneClick, HasExactlyTheseEffects) {
+    const ClickCase& c = GetParam();
+    RecordingControls controls;
+    SetBoxes(controls, c.boxes);
+    const QStringList setUpLog = controls.log();
+    for (MessageAnswer answer : c.answers) controls.answerNextMessage(answer);
+    AnalysisState state;
+    state.varSources = c.sources;
+    state.blnExtentLoaded = c.extentLoaded;
+    FakePicker picker(c.confirmed ? std::optional(kPathA) : std::nullopt);
+    FakeReader reader;
+    reader.items[kPathA] = c.item;
+
+    std::optional<std::int32_t> failure;
+    try {
+        if (c.command == Command::Import) {
+            cmdImport_Click(state, controls, picker, reader);
+        } else {
+            cmdAdd_Click(state, controls, picker, reader);
+        }
+    } catch (const Failure& f) {
+        failure = f.number();
+        if (f.number() == kNoExtentFailure) {
+            EXPECT_EQ(f.source(), u"ImportEnvelope"_s);
+            EXPECT_EQ(f.description(), u"Exception on dataset"_s);
+        }
+    }
+
+    EXPECT_EQ(picker.opened, 1);
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(controls.log().mid(setUpLog.size()), c.log);
+    EXPECT_EQ(state.varSources, c.sourcesAfter);
+    EXPECT_EQ(state.blnExtentLoaded, c.extentLoadedAfter);
+    ExpectMessageStyles(controls);
+    if (!c.confirmed) {
+        EXPECT_TRUE(reader.calls.isEmpty());
+    }
+    // Import and Add write only the boxes and the two fields above.
+    EXPECT_EQ(state.strAnalysis, QString());
+    EXPECT_EQ(state.dblMinX, 0);
+    EXPECT_EQ(state.dblMaxY, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImportAndAdd, OneClick, ::testing::ValuesIn(kClickCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- sequences of clicks ---------------------------------------------------
+
+class ClickSequence : public ::testing::Test {
+protected:
+    ClickSequence() {
+        reader.items[kPathA] = kDatasetA;
+        reader.items[kPathB] = Item(PickKind::Dataset, Read::Envelope, kEnvelopeB);
+        reader.items[u"/data/empty.gpkg/owners"_s] = kNoExtent;
+        state.varSources = u"Unknown"_s;
+    }
+    void Import(std::optional<QString> path) {
+        FakePicker picker(std::move(path));
+        cmdImport_Click(state, controls, picker, reader);
+    }
+    void Add(std::optional<QString> path) {
+        FakePicker picker(std::move(path));
+        cmdAdd_Click(state, controls, picker, reader);
+    }
+    int Warnings() const {
+        return static_cast<int>(std::count_if(
+            controls.messages().begin(), controls.messages().end(),
+            [](const auto& message) { return message.title == kWarningTitle; }));
+    }
+
+    RecordingControls controls;
+    FakeReader reader;
+    AnalysisState state;
+};
+
+// The smaller minimum and the larger maximum of A and B, box by box.
+const std::array<QString, 4> kUnionOfAAndB{u"50"_s, u"350"_s, u"200"_s, u"400"_s};
+
+TEST_F(ClickSequence, AddTwoDatasetsGivesTheirUnion) {
+    Add(kPathA);
+    Add(kPathB);
+    EXPECT_EQ(Boxes(controls), kUnionOfAAndB);
+    EXPECT_EQ(state.varSources, kPathA + u", "_s + kPathB);
+    EXPECT_EQ(Warnings(), 0);
+}
+
+TEST_F(ClickSequence, ImportThenAddGivesTheUnion) {
+    Import(kPathA);
+    Add(kPathB);
+    EXPECT_EQ(Boxes(controls), kUnionOfAAndB);
+    EXPECT_EQ(state.varSources, kPathA + u", "_s + kPathB);
+}
+
+TEST_F(ClickSequence, ImportAfterAddAsksEveryTimeUntilApply) {
+    Add(kPathA);
+    controls.answerNextMessage(MessageAnswer::Ok);
+    Import(kPathB);
+    EXPECT_EQ(Boxes(controls), (std::array{u"50"_s, u"350"_s, u"250"_s, u"380"_s}));
+    EXPECT_EQ(state.varSources, kPathB);
+    EXPECT_TRUE(state.blnExtentLoaded);
+
+    controls.answerNextMessage(MessageAnswer::Cancel);
+    Import(kPathA);
+    EXPECT_EQ(Warnings(), 2);
+    EXPECT_EQ(state.varSources, kPathB);
+
+    controls.setText(Control::cmbAccuracy, u"0.001"_s);
+    cmdApply_Click(state, controls);
+    EXPECT_FALSE(state.blnExtentLoaded);
+    Import(kPathA);
+    EXPECT_EQ(Warnings(), 2);
+    EXPECT_EQ(state.varSources, kPathA);
+}
+
+TEST_F(ClickSequence, CancelledAddStillArmsTheWarning) {
+    Add(std::nullopt);
+    Import(kPathA);
+    EXPECT_EQ(Warnings(), 1);
+}
+
+TEST_F(ClickSequence, FailedAddDoesNotArmTheWarning) {
+    EXPECT_THROW(Add(u"/data/empty.gpkg/owners"_s), Failure);
+    Import(kPathA);
+    EXPECT_EQ(Warnings(), 0);
+    EXPECT_EQ(state.varSources, kPathA);
+}
+
+}  // namespace
+}  // namespace tarvik::import
