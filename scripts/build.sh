@@ -16,6 +16,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
+  desktop-file-utils appstream dpkg-dev
 )
 missing=()
 for package in "${packages[@]}"; do
