@@ -1,0 +1,53 @@
+#pragma once
+
+#include <span>
+
+#include "analysis/controls.h"
+
+namespace tarvik {
+
+// Positions and sizes are in twips, 15 to a pixel at 96 dots per inch.
+inline constexpr int kTwipsPerPixel = 15;
+inline constexpr int kClientWidthTwips = 11625;
+inline constexpr int kClientHeightTwips = 9045;
+
+// Nearest pixel at 96 DPI; a few positions are not whole pixels.
+constexpr int TwipsToPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
+enum class ControlKind { FilledRectangle, Label, Button, TextBox, ComboBox, OptionButton, Picture };
+
+// Default leaves the widget's own palette alone.
+enum class Background { Default, Navy, Blue, White, Transparent };
+enum class Foreground { Default, White, Red };
+
+inline constexpr int kNoTabStop = -1;
+
+namespace look {
+inline constexpr unsigned kPlain = 0;
+inline constexpr unsigned kHeading = 1;   // bold heading font
+inline constexpr unsigned kHidden = 2;    // hidden at start
+inline constexpr unsigned kCentred = 4;   // text centred
+inline constexpr unsigned kSelected = 8;  // option button selected at start
+}  // namespace look
+
+struct ControlLayout {
+    Control control;
+    ControlKind kind;
+    const char* text;  // caption or initial text, UTF-8
+    int left;
+    int top;
+    int width;
+    int height;
+    int tabIndex;         // kNoTabStop for controls that never take the focus
+    const char* toolTip;  // buttons only, else nullptr
+    Background background;
+    Foreground foreground;
+    unsigned looks;  // look:: flags
+
+    bool has(unsigned flag) const { return (looks & flag) != 0; }
+};
+
+// Every control of the window, in the order of the window's tables.
+std::span<const ControlLayout> WindowLayout();
+
+}  // namespace tarvik

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "analysis/analysis_state.h"
+#include "analysis/controls.h"
+#include "dialogs.h"
+#include "import_module_loader.h"
+
+namespace tarvik {
+
+class PictureBox;
+struct ControlLayout;
+
+// The program's one window. It owns the analysis state and the controls,
+// offers the control operations to the logic and connects each control's
+// events to its handler; the handlers themselves live in the logic.
+class FrmTarvik : public QWidget, public Controls {
+    Q_OBJECT
+
+  public:
+    // Without arguments the window uses the real dialogs and looks for the
+    // import module beside the program.
+    explicit FrmTarvik(std::unique_ptr<Dialogs> dialogs = nullptr,
+                       std::unique_ptr<ImportModuleLoader> importLoader = nullptr);
+    ~FrmTarvik() override;
+
+    // Start-up; the program runs it once, before the window is first shown.
+    void Form_Load();
+
+    const AnalysisState& analysisState() const { return state_; }
+    QWidget* widget(Control control) const;
+
+    QString text(Control control) const override;
+    void setText(Control control, const QString& text) override;
+    QString caption(Control control) const override;
+    void setCaption(Control control, const QString& caption) override;
+    void setVisible(Control control, bool visible) override;
+    void setEnabled(Control control, bool enabled) override;
+    bool isSelected(Control control) const override;
+    void addItem(Control control, const QString& item) override;
+    void clearPicture() override;
+    void drawRectangle(const DiagramRect& rect) override;
+    MessageAnswer messageBox(const QString& text, const QString& title, MessageButtons buttons,
+                             MessageIcon icon) override;
+    std::optional<QString> runSaveDialog(const QString& filter) override;
+    void unloadWindow() override;
+
+    using QWidget::setEnabled;
+    using QWidget::setVisible;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* createControl(const ControlLayout& layout);
+    void arrangeStackingAndTabOrder();
+    void connectHandlers();
+    template <typename Widget>
+    Widget* as(Control control) const;
+    template <typename Handler>
+    void runHandler(Handler&& handler);
+
+    AnalysisState state_;
+    std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<ImportModuleLoader> importLoader_;
+    std::map<Control, QWidget*> widgets_;
+    // The input controls whose mouse clicks and focus changes have handlers.
+    std::map<const QObject*, Control> inputs_;
+    PictureBox* picture_ = nullptr;
+};
+
+}  // namespace tarvik
