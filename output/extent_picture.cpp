@@ -1,11 +1,9 @@
 #include "extent_picture.h"
 
-#include <QColor>
 #include <QLine>
 #include <QPen>
 #include <QPoint>
 #include <QRect>
-
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +13,8 @@ namespace {
 // The pixels that a span of twips covers, as the first and the last column
 // (or row). An edge on a pixel boundary belongs to the pixel after it, so a
 // span of the whole side runs from the first pixel to the last; a span of
-// no length still covers the one pixel it lies in.
+// no length still covers the one pixel it lies in (a cosmetic line of no
+// length paints that pixel).
 struct PixelSpan {
     int first;
     int last;
@@ -35,10 +34,6 @@ void PaintOutline(QPainter& painter, const DiagramRect& rect) {
     const QPoint topRight(x.last, y.first);
     const QPoint bottomRight(x.last, y.last);
     const QPoint bottomLeft(x.first, y.last);
-    if (topLeft == bottomRight) {
-        painter.drawPoint(topLeft);
-        return;
-    }
     const QLine sides[] = {{topLeft, topRight},
                            {topRight, bottomRight},
                            {bottomRight, bottomLeft},

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "analysis/diagram_geometry.h"
-
 #include <QPainter>
-
 #include <vector>
+
+#include "analysis/diagram_geometry.h"
 
 namespace tarvik {
 

@@ -1,15 +1,14 @@
 #include "save_analysis.h"
 
-#include "analysis/failure.h"
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "analysis/failure.h"
 
 namespace tarvik {
 namespace {
@@ -93,8 +92,8 @@ void WriteAnalysis(const QString& fileName, const QString& report, Controls& con
                        RollBackByName(fileName, oldLength, existedBefore));
     }
 
-    controls.messageBox(QStringLiteral("Your parameters have been saved."),
-                        QStringLiteral("Saved"), MessageButtons::Ok, MessageIcon::None);
+    controls.messageBox(QStringLiteral("Your parameters have been saved."), QStringLiteral("Saved"),
+                        MessageButtons::Ok, MessageIcon::None);
 }
 
 void cmdSave_Click(const AnalysisState& state, Controls& controls) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include "analysis/analysis_state.h"
 #include "analysis/controls.h"
-
-#include <QString>
 
 namespace tarvik {
 

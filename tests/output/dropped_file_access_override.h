@@ -9,13 +9,13 @@ namespace tarvik::testing {
 // root too (tests run as root in CI). Without those capabilities it changes
 // nothing. Restores the earlier set when it goes.
 class DroppedFileAccessOverride {
-public:
+  public:
     DroppedFileAccessOverride();
     ~DroppedFileAccessOverride();
     DroppedFileAccessOverride(const DroppedFileAccessOverride&) = delete;
     DroppedFileAccessOverride& operator=(const DroppedFileAccessOverride&) = delete;
 
-private:
+  private:
     __user_cap_data_struct saved_[_LINUX_CAPABILITY_U32S_3] = {};
 };
 

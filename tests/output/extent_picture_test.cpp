@@ -1,11 +1,10 @@
 #include "output/extent_picture.h"
 
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <memory>
 #include <string>
@@ -108,6 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"NegativeSizeAsSwapped", {{3144, 3144, -1998, -1998}}, {kMillionWideBox}},
         // Sides at -15 / 15 = -1 px and 4305 / 15 = 287 px, both outside.
         PictureCase{"LargerThanTheSurfaceIsClippedAway", {{-15, -15, 4320, 4320}}, {}},
+        // The widest size the diagram can hold, about 500,579 times the side.
+        PictureCase{"WidestRectangleIsClippedAway",
+                    {{2145 - 2147483646 / 2.0, 2145 - 2147483646 / 2.0, 2147483646, 2147483646}},
+                    {}},
         PictureCase{"EveryRectangleKept",
                     {kMillionWide, {2145, 2145, 0, 0}},
                     {kMillionWideBox, {kCentrePixel, kCentrePixel, kCentrePixel, kCentrePixel}}},
@@ -132,11 +135,11 @@ TEST(ExtentPictureClipTest, PaintsOnlyInsideTheSurface) {
     }
     const int last = image.width() - 1;
     for (int i = 0; i <= last; ++i) {
-        for (const QPoint& border : {QPoint(i, 0), QPoint(i, 1), QPoint(i, last - 1),
-                                     QPoint(i, last), QPoint(0, i), QPoint(1, i),
-                                     QPoint(last - 1, i), QPoint(last, i)}) {
-            ASSERT_EQ(image.pixel(border), kUnpainted) << "painted the frame at " << border.x()
-                                                       << "," << border.y();
+        for (const QPoint& border :
+             {QPoint(i, 0), QPoint(i, 1), QPoint(i, last - 1), QPoint(i, last), QPoint(0, i),
+              QPoint(1, i), QPoint(last - 1, i), QPoint(last, i)}) {
+            ASSERT_EQ(image.pixel(border), kUnpainted)
+                << "painted the frame at " << border.x() << "," << border.y();
         }
     }
     EXPECT_EQ(image.pixel(frame, frame + 100), kBlack);
@@ -147,11 +150,11 @@ TEST(ExtentPictureClipTest, PaintsOnlyInsideTheSurface) {
 // The painter needs a GUI application; it is made only when tests run, not
 // when CTest lists them.
 class GuiApplicationEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override { app_ = std::make_unique<QGuiApplication>(argc_, argv_); }
     void TearDown() override { app_.reset(); }
 
-private:
+  private:
     int argc_ = 1;
     char name_[21] = "output_picture_tests";
     char* argv_[2] = {name_, nullptr};

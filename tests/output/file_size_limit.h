@@ -10,13 +10,13 @@ namespace tarvik::testing {
 // that size is cut short; SIGXFSZ is ignored meanwhile, so the refused write
 // fails with EFBIG instead of ending the test. Restores both when it goes.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes);
     ~FileSizeLimit();
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
+  private:
     rlimit savedLimit_ = {};
     struct sigaction savedAction_ = {};
 };

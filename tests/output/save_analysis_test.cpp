@@ -1,20 +1,19 @@
 #include "output/save_analysis.h"
 
-#include "analysis/failure.h"
-#include "dropped_file_access_override.h"
-#include "file_size_limit.h"
-#include "tests/support/recording_controls.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include "analysis/failure.h"
+#include "dropped_file_access_override.h"
+#include "file_size_limit.h"
+#include "tests/support/recording_controls.h"
 
 namespace tarvik {
 namespace {
@@ -52,7 +51,7 @@ AnalysisState StateWithReport(const QString& report) {
 }
 
 class SaveTest : public ::testing::Test {
-protected:
+  protected:
     QString pathOf(const QString& name) const { return folder_.filePath(name); }
 
     // Clicks Save with the dialog answering `fileName`.
@@ -148,7 +147,7 @@ struct FailureCase {
 constexpr qint64 kBytesLetThrough = 10;
 
 class FailedSaveTest : public SaveTest, public ::testing::WithParamInterface<FailureCase> {
-protected:
+  protected:
     // The file as it was, byte for byte, or still absent.
     void expectUnchanged(const QString& path) const {
         const std::optional<QByteArray>& before = GetParam().before;
@@ -161,12 +160,11 @@ protected:
 
 TEST_P(FailedSaveTest, LeavesFileAsItWasAndSaysWhy) {
     const FailureCase& row = GetParam();
-    const QString path =
-        QDir::isAbsolutePath(row.fileName) ? row.fileName : pathOf(row.fileName);
+    const QString path = QDir::isAbsolutePath(row.fileName) ? row.fileName : pathOf(row.fileName);
     if (row.before && path.startsWith(folder_.path())) WriteFile(path, *row.before);
     if (row.hindrance == Hindrance::ReadOnlyFile) {
-        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                                    QFileDevice::ReadOther));
+        ASSERT_TRUE(QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     }
     const QString reason = QString::fromLocal8Bit(std::strerror(row.expectedError));
     const QString longReport = kReport.repeated(4);
@@ -210,17 +208,18 @@ TEST_P(FailedSaveTest, LeavesFileAsItWasAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedSaveTest,
-    ::testing::Values(
-        FailureCase{"ReadOnlyFile", QStringLiteral("read-only.txt"),
-                    QByteArray("earlier record\r\n\r\n"), Hindrance::ReadOnlyFile, EACCES},
-        FailureCase{"MissingFolder", QStringLiteral("missing/report.txt"), std::nullopt,
-                    Hindrance::None, ENOENT},
-        FailureCase{"FullDevice", QStringLiteral("/dev/full"), QByteArray(), Hindrance::None,
-                    ENOSPC},
-        FailureCase{"AppendCutShortOnExistingFile", QStringLiteral("limited.txt"),
-                    QByteArray("earlier record\r\n\r\n"), Hindrance::SizeLimit, EFBIG},
-        FailureCase{"AppendCutShortOnNewFile", QStringLiteral("new.txt"), std::nullopt,
-                    Hindrance::SizeLimit, EFBIG}),
+    ::testing::Values(FailureCase{"ReadOnlyFile", QStringLiteral("read-only.txt"),
+                                  QByteArray("earlier record\r\n\r\n"), Hindrance::ReadOnlyFile,
+                                  EACCES},
+                      FailureCase{"MissingFolder", QStringLiteral("missing/report.txt"),
+                                  std::nullopt, Hindrance::None, ENOENT},
+                      FailureCase{"FullDevice", QStringLiteral("/dev/full"), QByteArray(),
+                                  Hindrance::None, ENOSPC},
+                      FailureCase{"AppendCutShortOnExistingFile", QStringLiteral("limited.txt"),
+                                  QByteArray("earlier record\r\n\r\n"), Hindrance::SizeLimit,
+                                  EFBIG},
+                      FailureCase{"AppendCutShortOnNewFile", QStringLiteral("new.txt"),
+                                  std::nullopt, Hindrance::SizeLimit, EFBIG}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
