@@ -1,0 +1,26 @@
+#pragma once
+
+// Progress of a long envelope read, shown over the main window only when the
+// read takes a while, with a Cancel button that ends the read.
+
+#include <QProgressDialog>
+#include <QString>
+
+namespace tarvik::import {
+
+class EnvelopeProgress {
+public:
+    static constexpr int kShowAfterMilliseconds = 500;
+
+    EnvelopeProgress(QWidget* owner, const QString& itemName);
+
+    // The share done (0 to 1); false once the user has cancelled.
+    bool report(double fraction);
+
+    const QProgressDialog& dialog() const { return dialog_; }
+
+private:
+    QProgressDialog dialog_;
+};
+
+}  // namespace tarvik::import
