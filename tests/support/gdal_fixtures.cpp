@@ -96,6 +96,14 @@ void AddPoint(OGRLayer& layer, const char* name, Point point) {
     AddFeature(layer, name, &geometry);
 }
 
+// A feature with no geometry and one with an empty geometry: neither may
+// pull the extent towards 0,0.
+void AddWithoutShape(OGRLayer& layer, OGRwkbGeometryType type) {
+    AddFeature(layer, "no geometry", nullptr);
+    OGRGeometryUniquePtr empty(OGRGeometryFactory::createGeometry(type));
+    AddFeature(layer, "empty geometry", empty.get());
+}
+
 void MakeShapefiles(const GdalFixtures& f) {
     OGRSpatialReference srs = Srs(25832);
     {
@@ -132,6 +140,7 @@ void MakeGeopackages(const GdalFixtures& f) {
         const auto& p = kParcelsExtent;
         AddRectangle(*parcels, "first", {p.minX, p.minY}, {500400.0, 4000300.0});
         AddRectangle(*parcels, "second", {500500.0, 4000400.0}, {p.maxX, p.maxY});
+        AddWithoutShape(*parcels, wkbPolygon);
         OGRLayer* roads = CreateLayer(*dataset, "roads", &srs, wkbLineString);
         const auto& r = kRoadsExtent;
         AddLine(*roads, "ring road", {{r.minX, r.minY}, {r.maxX, 4001000.0}});
@@ -181,6 +190,16 @@ void MakeGeojson(const GdalFixtures& f) {
     AddPoint(*wells, "west", {e.minX, 59.5});
     AddPoint(*wells, "south", {11.0, e.minY});
     AddPoint(*wells, "north-east", {e.maxX, e.maxY});
+    AddWithoutShape(*wells, wkbPoint);
+}
+
+void MakeCsv(const GdalFixtures& f) {
+    GDALDatasetUniquePtr dataset = CreateVector("CSV", f.csv);
+    OGRLayer* stations = CreateLayer(*dataset, "stations", nullptr, wkbPoint, {"GEOMETRY=AS_WKT"});
+    const auto& e = kCsvExtent;
+    AddPoint(*stations, "first", {e.minX, e.maxY});
+    AddPoint(*stations, "second", {e.maxX, e.minY});
+    AddWithoutShape(*stations, wkbPoint);
 }
 
 void MakeRasters(const GdalFixtures& f) {
@@ -254,6 +273,7 @@ GdalFixtures MakeGdalFixtures(const QString& folder) {
     f.geopackage = dir.filePath(QStringLiteral("city.gpkg"));
     f.fileGeodatabase = dir.filePath(QStringLiteral("city.gdb"));
     f.geojson = dir.filePath(QStringLiteral("wells.geojson"));
+    f.csv = dir.filePath(QStringLiteral("stations.csv"));
     f.geotiff = dir.filePath(QStringLiteral("dem.tif"));
     f.plainTiff = dir.filePath(QStringLiteral("scan.tif"));
     f.lyrx = dir.filePath(QStringLiteral("roads.lyrx"));
@@ -271,6 +291,7 @@ GdalFixtures MakeGdalFixtures(const QString& folder) {
     MakeTruncatedCopy(f.geopackage, f.truncatedGeopackage);
     MakeFileGeodatabase(f);
     MakeGeojson(f);
+    MakeCsv(f);
     MakeRasters(f);
     MakeLayerFiles(f);
     return f;

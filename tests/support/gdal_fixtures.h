@@ -16,10 +16,14 @@ struct GdalFixtures {
     QString shapefile;            // "blocks.shp": polygons
     QString emptyShapefile;       // "empty.shp": a polygon layer with no features
     QString geopackage;           // "city.gpkg": layers "parcels" and "roads", table "owners";
-                                  // gpkg_contents extents made stale (too small)
+                                  // gpkg_contents extents made stale (too small); parcels
+                                  // also holds a feature without and one with an empty geometry
     QString fileGeodatabase;      // "city.gdb": feature dataset "Transport" with "roads" and
                                   // "rails", a root table "owners", a root feature class "parks"
-    QString geojson;              // "wells.geojson": points
+    QString geojson;              // "wells.geojson": points, one feature without and one
+                                  // with an empty geometry
+    QString csv;                  // "stations.csv": points as WKT, with an empty and a
+                                  // missing geometry
     QString geotiff;              // "dem.tif": georeferenced, rotated geotransform
     QString plainTiff;            // "scan.tif": no georeferencing
     QString lyrx, qlr, lyr;       // "roads.lyrx", "parcels.qlr", "rivers.lyr"
@@ -64,6 +68,7 @@ inline constexpr catalog::Envelope kFgdbExtent{kFgdbRailsExtent.minX, kFgdbParks
                                                kFgdbParksExtent.maxX, kFgdbRailsExtent.maxY};
 
 inline constexpr catalog::Envelope kGeojsonExtent{10.5, 59.25, 10.5 + 0.75, 59.25 + 0.5};
+inline constexpr catalog::Envelope kCsvExtent{-120.5, 35.25, -120.5 + 2.5, 35.25 + 1.125};
 
 // dem.tif: 10 columns, 20 rows, origin (500000, 4000000), pixel 10 by -10,
 // rotation terms 2 (x per row) and 1 (y per column). Corners:
