@@ -3,6 +3,7 @@
 #include "analysis/number_text.h"
 #include "import/catalog_list_model.h"
 #include "import/dialog_catalog_picker.h"
+#include "tests/import/catalog_dialog_driver.h"
 #include "tests/import/modal_answer.h"
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/qt_printers.h"
@@ -51,14 +52,9 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         return dialog;
     }
-    static QLineEdit* Location(QWidget* dialog) {
-        return dialog->findChild<QLineEdit*>(u"location"_s);
-    }
+    static QLineEdit* Location(QWidget* dialog) { return testing::LocationField(dialog); }
     static void Enter(QWidget* dialog, const QString& typed) {
-        QLineEdit* location = Location(dialog);
-        location->selectAll();
-        QTest::keyClicks(location, typed);
-        QTest::keyClick(location, Qt::Key_Return);
+        testing::EnterLocation(dialog, typed);
     }
     static QStringList Names(const CatalogDialog& dialog) {
         QStringList names;
@@ -269,7 +265,7 @@ TEST_F(CatalogDialogTest, PickerStartsAtHomeThenWhereTheLastDialogWasLeft) {
         if (QWidget* widget = QApplication::focusWidget()) focused = widget->objectName();
         // Into a feature dataset, then Cancel: the folder of its geodatabase is kept.
         Enter(modal, fixtures().fileGeodatabase + u"/Transport"_s);
-        QTest::mouseClick(modal->findChild<QPushButton*>(u"cancel"_s), Qt::LeftButton);
+        testing::ClickDialogButton(modal, "cancel");
     });
     EXPECT_EQ(picker.DoModalOpen(), std::nullopt);
     EXPECT_EQ(openedAt, fixtures().folder);

@@ -1,0 +1,179 @@
+// Import and Add through the real window, the real module and the real
+// catalog dialog, answered through its location field.
+
+#include "analysis/number_text.h"
+#include "tests/import/catalog_dialog_driver.h"
+#include "tests/import/modal_answer.h"
+#include "tests/support/gdal_fixtures.h"
+#include "tests/support/qt_printers.h"
+#include "tests/window/queued_dialogs.h"
+#include "window/frm_tarvik.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+namespace tarvik {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using catalog::Envelope;
+using testing::GdalFixtures;
+using testing::QueuedDialogs;
+
+const QString kModuleFolder = QStringLiteral(TARVIK_IMPORT_MODULE_DIR);
+const QString kLayerFileTitle =
+    u"Why would you want to select a layer file (only stores pointers to data)?\r\n"
+    u"Please slect a file that stores spatial data!"_s;
+
+class WindowImportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new QTemporaryDir;
+        fixtures_ = new GdalFixtures(testing::MakeGdalFixtures(folder_->path()));
+    }
+    static void TearDownTestSuite() {
+        delete fixtures_;
+        delete folder_;
+    }
+
+    void SetUp() override {
+        window_ = std::make_unique<FrmTarvik>(
+            std::make_unique<QueuedDialogs>(queues_),
+            std::make_unique<ImportModuleLoader>(QStringList{kModuleFolder}));
+        window_->Form_Load();
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    const GdalFixtures& fixtures() const { return *fixtures_; }
+
+    // Clicks Import or Add; the catalog dialog gets `path` typed into its
+    // location field and Enter, and then Select when `thenSelect`.
+    void Pick(Control button, const QString& path, bool thenSelect = false) {
+        bool answered = false;
+        testing::AnswerNextModal([&](QWidget* dialog) {
+            answered = true;
+            EXPECT_EQ(dialog->windowTitle(), u"Locate a Feature Layer"_s);
+            EXPECT_EQ(dialog->parentWidget(), window_.get());
+            testing::EnterLocation(dialog, path);
+            if (thenSelect) testing::ClickDialogButton(dialog, "select");
+        });
+        QTest::mouseClick(window_->widget(button), Qt::LeftButton);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
+    std::array<QString, 4> Boxes() const {
+        return {window_->text(Control::txtMinX), window_->text(Control::txtMaxX),
+                window_->text(Control::txtMinY), window_->text(Control::txtMaxY)};
+    }
+    static std::array<QString, 4> BoxesOf(const Envelope& extent) {
+        return {NumberToText(extent.minX), NumberToText(extent.maxX), NumberToText(extent.minY),
+                NumberToText(extent.maxY)};
+    }
+    QString Sources() const { return window_->analysisState().varSources; }
+
+    QueuedDialogs::Queues queues_;
+    std::unique_ptr<FrmTarvik> window_;
+
+private:
+    static inline QTemporaryDir* folder_ = nullptr;
+    static inline GdalFixtures* fixtures_ = nullptr;
+};
+
+TEST_F(WindowImportTest, ImportAShapefile) {
+    Pick(Control::cmdImport, fixtures().shapefile);
+    EXPECT_EQ(Boxes(), BoxesOf(testing::kShapefileExtent));
+    EXPECT_EQ(Sources(), fixtures().shapefile);
+    EXPECT_TRUE(queues_.messages.empty());
+}
+
+TEST_F(WindowImportTest, AddTwoGeopackageLayersThenApplyAndSave) {
+    Pick(Control::cmdAdd, fixtures().geopackage + u"/parcels"_s);
+    EXPECT_EQ(Boxes(), BoxesOf(testing::kParcelsExtent));
+    Pick(Control::cmdAdd, fixtures().geopackage + u"/roads"_s);
+    // The true extents, not the stale ones the GeoPackage header claims.
+    EXPECT_EQ(Boxes(), BoxesOf(testing::kGeopackageExtent));
+    const QString sources =
+        fixtures().geopackage + u"/parcels, "_s + fixtures().geopackage + u"/roads"_s;
+    EXPECT_EQ(Sources(), sources);
+    EXPECT_TRUE(queues_.messages.empty());
+
+    window_->setText(Control::cmbAccuracy, u"0.001"_s);
+    QTest::mouseClick(window_->widget(Control::cmdApply), Qt::LeftButton);
+    const QString report = fixtures().folder + u"/report.txt"_s;
+    queues_.saveAnswers.push_back(report);
+    QTest::mouseClick(window_->widget(Control::cmdSave), Qt::LeftButton);
+    QFile saved(report);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(saved.readAll()).contains(sources));
+}
+
+TEST_F(WindowImportTest, ImportAfterAddAsksBeforeOverwriting) {
+    Pick(Control::cmdAdd, fixtures().geopackage + u"/parcels"_s);
+    queues_.answers.push_back(MessageAnswer::Ok);
+    Pick(Control::cmdImport, fixtures().geojson);
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    EXPECT_EQ(queues_.messages[0].title, u"Overwrite Warning"_s);
+    EXPECT_EQ(Boxes(), BoxesOf(testing::kGeojsonExtent));
+    EXPECT_EQ(Sources(), fixtures().geojson);
+}
+
+TEST_F(WindowImportTest, AddTheFeatureDatasetOfAFileGeodatabase) {
+    // Enter opens the feature dataset; Select then picks it whole.
+    Pick(Control::cmdAdd, fixtures().fileGeodatabase + u"/Transport"_s, true);
+    EXPECT_EQ(Boxes(), BoxesOf(testing::kTransportExtent));
+    EXPECT_EQ(Sources(), fixtures().fileGeodatabase + u"/Transport"_s);
+}
+
+struct WrongPickCase {
+    const char* name;
+    QString GdalFixtures::*file;
+    QString relative;  // below that file
+    QString text;
+    QString title;
+    MessageIcon icon;
+};
+
+void PrintTo(const WrongPickCase& c, std::ostream* out) { *out << c.name; }
+
+const WrongPickCase kWrongPicks[] = {
+    {"LayerFileGetsTheNotice", &GdalFixtures::lyrx, {}, QString::fromUtf8(testing::kLyrxLayerText),
+     kLayerFileTitle, MessageIcon::Information},
+    {"TextFileIsTheWrongDatatype", &GdalFixtures::textFile, {}, u"Exception on datatype"_s,
+     u"Try a different datatype!"_s, MessageIcon::Error},
+    {"TableWithoutExtentFails", &GdalFixtures::fileGeodatabase, u"/owners"_s,
+     u"Exception on dataset"_s, u"Tarvik"_s, MessageIcon::Error},
+};
+
+class WrongPick : public WindowImportTest, public ::testing::WithParamInterface<WrongPickCase> {};
+
+TEST_P(WrongPick, ShowsItsMessageChangesNothingAndLeavesTheWindowUsable) {
+    const WrongPickCase& c = GetParam();
+    Pick(Control::cmdImport, fixtures().*c.file + c.relative);
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    EXPECT_EQ(queues_.messages[0].text, c.text);
+    EXPECT_EQ(queues_.messages[0].title, c.title);
+    EXPECT_EQ(queues_.messages[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(queues_.messages[0].icon, c.icon);
+    EXPECT_EQ(Boxes(), (std::array{u"Minimum X Value"_s, u"Maximum X Value"_s,
+                                   u"Minimum Y Value"_s, u"Maximum Y Value"_s}));
+    EXPECT_EQ(Sources(), u"Unknown"_s);
+
+    Pick(Control::cmdImport, fixtures().shapefile);
+    EXPECT_EQ(Boxes(), BoxesOf(testing::kShapefileExtent));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowImport, WrongPick, ::testing::ValuesIn(kWrongPicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarvik
