@@ -67,7 +67,6 @@ const NumericCase kNumericCases[] = {
     {"infinity_word", "inf", false, 0},
     {"nan_word", "nan", false, 0},
     {"tab_around", "\t1", false, 0},
-    {"nul_inside", std::string("1\0" "2", 3).c_str(), false, 0},
     {"beyond_double", "1E999", false, 0},
     {"largest_double", "1.7976931348623157e308", true, 1.7976931348623157e308},
     {"just_beyond_largest", "1.8e308", false, 0},
@@ -101,6 +100,13 @@ TEST(NumericText, NonAsciiDigitsAndSignsFail) {
     for (const char16_t* text : {u"\uFF11\uFF12", u"\u0661", u"\u22121", u"1\u00A0", u"1\u00B5m"}) {
         EXPECT_FALSE(IsNumericText(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
     }
+}
+
+TEST(NumericText, EmbeddedNulFails) {
+    using namespace std::string_view_literals;
+    EXPECT_FALSE(IsNumericText("1\0" "2"sv));
+    EXPECT_FALSE(IsNumericText("12\0"sv));
+    EXPECT_THROW(TextToNumber("1\0" "2"sv), Failure);
 }
 
 TEST(TextToNumber, ConversionErrorNamesTheText) {
