@@ -96,10 +96,13 @@ bool TakesFocus(ControlKind kind) {
 }
 
 // Focus that another window, a popup or a message box takes is not the user
-// moving on to another control.
-bool FocusMovedWithinWindow(const QEvent* event) {
+// moving on to another control. When the focus leaves a control, the control
+// that takes it is already the application's focus widget.
+bool FocusMovedWithinWindow(const QEvent* event, const QWidget* window) {
     const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    const QWidget* now = QApplication::focusWidget();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && now &&
+           now->window() == window;
 }
 
 bool IsClickInside(const QObject* watched, const QEvent* event) {
@@ -276,7 +279,7 @@ bool FrmTarvik::eventFilter(QObject* watched, QEvent* event) {
     const auto input = inputs_.find(watched);
     if (input != inputs_.end()) {
         const Control control = input->second;
-        if (event->type() == QEvent::FocusOut && FocusMovedWithinWindow(event)) {
+        if (event->type() == QEvent::FocusOut && FocusMovedWithinWindow(event, this)) {
             runHandler([this, control] { Input_LostFocus(*this, control); });
         } else if (event->type() == QEvent::MouseButtonRelease && control != Control::cmbAccuracy &&
                    IsClickInside(watched, event)) {

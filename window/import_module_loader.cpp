@@ -41,8 +41,9 @@ ImportModule& ImportModuleLoader::module() {
             module_ = module;
             return *module_;
         }
-        reasons << (factory ? QStringLiteral("%1 returned no module").arg(library_.fileName())
-                            : library_.errorString());
+        const QString reason = factory ? QStringLiteral("%1: %2 returned no module")
+                                       : QStringLiteral("%1: it has no function %2");
+        reasons << reason.arg(library_.fileName(), QString::fromLatin1(kImportModuleFactory));
         library_.unload();
     }
     throw Failure(kModuleLoadFailure, QStringLiteral("Tarvik"),

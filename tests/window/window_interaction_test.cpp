@@ -1,0 +1,609 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "analysis/extent_analysis.h"
+#include "analysis/failure.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/recording_controls.h"
+#include "tests/window/queued_dialogs.h"
+#include "window/form_handlers.h"
+#include "window/frm_tarvik.h"
+
+namespace tarvik {
+namespace {
+
+using testing::QueuedDialogs;
+
+const QString kFakeModuleDir = QStringLiteral(TARVIK_FAKE_MODULE_DIR);
+
+QString Latin1(const char* text) { return QString::fromLatin1(text); }
+
+QStringList Names(std::initializer_list<const char*> names) {
+    QStringList list;
+    for (const char* name : names) list << Latin1(name);
+    return list;
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Open(std::make_unique<QueuedDialogs>(queues_), kFakeModuleDir); }
+    void TearDown() override { window_.reset(); }
+
+    void Open(std::unique_ptr<Dialogs> dialogs, const QString& moduleFolder) {
+        window_ = std::make_unique<FrmTarvik>(
+            std::move(dialogs), std::make_unique<ImportModuleLoader>(QStringList{moduleFolder}));
+        window_->Form_Load();
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    QWidget* W(Control control) const { return window_->widget(control); }
+    QComboBox* Combo() const { return qobject_cast<QComboBox*>(W(Control::cmbAccuracy)); }
+    QString Text(Control control) const { return window_->text(control); }
+    QString FocusName() const {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : QStringLiteral("(none)");
+    }
+
+    // A real click in the middle of a control; in the combo box, in its field;
+    // on an option button, on its circle.
+    void Click(Control control) {
+        QWidget* target = control == Control::cmbAccuracy ? Combo()->lineEdit() : W(control);
+        const QPoint where = qobject_cast<QRadioButton*>(target)
+                                 ? QPoint(target->height() / 2, target->height() / 2)
+                                 : target->rect().center();
+        QTest::mouseClick(target, Qt::LeftButton, {}, where);
+    }
+    // What a user does to replace the text of an input: click, select all, type.
+    void Type(Control control, const QString& text) {
+        Click(control);
+        QWidget* target = control == Control::cmbAccuracy ? Combo()->lineEdit() : W(control);
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty()) {
+            QTest::keyClick(target, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(target, text);
+        }
+    }
+    void Tab() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
+
+    void TypeExtent(const char* minX, const char* maxX, const char* minY, const char* maxY,
+                    const char* accuracy) {
+        Type(Control::txtMinX, Latin1(minX));
+        Type(Control::txtMaxX, Latin1(maxX));
+        Type(Control::txtMinY, Latin1(minY));
+        Type(Control::txtMaxY, Latin1(maxY));
+        Type(Control::cmbAccuracy, Latin1(accuracy));
+    }
+
+    QueuedDialogs::Queues queues_;
+    std::unique_ptr<FrmTarvik> window_;
+};
+
+TEST_F(WindowTest, FocusStartsOnThePictureAndTabFollowsTheTabOrder) {
+    EXPECT_EQ(FocusName(), QStringLiteral("Picture1"));
+    QStringList visited;
+    for (int i = 0; i < 15; ++i) {
+        Tab();
+        visited << FocusName();
+    }
+    // Hidden buffer boxes are skipped; the three options are one stop.
+    EXPECT_EQ(visited, Names({"cmdImport", "txtMinX", "txtMaxX", "txtMinY", "txtMaxY", "rbtNone",
+                              "cmdApply", "cmdSave", "cmdClearAll", "cmdExit", "cmdAccuracy",
+                              "cmdAdd", "cmdWhyAdd", "cmbAccuracy", "Picture1"}));
+}
+
+TEST_F(WindowTest, TabOrderTakesInTheVisibleBufferBoxes) {
+    Click(Control::rbtAnisotropic);
+    Click(Control::txtMaxY);
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+        Tab();
+        visited << FocusName();
+    }
+    EXPECT_EQ(visited, Names({"rbtAnisotropic", "txtWBuffer", "txtEBuffer", "txtSBuffer",
+                              "txtNBuffer", "cmdApply"}));
+}
+
+TEST_F(WindowTest, TabIntoABoxKeepsItsPlaceholderAndAClickOnTheFocusedBoxClearsIt) {
+    Tab();
+    Tab();
+    ASSERT_EQ(FocusName(), QStringLiteral("txtMinX"));
+    EXPECT_EQ(Text(Control::txtMinX), QStringLiteral("Minimum X Value"));
+
+    Click(Control::txtMinX);
+    EXPECT_EQ(Text(Control::txtMinX), QString());
+}
+
+TEST_F(WindowTest, ClickClearsOnlyTheExactPlaceholder) {
+    Type(Control::txtMaxX, QStringLiteral("Maximum X Value "));
+    Click(Control::txtMinY);
+    Click(Control::txtMaxX);
+    EXPECT_EQ(Text(Control::txtMaxX), QStringLiteral("Maximum X Value "));
+
+    // A typed text equal to the placeholder is the placeholder.
+    Type(Control::txtMaxX, QStringLiteral("Maximum X Value"));
+    Click(Control::txtMinY);
+    Click(Control::txtMaxX);
+    EXPECT_EQ(Text(Control::txtMaxX), QString());
+}
+
+TEST_F(WindowTest, EmptiedBoxGetsItsPlaceholderWhenTheFocusMovesToAnotherBox) {
+    Click(Control::txtMinX);
+    ASSERT_EQ(Text(Control::txtMinX), QString());
+
+    Click(Control::txtMaxX);
+    EXPECT_EQ(Text(Control::txtMinX), QStringLiteral("Minimum X Value"));
+    EXPECT_EQ(Text(Control::txtMaxX), QString());
+
+    Type(Control::txtMaxX, QStringLiteral("   "));
+    Tab();
+    EXPECT_EQ(Text(Control::txtMaxX), QStringLiteral("   "));
+}
+
+// The Add button reports to the stand-in module what txtMinX held when the
+// click reached it.
+TEST_F(WindowTest, EmptiedBoxIsRestoredBeforeTheClickedButtonActs) {
+    Click(Control::txtMinX);
+    ASSERT_EQ(Text(Control::txtMinX), QString());
+
+    Click(Control::cmdAdd);
+
+    EXPECT_EQ(FocusName(), QStringLiteral("cmdAdd"));
+    EXPECT_TRUE(
+        window_->analysisState().varSources.endsWith(QStringLiteral("txtMinX 'Minimum X Value'")))
+        << window_->analysisState().varSources.toStdString();
+}
+
+TEST_F(WindowTest, FocusTakenByAnotherWindowRestoresNothing) {
+    Click(Control::txtMinX);
+    ASSERT_EQ(FocusName(), QStringLiteral("txtMinX"));
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(Text(Control::txtMinX), QString());
+
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    EXPECT_EQ(FocusName(), QStringLiteral("txtMinX"));
+    EXPECT_EQ(Text(Control::txtMinX), QString());
+}
+
+TEST_F(WindowTest, AccuracyKeepsItsPlaceholderOnClickAndGetsItBackWhenLeftEmpty) {
+    Click(Control::cmbAccuracy);
+    EXPECT_EQ(FocusName(), QStringLiteral("cmbAccuracy"));
+    EXPECT_EQ(Text(Control::cmbAccuracy), QStringLiteral("Accuracy Value"));
+
+    Type(Control::cmbAccuracy, QString());
+    // Opening the list moves the focus into the popup, not to another control.
+    Combo()->showPopup();
+    EXPECT_EQ(Text(Control::cmbAccuracy), QString());
+    Combo()->hidePopup();
+
+    Click(Control::txtMinY);
+    EXPECT_EQ(Text(Control::cmbAccuracy), QStringLiteral("Accuracy Value"));
+}
+
+TEST_F(WindowTest, PickingAnAccuracyFromTheListReplacesTheText) {
+    Combo()->showPopup();
+    QAbstractItemView* list = Combo()->view();
+    const QRect item = list->visualRect(list->model()->index(3, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_EQ(Text(Control::cmbAccuracy), QStringLiteral("0.001"));
+    EXPECT_EQ(Combo()->count(), 7);
+}
+
+// The list neither completes what is typed nor takes it in.
+TEST_F(WindowTest, TypedAccuracyStaysAsTyped) {
+    Type(Control::cmbAccuracy, QStringLiteral("0.0"));
+    Click(Control::txtMinX);
+    EXPECT_EQ(Text(Control::cmbAccuracy), QStringLiteral("0.0"));
+
+    Type(Control::cmbAccuracy, QStringLiteral("0.5"));
+    QTest::keyClick(Combo()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Text(Control::cmbAccuracy), QStringLiteral("0.5"));
+    EXPECT_EQ(Combo()->count(), 7);
+}
+
+TEST_F(WindowTest, BufferModesShowTheirBoxesAndHiddenBoxesKeepTheirText) {
+    const Control sides[] = {Control::txtNBuffer, Control::txtSBuffer, Control::txtEBuffer,
+                             Control::txtWBuffer};
+    Click(Control::rbtIsotropic);
+    EXPECT_TRUE(W(Control::txtIBuffer)->isVisible());
+    for (Control side : sides) EXPECT_FALSE(W(side)->isVisible());
+    Type(Control::txtIBuffer, QStringLiteral("10"));
+
+    Click(Control::rbtAnisotropic);
+    EXPECT_FALSE(W(Control::txtIBuffer)->isVisible());
+    for (Control side : sides) EXPECT_TRUE(W(side)->isVisible());
+
+    Click(Control::rbtIsotropic);
+    EXPECT_EQ(Text(Control::txtIBuffer), QStringLiteral("10"));
+
+    Click(Control::rbtNone);
+    EXPECT_FALSE(W(Control::txtIBuffer)->isVisible());
+    for (Control side : sides) EXPECT_FALSE(W(side)->isVisible());
+}
+
+TEST_F(WindowTest, ClearAllKeepsTheModeAndItsBoxesAndResetsHiddenBoxes) {
+    Click(Control::rbtIsotropic);
+    Type(Control::txtIBuffer, QStringLiteral("10"));
+    Click(Control::rbtAnisotropic);
+    Type(Control::txtNBuffer, QStringLiteral("1"));
+    Type(Control::txtMinX, QStringLiteral("7"));
+
+    Click(Control::cmdClearAll);
+
+    EXPECT_TRUE(window_->isSelected(Control::rbtAnisotropic));
+    EXPECT_TRUE(W(Control::txtNBuffer)->isVisible());
+    EXPECT_EQ(Text(Control::txtNBuffer), QStringLiteral("Buffer extent to the North"));
+    EXPECT_EQ(Text(Control::txtIBuffer), QStringLiteral("Buffer extent in distance units"));
+    EXPECT_EQ(Text(Control::txtMinX), QStringLiteral("Minimum X Value"));
+    EXPECT_EQ(Combo()->count(), 7);
+    EXPECT_TRUE(queues_.messages.empty());
+}
+
+TEST_F(WindowTest, ApplyThroughTheWidgetsGivesTheReportAndTheBounds) {
+    Click(Control::rbtIsotropic);
+    Type(Control::txtIBuffer, QStringLiteral("10"));
+    TypeExtent("0", "1000", "0", "500", "0.001");
+
+    Click(Control::cmdApply);
+
+    EXPECT_TRUE(queues_.messages.empty());
+    EXPECT_EQ(window_->analysisState().strAnalysis,
+              QStringLiteral("Domain analysis on:  Unknown\r\n"
+                             "\r\n"
+                             "Extent:\r\n"
+                             "  Min X: -10\r\n"
+                             "  Max X: 1010\r\n"
+                             "  Min Y: -10\r\n"
+                             "  Max Y: 510\r\n"
+                             "\r\n"
+                             "Isotropic Buffer: 10\r\n"
+                             "\r\n"
+                             "Domain: \r\n"
+                             "  Min X: -1073241.824\r\n"
+                             "  Max X: 1074241.824\r\n"
+                             "  Min Y: -1073491.824\r\n"
+                             "  Max Y: 1073991.824\r\n"
+                             "\r\n"
+                             "Precision: 1000 for the provided Accuracy of 0.001\r\n"
+                             "\r\n"
+                             "\r\n"));
+    EXPECT_EQ(window_->caption(Control::lblPrecision), QStringLiteral("1000"));
+    EXPECT_EQ(window_->caption(Control::lblMinXDomain), QStringLiteral("-1073241.824"));
+    EXPECT_EQ(window_->caption(Control::lblMaxYDomain), QStringLiteral("1073991.824"));
+    EXPECT_FALSE(W(Control::lblWarning)->isVisible());
+    EXPECT_TRUE(W(Control::cmdSave)->isEnabled());
+}
+
+TEST_F(WindowTest, TooWideExtentShowsTheWarningAndSaveCannotBeClicked) {
+    TypeExtent("0", "2147483649", "0", "1", "1");
+
+    Click(Control::cmdApply);
+
+    EXPECT_TRUE(W(Control::lblWarning)->isVisible());
+    EXPECT_EQ(window_->caption(Control::lblWarning),
+              QStringLiteral("Warning: Insufficient Domain Space! Change the accuracy or select a "
+                             "smaller extent."));
+    EXPECT_FALSE(W(Control::cmdSave)->isEnabled());
+    Click(Control::cmdSave);
+    EXPECT_TRUE(queues_.saveFilters.empty());
+
+    // The next Apply that fits takes the warning away.
+    Type(Control::txtMaxX, QStringLiteral("2147483648"));
+    Click(Control::cmdApply);
+    EXPECT_FALSE(W(Control::lblWarning)->isVisible());
+    EXPECT_TRUE(W(Control::cmdSave)->isEnabled());
+}
+
+TEST_F(WindowTest, SaveAppendsTheReportToTheChosenFile) {
+    QTemporaryDir folder;
+    const QString fileName = QDir(folder.path()).filePath(QStringLiteral("analysis.txt"));
+    queues_.saveAnswers.push_back(fileName);
+    Click(Control::cmdApply);  // stops at the first box: the report is its header
+
+    Click(Control::cmdSave);
+
+    ASSERT_EQ(queues_.saveFilters.size(), 1u);
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Domain analysis on:  Unknown\r\n\r\n\r\n"));
+    ASSERT_EQ(queues_.messages.size(), 2u);
+    EXPECT_EQ(queues_.messages.back().text, QStringLiteral("Your parameters have been saved."));
+}
+
+TEST_F(WindowTest, FailureInAHandlerIsShownOnceAndTheWindowStaysUsable) {
+    TypeExtent("0", "1000", "0", "500", "1E-320");
+    // The failure that the analysis itself raises for these inputs.
+    testing::RecordingControls fake;
+    for (Control input : {Control::txtMinX, Control::txtMaxX, Control::txtMinY, Control::txtMaxY,
+                          Control::cmbAccuracy}) {
+        fake.setText(input, Text(input));
+    }
+    AnalysisState fakeState;
+    QString expected;
+    try {
+        cmdApply_Click(fakeState, fake);
+    } catch (const Failure& failure) {
+        expected = failure.description();
+    }
+    ASSERT_FALSE(expected.isEmpty());
+
+    Click(Control::cmdApply);
+
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    EXPECT_EQ(queues_.messages[0].text, expected);
+    EXPECT_EQ(queues_.messages[0].title, QStringLiteral("Tarvik"));
+    EXPECT_EQ(queues_.messages[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(queues_.messages[0].icon, MessageIcon::Error);
+
+    Type(Control::cmbAccuracy, QStringLiteral("0.001"));
+    Click(Control::cmdApply);
+    EXPECT_EQ(queues_.messages.size(), 1u);
+    EXPECT_EQ(window_->caption(Control::lblPrecision), QStringLiteral("1000"));
+}
+
+// Picture1 as shown: the black columns and rows that cross its middle.
+struct Crossings {
+    std::set<int> columns;
+    std::set<int> rows;
+    bool allWhiteInside = true;
+};
+
+Crossings Inspect(QWidget* picture) {
+    const QImage image = picture->grab().toImage();
+    Crossings found;
+    const int middle = 2 + 143;
+    for (int i = 2; i < 2 + 286; ++i) {
+        if (image.pixel(i, middle) == qRgb(0, 0, 0)) found.columns.insert(i);
+        if (image.pixel(middle, i) == qRgb(0, 0, 0)) found.rows.insert(i);
+        for (int j = 2; j < 2 + 286; ++j) {
+            if (image.pixel(i, j) != qRgb(255, 255, 255)) found.allWhiteInside = false;
+        }
+    }
+    return found;
+}
+
+TEST_F(WindowTest, DiagramShowsTheExtentUntilClearAllOrTheNextApply) {
+    TypeExtent("0", "1000000", "0", "1000000", "0.001");
+    Click(Control::cmdApply);
+
+    // Sides at 1146 and 1146 + 1998 twips from the inner origin, 2 px in.
+    const int first = 2 + static_cast<int>(1146 / 15.0);
+    const int last = 2 + static_cast<int>((1146 + 1998) / 15.0);
+    Crossings shown = Inspect(W(Control::Picture1));
+    EXPECT_EQ(shown.columns, (std::set<int>{first, last}));
+    EXPECT_EQ(shown.rows, (std::set<int>{first, last}));
+
+    Click(Control::cmdClearAll);
+    EXPECT_TRUE(Inspect(W(Control::Picture1)).allWhiteInside);
+
+    TypeExtent("0", "1000000", "0", "1000000", "0.001");
+    Click(Control::cmdApply);
+    ASSERT_FALSE(Inspect(W(Control::Picture1)).allWhiteInside);
+    Type(Control::txtMinY, QStringLiteral("abc"));
+    Click(Control::cmdApply);
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    EXPECT_EQ(queues_.messages[0].title, QStringLiteral("Mininum Y"));
+    EXPECT_TRUE(Inspect(W(Control::Picture1)).allWhiteInside);
+}
+
+TEST_F(WindowTest, ImportAndAddReachTheModuleWhichIsCreatedOnce) {
+    Click(Control::cmdImport);
+    const QString afterImport = window_->analysisState().varSources;
+    EXPECT_TRUE(afterImport.startsWith(QStringLiteral("Import by frmTarvik after ")))
+        << afterImport.toStdString();
+    EXPECT_EQ(Text(Control::txtMinX), QStringLiteral("-5"));
+
+    Click(Control::cmdAdd);
+    const QString afterAdd = window_->analysisState().varSources;
+    EXPECT_TRUE(afterAdd.startsWith(QStringLiteral("Add by frmTarvik after ")));
+    EXPECT_TRUE(window_->analysisState().blnExtentLoaded);
+    // The factory count did not move between the two clicks.
+    EXPECT_EQ(afterAdd.section(QLatin1Char(','), 0, 0).mid(3),
+              afterImport.section(QLatin1Char(','), 0, 0).mid(6));
+}
+
+// The event loop that the program runs ends when Exit is clicked.
+TEST_F(WindowTest, ExitEndsTheProgramAtOnce) {
+    Click(Control::cmdApply);  // an unsaved report asks nothing
+    queues_.messages.clear();
+    bool timedOut = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        QApplication::exit(1);
+    });
+    watchdog.start(5000);
+    QTimer::singleShot(0, [this] { Click(Control::cmdExit); });
+
+    EXPECT_EQ(QApplication::exec(), 0);
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(queues_.messages.empty());
+}
+
+class WindowWithoutModule : public WindowTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(emptyFolder_.isValid());
+        Open(std::make_unique<QueuedDialogs>(queues_), emptyFolder_.path());
+    }
+    QTemporaryDir emptyFolder_;
+};
+
+TEST_F(WindowWithoutModule, ImportAndAddShowTheLoadErrorAndTheWindowStaysUsable) {
+    Click(Control::cmdImport);
+    Click(Control::cmdAdd);
+
+    ASSERT_EQ(queues_.messages.size(), 2u);
+    for (const QueuedDialogs::Message& message : queues_.messages) {
+        EXPECT_EQ(message.title, QStringLiteral("Tarvik"));
+        EXPECT_EQ(message.icon, MessageIcon::Error);
+        EXPECT_TRUE(message.text.contains(emptyFolder_.path())) << message.text.toStdString();
+    }
+    EXPECT_EQ(window_->analysisState().varSources, QStringLiteral("Unknown"));
+
+    Click(Control::cmdApply);
+    ASSERT_EQ(queues_.messages.size(), 3u);
+    EXPECT_EQ(queues_.messages.back().title, QStringLiteral("Minimum X"));
+}
+
+// Answers the modal windows that open while an action runs, one answer per
+// window in the order they open.
+class ModalAnswers {
+  public:
+    using Answer = std::function<void(QWidget*)>;
+
+    explicit ModalAnswers(std::deque<Answer> answers) : answers_(std::move(answers)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == answered_.data() || answers_.empty()) return;
+            answered_ = modal;
+            Answer answer = std::move(answers_.front());
+            answers_.pop_front();
+            answer(modal);
+        });
+        timer_.start(10);
+    }
+    bool allAnswered() const { return answers_.empty(); }
+
+  private:
+    std::deque<Answer> answers_;
+    QPointer<QWidget> answered_;
+    QTimer timer_;
+};
+
+class RealDialogs : public WindowTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(emptyFolder_.isValid());
+        Open(nullptr, emptyFolder_.path());
+    }
+    QTemporaryDir emptyFolder_;
+};
+
+struct MessageBoxSeen {
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon;
+    Qt::WindowModality modality;
+};
+
+ModalAnswers::Answer Press(QMessageBox::StandardButton button, MessageBoxSeen& seen) {
+    return [button, &seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box);
+        seen = {box->windowTitle(), box->text(), box->standardButtons(), box->icon(),
+                box->windowModality()};
+        QTest::mouseClick(box->button(button), Qt::LeftButton);
+    };
+}
+
+TEST_F(RealDialogs, HelpButtonShowsAModalBoxWithCleanLineBreaks) {
+    MessageBoxSeen seen;
+    ModalAnswers answers({Press(QMessageBox::Ok, seen)});
+
+    Click(Control::cmdWhyAdd);
+
+    ASSERT_TRUE(answers.allAnswered());
+    EXPECT_EQ(seen.title, QStringLiteral("Why Add?"));
+    EXPECT_EQ(seen.text, WhyAddHelpText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_FALSE(seen.text.contains(QLatin1Char('\r')));
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+    EXPECT_NE(seen.modality, Qt::NonModal);
+}
+
+TEST_F(RealDialogs, TwoLineTitleShowsOnOneLineAndCancelIsAnswered) {
+    MessageBoxSeen seen;
+    ModalAnswers answers({Press(QMessageBox::Cancel, seen)});
+
+    const MessageAnswer answer = window_->messageBox(
+        QStringLiteral("<b>layer</b>\r\ntext"), QStringLiteral("Why?\r\nPlease slect!"),
+        MessageButtons::OkCancel, MessageIcon::Information);
+
+    ASSERT_TRUE(answers.allAnswered());
+    EXPECT_EQ(answer, MessageAnswer::Cancel);
+    EXPECT_EQ(seen.title, QStringLiteral("Why? Please slect!"));
+    EXPECT_EQ(seen.text, QStringLiteral("<b>layer</b>\ntext"));
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+}
+
+TEST_F(RealDialogs, FailedModuleLoadShowsAnErrorBox) {
+    MessageBoxSeen seen;
+    ModalAnswers answers({Press(QMessageBox::Ok, seen)});
+
+    Click(Control::cmdImport);
+
+    ASSERT_TRUE(answers.allAnswered());
+    EXPECT_EQ(seen.title, QStringLiteral("Tarvik"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_TRUE(seen.text.contains(emptyFolder_.path())) << seen.text.toStdString();
+}
+
+TEST_F(RealDialogs, SaveDialogTakesTheNameAsTypedAndAppends) {
+    QTemporaryDir folder;
+    const QString typed = QDir(folder.path()).filePath(QStringLiteral("analysis"));
+    {
+        QFile existing(typed);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("before\r\n");
+    }
+    QStringList filters;
+    bool asksBeforeOverwriting = true;
+    MessageBoxSeen confirmation;
+    ModalAnswers answers({[&](QWidget* modal) {
+                              auto* dialog = qobject_cast<QFileDialog*>(modal);
+                              ASSERT_TRUE(dialog);
+                              filters = dialog->nameFilters();
+                              asksBeforeOverwriting =
+                                  !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+                              dialog->selectFile(typed);
+                              QMetaObject::invokeMethod(dialog, "accept");
+                          },
+                          Press(QMessageBox::Ok, confirmation)});
+
+    Click(Control::cmdSave);
+
+    ASSERT_TRUE(answers.allAnswered());
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Text Files (*.txt)")});
+    EXPECT_FALSE(asksBeforeOverwriting);
+    EXPECT_EQ(confirmation.title, QStringLiteral("Saved"));
+    QFile file(typed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("before\r\n\r\n"));
+    EXPECT_FALSE(QFile::exists(typed + QStringLiteral(".txt")));
+}
+
+}  // namespace
+}  // namespace tarvik
