@@ -5,6 +5,7 @@
 #include "import/dialog_catalog_picker.h"
 #include "tests/import/catalog_dialog_driver.h"
 #include "tests/import/modal_answer.h"
+#include "tests/import/open_gdal_datasets.h"
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/qt_printers.h"
 
@@ -42,6 +43,8 @@ protected:
         delete fixtures_;
         delete folder_;
     }
+    void TearDown() override { EXPECT_EQ(testing::OpenGdalDatasets(), QStringList()); }
+
     static const GdalFixtures& fixtures() { return *fixtures_; }
     static QString At(const QString& relative) { return fixtures_->folder + u'/' + relative; }
 

@@ -4,6 +4,7 @@
 #include "analysis/number_text.h"
 #include "tests/import/catalog_dialog_driver.h"
 #include "tests/import/modal_answer.h"
+#include "tests/import/open_gdal_datasets.h"
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/qt_printers.h"
 #include "tests/window/queued_dialogs.h"
@@ -52,6 +53,9 @@ protected:
         QApplication::setActiveWindow(window_.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     }
+
+    // Each click releases everything it opened, also when it failed.
+    void TearDown() override { EXPECT_EQ(testing::OpenGdalDatasets(), QStringList()); }
 
     const GdalFixtures& fixtures() const { return *fixtures_; }
 
