@@ -10,24 +10,24 @@ class QWidget;
 namespace tarvik::import {
 
 class DialogCatalogPicker : public CatalogPicker {
-public:
+  public:
     // `lastFolder` is where the dialog starts (the home folder when empty)
     // and receives the folder it was left in.
     DialogCatalogPicker(QWidget* owner, QString& lastFolder);
     std::optional<QString> DoModalOpen() override;
 
-private:
+  private:
     QWidget* owner_;
     QString& lastFolder_;
 };
 
 class CatalogDatasetReader : public DatasetReader {
-public:
+  public:
     explicit CatalogDatasetReader(QWidget* owner);
     catalog::Pick Identify(const QString& catalogPath) override;
     std::optional<catalog::Envelope> ReadEnvelope(const QString& catalogPath) override;
 
-private:
+  private:
     QWidget* owner_;
 };
 

@@ -5,18 +5,17 @@
 // the item's envelope. The dialog and the reading of data sit behind two
 // small interfaces, so that the sequences can run against fakes.
 
+#include <QString>
+#include <optional>
+
 #include "analysis/analysis_state.h"
 #include "analysis/controls.h"
 #include "import/catalog.h"
 
-#include <QString>
-
-#include <optional>
-
 namespace tarvik::import {
 
 class CatalogPicker {
-public:
+  public:
     virtual ~CatalogPicker() = default;
     // The modal catalog dialog: nothing when cancelled or closed, else the
     // catalog path of the one item picked.
@@ -24,7 +23,7 @@ public:
 };
 
 class DatasetReader {
-public:
+  public:
     virtual ~DatasetReader() = default;
     virtual catalog::Pick Identify(const QString& catalogPath) = 0;
     // The item's envelope, or nothing when the user cancelled a long read.

@@ -9,7 +9,7 @@
 namespace tarvik::import {
 
 class EnvelopeProgress {
-public:
+  public:
     static constexpr int kShowAfterMilliseconds = 500;
 
     EnvelopeProgress(QWidget* owner, const QString& itemName);
@@ -19,7 +19,7 @@ public:
 
     const QProgressDialog& dialog() const { return dialog_; }
 
-private:
+  private:
     QProgressDialog dialog_;
 };
 

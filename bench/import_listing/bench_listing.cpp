@@ -4,34 +4,34 @@
 //
 // usage: bench_import_listing [FILES [RUNS]]   (defaults 10000 and 7)
 
-#include "import/catalog.h"
-#include "import/catalog_dialog.h"
-#include "import/catalog_list_model.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "import/catalog.h"
+#include "import/catalog_dialog.h"
+#include "import/catalog_list_model.h"
+
 namespace {
 
 // A mix like a data folder's: shapefiles with their side files, other
 // vector and raster formats, layer files and plain documents.
-constexpr const char* kSuffixes[] = {".shp", ".shx", ".dbf", ".prj",  ".cpg", ".gpkg",
+constexpr const char* kSuffixes[] = {".shp", ".shx", ".dbf",     ".prj",  ".cpg", ".gpkg",
                                      ".tif", ".tfw", ".geojson", ".lyrx", ".qlr", ".csv",
-                                     ".txt", ".pdf", ".jpg",  ".xml"};
+                                     ".txt", ".pdf", ".jpg",     ".xml"};
 constexpr int kFolders = 20;
 
 bool MakeFolder(const QString& path, int files) {
     const QDir dir(path);
     for (int i = 0; i < kFolders; ++i) {
-        const QString name = QStringLiteral("folder%1%2").arg(i, 2, 10, QLatin1Char('0'))
+        const QString name = QStringLiteral("folder%1%2")
+                                 .arg(i, 2, 10, QLatin1Char('0'))
                                  .arg(i % 5 == 0 ? QStringLiteral(".gdb") : QString());
         if (!dir.mkdir(name)) return false;
     }
@@ -93,12 +93,14 @@ int main(int argc, char** argv) {
         }
         filled.push_back(filledMs);
         shown.push_back(shownMs);
-        std::printf("run %d: %zu entries listed alone in %.1f ms; dialog with %d items filled in "
-                    "%.1f ms, shown in %.1f ms\n",
-                    run + 1, entries, listed.back(), dialog.model().rowCount(), filledMs, shownMs);
+        std::printf(
+            "run %d: %zu entries listed alone in %.1f ms; dialog with %d items filled in "
+            "%.1f ms, shown in %.1f ms\n",
+            run + 1, entries, listed.back(), dialog.model().rowCount(), filledMs, shownMs);
     }
-    std::printf("median: listing alone %.1f ms; dialog filled in %.1f ms, shown in %.1f ms "
-                "(target: well under 1000 ms)\n",
-                Median(listed), Median(filled), Median(shown));
+    std::printf(
+        "median: listing alone %.1f ms; dialog filled in %.1f ms, shown in %.1f ms "
+        "(target: well under 1000 ms)\n",
+        Median(listed), Median(filled), Median(shown));
     return 0;
 }

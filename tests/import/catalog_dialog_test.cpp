@@ -1,13 +1,6 @@
 #include "import/catalog_dialog.h"
 
-#include "analysis/number_text.h"
-#include "import/catalog_list_model.h"
-#include "import/dialog_catalog_picker.h"
-#include "tests/import/catalog_dialog_driver.h"
-#include "tests/import/modal_answer.h"
-#include "tests/import/open_gdal_datasets.h"
-#include "tests/support/gdal_fixtures.h"
-#include "tests/support/qt_printers.h"
+#include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -20,11 +13,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
+
+#include "analysis/number_text.h"
+#include "import/catalog_list_model.h"
+#include "import/dialog_catalog_picker.h"
+#include "tests/import/catalog_dialog_driver.h"
+#include "tests/import/modal_answer.h"
+#include "tests/import/open_gdal_datasets.h"
+#include "tests/support/gdal_fixtures.h"
+#include "tests/support/qt_printers.h"
 
 namespace tarvik::import {
 namespace {
@@ -34,7 +33,7 @@ using catalog::EntryKind;
 using testing::GdalFixtures;
 
 class CatalogDialogTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         folder_ = new QTemporaryDir;
         fixtures_ = new GdalFixtures(testing::MakeGdalFixtures(folder_->path()));
@@ -70,7 +69,8 @@ protected:
         for (int row = 0; row < dialog.model().rowCount(); ++row) {
             if (dialog.model().entry(row).name == name) return dialog.model().index(row);
         }
-        ADD_FAILURE() << "no item " << name.toStdString() << " in " << Names(dialog).join(u", "_s).toStdString();
+        ADD_FAILURE() << "no item " << name.toStdString() << " in "
+                      << Names(dialog).join(u", "_s).toStdString();
         return {};
     }
     static void Click(CatalogDialog& dialog, const QString& name) {
@@ -92,7 +92,7 @@ protected:
     }
     static QString Status(const QWidget& dialog) { return Detail(dialog, "status"); }
 
-private:
+  private:
     static inline QTemporaryDir* folder_ = nullptr;
     static inline GdalFixtures* fixtures_ = nullptr;
 };
@@ -113,12 +113,21 @@ void PrintTo(const EnterCase& c, std::ostream* out) { *out << c.name; }
 
 const EnterCase kEnterCases[] = {
     {"PlainFolderWithABlankOpens", u"plain folder"_s, EntryKind::Folder, {}, false},
-    {"GeopackageOpens", u"city.gpkg"_s, EntryKind::Container,
-     {u"parcels"_s, u"roads"_s, u"owners"_s}, false},
-    {"FileGeodatabaseOpensAsContainer", u"city.gdb"_s, EntryKind::Container,
-     {u"Transport"_s, u"owners"_s, u"parks"_s}, false},
-    {"FeatureDatasetOpens", u"city.gdb/Transport"_s, EntryKind::FeatureDataset,
-     {u"roads"_s, u"rails"_s}, false},
+    {"GeopackageOpens",
+     u"city.gpkg"_s,
+     EntryKind::Container,
+     {u"parcels"_s, u"roads"_s, u"owners"_s},
+     false},
+    {"FileGeodatabaseOpensAsContainer",
+     u"city.gdb"_s,
+     EntryKind::Container,
+     {u"Transport"_s, u"owners"_s, u"parks"_s},
+     false},
+    {"FeatureDatasetOpens",
+     u"city.gdb/Transport"_s,
+     EntryKind::FeatureDataset,
+     {u"roads"_s, u"rails"_s},
+     false},
     {"LayerInContainerIsPicked", u"city.gpkg/parcels"_s, {}, {}, true},
     {"LayerInFeatureDatasetIsPicked", u"city.gdb/Transport/rails"_s, {}, {}, true},
     {"ShapefileIsPicked", u"blocks.shp"_s, {}, {}, true},
@@ -140,7 +149,8 @@ TEST_P(EnterInLocation, OpensPicksOrExplains) {
         EXPECT_EQ(dialog->location().path, At(c.typed));
         EXPECT_EQ(dialog->location().kind, *c.openedKind);
         const QStringList names = Names(*dialog);
-        for (const QString& item : c.someItems) EXPECT_TRUE(names.contains(item)) << names.join(u", "_s).toStdString();
+        for (const QString& item : c.someItems)
+            EXPECT_TRUE(names.contains(item)) << names.join(u", "_s).toStdString();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(Status(*dialog), QString());
     } else if (c.picks) {
@@ -193,6 +203,15 @@ TEST_F(CatalogDialogTest, DoubleClickOpensAndUpGoesBack) {
     EXPECT_EQ(Location(dialog.get())->text(), dialog->location().path);
 }
 
+TEST_F(CatalogDialogTest, EnterInTheListOpensAContainerWithoutPickingIt) {
+    auto dialog = Show(fixtures().folder);
+    Click(*dialog, u"city.gpkg"_s);
+    QTest::keyClick(dialog->findChild<QListView*>(u"items"_s), Qt::Key_Return);
+    EXPECT_EQ(dialog->location().path, fixtures().geopackage);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->picked(), std::nullopt);
+}
+
 TEST_F(CatalogDialogTest, UpIsDisabledAtTheRoot) {
     auto dialog = Show(QDir::rootPath());
     EXPECT_FALSE(dialog->findChild<QToolButton*>(u"up"_s)->isEnabled());
@@ -217,7 +236,8 @@ TEST_F(CatalogDialogTest, SelectionFillsTheDetailsAndTheLocation) {
     EXPECT_FALSE(Detail(*dialog, "detailsFormat").isEmpty());
     EXPECT_FALSE(Detail(*dialog, "detailsGeometryType").isEmpty());
     EXPECT_FALSE(Detail(*dialog, "detailsFeatureCount").isEmpty());
-    EXPECT_TRUE(Detail(*dialog, "detailsExtent").contains(NumberToText(testing::kShapefileExtent.minX)))
+    EXPECT_TRUE(
+        Detail(*dialog, "detailsExtent").contains(NumberToText(testing::kShapefileExtent.minX)))
         << Detail(*dialog, "detailsExtent").toStdString();
     EXPECT_EQ(Detail(*dialog, "detailsMessage"), QString());
 

@@ -1,16 +1,16 @@
 #include "import/envelope_commands.h"
 
-#include "analysis/extent_analysis.h"
-#include "analysis/failure.h"
-#include "tests/support/qt_printers.h"
-#include "tests/support/recording_controls.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <map>
 #include <optional>
 #include <vector>
+
+#include "analysis/extent_analysis.h"
+#include "analysis/failure.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/recording_controls.h"
 
 namespace tarvik::import {
 namespace {
@@ -24,7 +24,7 @@ using testing::RecordingControls;
 // ---- fakes -----------------------------------------------------------------
 
 class FakePicker : public CatalogPicker {
-public:
+  public:
     explicit FakePicker(std::optional<QString> answer) : answer_(std::move(answer)) {}
     std::optional<QString> DoModalOpen() override {
         ++opened;
@@ -32,7 +32,7 @@ public:
     }
     int opened = 0;
 
-private:
+  private:
     std::optional<QString> answer_;
 };
 
@@ -49,7 +49,7 @@ struct FakeItem {
 constexpr std::int32_t kGdalFailure = 1;
 
 class FakeReader : public DatasetReader {
-public:
+  public:
     std::map<QString, FakeItem> items;
     QStringList calls;
 
@@ -87,8 +87,7 @@ const QString kMinX = u"Minimum X Value"_s;
 const QString kMaxX = u"Maximum X Value"_s;
 const QString kMinY = u"Minimum Y Value"_s;
 const QString kMaxY = u"Maximum Y Value"_s;
-constexpr std::array kBoxes{Control::txtMinX, Control::txtMaxX, Control::txtMinY,
-                            Control::txtMaxY};
+constexpr std::array kBoxes{Control::txtMinX, Control::txtMaxX, Control::txtMinY, Control::txtMaxY};
 
 const QString kLayerFileTitle =
     u"Why would you want to select a layer file (only stores pointers to data)?\r\n"
@@ -168,6 +167,9 @@ const FakeItem kBrokenFile = Item(PickKind::Dataset, Read::BrokenFile);
 constexpr auto kTypeMismatch = failure_number::kTypeMismatch;
 constexpr auto kNoExtentFailure = failure_number::kExceptionOnDataset;
 
+// Columns: name, command; boxes, sources and flag before; dialog confirmed,
+// item, message answers; log, sources, flag after, failure.
+// clang-format off
 const ClickCase kClickCases[] = {
     // Import
     {"ImportAfterStartUp", Command::Import, kPlaceholders, u"Unknown"_s, false, true, kDatasetA,
@@ -235,6 +237,7 @@ const ClickCase kClickCases[] = {
     {"AddBrokenFileFailsWithoutTheFlag", Command::Add, kPlaceholders, u"Unknown"_s, false, true,
      kBrokenFile, {}, {}, u"Unknown"_s, false, kGdalFailure},
 };
+// clang-format on
 
 class OneClick : public ::testing::TestWithParam<ClickCase> {};
 
@@ -287,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(ImportAndAdd, OneClick, ::testing::ValuesIn(kClickCases
 // ---- sequences of clicks ---------------------------------------------------
 
 class ClickSequence : public ::testing::Test {
-protected:
+  protected:
     ClickSequence() {
         reader.items[kPathA] = kDatasetA;
         reader.items[kPathB] = Item(PickKind::Dataset, Read::Envelope, kEnvelopeB);
@@ -303,9 +306,9 @@ protected:
         cmdAdd_Click(state, controls, picker, reader);
     }
     int Warnings() const {
-        return static_cast<int>(std::count_if(
-            controls.messages().begin(), controls.messages().end(),
-            [](const auto& message) { return message.title == kWarningTitle; }));
+        return static_cast<int>(
+            std::count_if(controls.messages().begin(), controls.messages().end(),
+                          [](const auto& message) { return message.title == kWarningTitle; }));
     }
 
     RecordingControls controls;

@@ -1,11 +1,11 @@
 #include "import/envelope_progress.h"
 
+#include <gtest/gtest.h>
+
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
-
-#include <gtest/gtest.h>
 
 namespace tarvik::import {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 class EnvelopeProgressTest : public ::testing::Test {
-protected:
+  protected:
     EnvelopeProgressTest() {
         owner.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&owner));

@@ -1,16 +1,15 @@
 // A QApplication for widget tests. It is made when the tests run, not when
 // CTest lists them, so listing needs no display.
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <memory>
 
 namespace {
 
 class QtApplication : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         static int argc = 1;
         static char name[] = "tarvik_import_tests";
@@ -19,7 +18,7 @@ public:
     }
     void TearDown() override { app_.reset(); }
 
-private:
+  private:
     std::unique_ptr<QApplication> app_;
 };
 

@@ -1,6 +1,15 @@
 // Import and Add through the real window, the real module and the real
 // catalog dialog, answered through its location field.
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <array>
+#include <memory>
+
 #include "analysis/number_text.h"
 #include "tests/import/catalog_dialog_driver.h"
 #include "tests/import/modal_answer.h"
@@ -9,16 +18,6 @@
 #include "tests/support/qt_printers.h"
 #include "tests/window/queued_dialogs.h"
 #include "window/frm_tarvik.h"
-
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <array>
-#include <memory>
 
 namespace tarvik {
 namespace {
@@ -34,7 +33,7 @@ const QString kLayerFileTitle =
     u"Please slect a file that stores spatial data!"_s;
 
 class WindowImportTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         folder_ = new QTemporaryDir;
         fixtures_ = new GdalFixtures(testing::MakeGdalFixtures(folder_->path()));
@@ -88,7 +87,7 @@ protected:
     QueuedDialogs::Queues queues_;
     std::unique_ptr<FrmTarvik> window_;
 
-private:
+  private:
     static inline QTemporaryDir* folder_ = nullptr;
     static inline GdalFixtures* fixtures_ = nullptr;
 };
@@ -150,10 +149,18 @@ struct WrongPickCase {
 void PrintTo(const WrongPickCase& c, std::ostream* out) { *out << c.name; }
 
 const WrongPickCase kWrongPicks[] = {
-    {"LayerFileGetsTheNotice", &GdalFixtures::lyrx, {}, QString::fromUtf8(testing::kLyrxLayerText),
-     kLayerFileTitle, MessageIcon::Information},
-    {"TextFileIsTheWrongDatatype", &GdalFixtures::textFile, {}, u"Exception on datatype"_s,
-     u"Try a different datatype!"_s, MessageIcon::Error},
+    {"LayerFileGetsTheNotice",
+     &GdalFixtures::lyrx,
+     {},
+     QString::fromUtf8(testing::kLyrxLayerText),
+     kLayerFileTitle,
+     MessageIcon::Information},
+    {"TextFileIsTheWrongDatatype",
+     &GdalFixtures::textFile,
+     {},
+     u"Exception on datatype"_s,
+     u"Try a different datatype!"_s,
+     MessageIcon::Error},
     {"TableWithoutExtentFails", &GdalFixtures::fileGeodatabase, u"/owners"_s,
      u"Exception on dataset"_s, u"Tarvik"_s, MessageIcon::Error},
 };
@@ -168,8 +175,8 @@ TEST_P(WrongPick, ShowsItsMessageChangesNothingAndLeavesTheWindowUsable) {
     EXPECT_EQ(queues_.messages[0].title, c.title);
     EXPECT_EQ(queues_.messages[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(queues_.messages[0].icon, c.icon);
-    EXPECT_EQ(Boxes(), (std::array{u"Minimum X Value"_s, u"Maximum X Value"_s,
-                                   u"Minimum Y Value"_s, u"Maximum Y Value"_s}));
+    EXPECT_EQ(Boxes(), (std::array{u"Minimum X Value"_s, u"Maximum X Value"_s, u"Minimum Y Value"_s,
+                                   u"Maximum Y Value"_s}));
     EXPECT_EQ(Sources(), u"Unknown"_s);
 
     Pick(Control::cmdImport, fixtures().shapefile);
