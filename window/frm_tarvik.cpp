@@ -169,9 +169,7 @@ FrmTarvik::FrmTarvik(std::unique_ptr<Dialogs> dialogs,
 FrmTarvik::~FrmTarvik() {
     // The controls outlive this part of the window; their last focus changes
     // must not reach handlers any more.
-    for (const auto& [input, control] : inputs_) {
-        const_cast<QObject*>(input)->removeEventFilter(this);
-    }
+    for (const auto& [input, control] : inputs_) input->removeEventFilter(this);
 }
 
 QWidget* FrmTarvik::createControl(const ControlLayout& layout) {
@@ -226,6 +224,7 @@ QWidget* FrmTarvik::createControl(const ControlLayout& layout) {
         }
         case ControlKind::Picture:
             picture_ = new PictureBox(this);
+            // A tab stop, the first of the window, though it takes no input.
             picture_->setFocusPolicy(Qt::StrongFocus);
             return picture_;
     }

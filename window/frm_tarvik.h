@@ -68,7 +68,7 @@ class FrmTarvik : public QWidget, public Controls {
     std::unique_ptr<ImportModuleLoader> importLoader_;
     std::map<Control, QWidget*> widgets_;
     // The input controls whose mouse clicks and focus changes have handlers.
-    std::map<const QObject*, Control> inputs_;
+    std::map<QObject*, Control> inputs_;
     PictureBox* picture_ = nullptr;
 };
 
