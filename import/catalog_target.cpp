@@ -5,6 +5,7 @@
 #include <string>
 
 #include "import/catalog_failure.h"
+#include "import/catalog_names.h"
 #include "import/gdal_open.h"
 
 namespace tarvik::catalog {
@@ -14,6 +15,20 @@ using namespace Qt::StringLiterals;
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Raster drivers probe a folder for a dozen sidecar names, and vector
+// drivers have no business with a .tif: open only what the name calls for.
+unsigned int KindsToOpen(const QFileInfo& source) {
+    if (source.isDir()) return GDAL_OF_VECTOR;  // a file geodatabase
+    switch (KindOfFileName(source.fileName())) {
+        case EntryKind::Layer:
+            return GDAL_OF_VECTOR;
+        case EntryKind::Raster:
+            return GDAL_OF_RASTER;
+        default:
+            return GDAL_OF_VECTOR | GDAL_OF_RASTER;
+    }
 }
 
 [[noreturn]] void RaiseNoItem(const QString& source, const QString& what, const QString& name) {
@@ -41,8 +56,9 @@ CatalogTarget OpenCatalogTarget(const CatalogLocation& location, GdalErrorCaptur
     const QString& source = location.source;
     const QString& inner = location.inner;
     if (inner.isEmpty()) {
-        target.dataset = OpenSource(source, GDAL_OF_VECTOR | GDAL_OF_RASTER, capture);
-        target.name = QFileInfo(source).fileName();
+        const QFileInfo info(source);
+        target.dataset = OpenSource(source, KindsToOpen(info), capture);
+        target.name = info.fileName();
         for (OGRLayer* layer : target.dataset->GetLayers()) target.layers.push_back(layer);
         return target;
     }

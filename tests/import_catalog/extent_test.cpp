@@ -44,6 +44,8 @@ using namespace testing;
 
 const ExtentCase kCases[] = {
     {"Shapefile", &GdalFixtures::shapefile, "", PickKind::Dataset, "", kShapefileExtent},
+    {"ShapefileWithNanHeaderScanned", &GdalFixtures::nanHeaderShapefile, "", PickKind::Dataset, "",
+     kShapefileExtent},
     {"GeopackageLayerFromGeometriesNotStaleContents", &GdalFixtures::geopackage, "parcels",
      PickKind::Dataset, "", kParcelsExtent},
     {"GeopackageLineLayer", &GdalFixtures::geopackage, "roads", PickKind::Dataset, "",
@@ -73,6 +75,8 @@ const ExtentCase kCases[] = {
     {"GeojsonScanned", &GdalFixtures::geojson, "", PickKind::Dataset, "", kGeojsonExtent},
     {"CsvScannedSkippingEmptyGeometry", &GdalFixtures::csv, "", PickKind::Dataset, "", kCsvExtent},
     {"GeotiffBoundingBoxOfRotatedCorners", &GdalFixtures::geotiff, "", PickKind::Dataset, "",
+     kGeotiffExtent},
+    {"GeotiffNamedLikeAnotherFormat", &GdalFixtures::misnamedGeotiff, "", PickKind::Dataset, "",
      kGeotiffExtent},
     {"TiffWithoutGeoreferencing", &GdalFixtures::plainTiff, "", PickKind::Dataset, "", std::nullopt,
      ExpectedFailure{kExceptionOnDataset, "Exception on dataset"}},

@@ -8,10 +8,13 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -118,6 +121,30 @@ void MakeShapefiles(const GdalFixtures& f) {
     CreateLayer(*empty, "empty", &srs, wkbPolygon);
 }
 
+// A copy of blocks.shp whose header bounds are NaN, as some writers leave them.
+void MakeNanHeaderShapefile(const GdalFixtures& f) {
+    const QString from = f.shapefile.chopped(4);
+    const QString to = f.nanHeaderShapefile.chopped(4);
+    for (const char* suffix : {".shp", ".shx", ".dbf", ".prj"}) {
+        const QString target = to + QLatin1StringView(suffix);
+        QFile::remove(target);
+        if (!QFile::copy(from + QLatin1StringView(suffix), target))
+            Fail("copy to " + Local(target));
+    }
+    // Both headers hold Xmin, Ymin, Xmax, Ymax as little-endian doubles at 36.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QByteArray bounds;
+    for (int i = 0; i < 4; ++i) {
+        const quint64 bits = qToLittleEndian(std::bit_cast<quint64>(nan));
+        bounds.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+    }
+    for (const char* suffix : {".shp", ".shx"}) {
+        QFile file(to + QLatin1StringView(suffix));
+        if (!file.open(QIODevice::ReadWrite) || !file.seek(36) || file.write(bounds) != 32)
+            Fail("patch " + Local(file.fileName()));
+    }
+}
+
 void SetStaleContentsExtent(const QString& path, const char* table, const catalog::Envelope& e) {
     GDALDatasetUniquePtr dataset(
         GDALDataset::Open(Local(path).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
@@ -154,6 +181,11 @@ void MakeGeopackages(const GdalFixtures& f) {
     GDALDatasetUniquePtr tables = CreateVector("GPKG", f.emptyGeopackage);
     OGRLayer* notes = CreateLayer(*tables, "notes", nullptr, wkbNone);
     AddFeature(*notes, "nothing spatial here", nullptr);
+}
+
+void MakeMisnamedCopy(const QString& source, const QString& target) {
+    QFile::remove(target);
+    if (!QFile::copy(source, target)) Fail("copy to " + Local(target));
 }
 
 void MakeTruncatedCopy(const QString& source, const QString& target) {
@@ -269,12 +301,14 @@ GdalFixtures MakeGdalFixtures(const QString& folder) {
     f.folder = folder;
     f.plainFolder = dir.filePath(QStringLiteral("plain folder"));
     f.shapefile = dir.filePath(QStringLiteral("blocks.shp"));
+    f.nanHeaderShapefile = dir.filePath(QStringLiteral("nan_header.shp"));
     f.emptyShapefile = dir.filePath(QStringLiteral("empty.shp"));
     f.geopackage = dir.filePath(QStringLiteral("city.gpkg"));
     f.fileGeodatabase = dir.filePath(QStringLiteral("city.gdb"));
     f.geojson = dir.filePath(QStringLiteral("wells.geojson"));
     f.csv = dir.filePath(QStringLiteral("stations.csv"));
     f.geotiff = dir.filePath(QStringLiteral("dem.tif"));
+    f.misnamedGeotiff = dir.filePath(QStringLiteral("dem_tiff.img"));
     f.plainTiff = dir.filePath(QStringLiteral("scan.tif"));
     f.lyrx = dir.filePath(QStringLiteral("roads.lyrx"));
     f.qlr = dir.filePath(QStringLiteral("parcels.qlr"));
@@ -287,12 +321,14 @@ GdalFixtures MakeGdalFixtures(const QString& folder) {
     if (!dir.mkpath(f.plainFolder))
         throw std::runtime_error("Cannot build the GDAL fixtures: mkdir " + Local(f.plainFolder));
     MakeShapefiles(f);
+    MakeNanHeaderShapefile(f);
     MakeGeopackages(f);
     MakeTruncatedCopy(f.geopackage, f.truncatedGeopackage);
     MakeFileGeodatabase(f);
     MakeGeojson(f);
     MakeCsv(f);
     MakeRasters(f);
+    MakeMisnamedCopy(f.geotiff, f.misnamedGeotiff);
     MakeLayerFiles(f);
     return f;
 }

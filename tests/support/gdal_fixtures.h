@@ -14,6 +14,7 @@ struct GdalFixtures {
     QString folder;               // the folder holding all of them
     QString plainFolder;          // an empty subfolder
     QString shapefile;            // "blocks.shp": polygons
+    QString nanHeaderShapefile;   // "nan_header.shp": blocks.shp with NaN header bounds
     QString emptyShapefile;       // "empty.shp": a polygon layer with no features
     QString geopackage;           // "city.gpkg": layers "parcels" and "roads", table "owners";
                                   // gpkg_contents extents made stale (too small); parcels
@@ -25,6 +26,7 @@ struct GdalFixtures {
     QString csv;                  // "stations.csv": points as WKT, with an empty and a
                                   // missing geometry
     QString geotiff;              // "dem.tif": georeferenced, rotated geotransform
+    QString misnamedGeotiff;      // "dem_tiff.img": dem.tif under another format's suffix
     QString plainTiff;            // "scan.tif": no georeferencing
     QString lyrx, qlr, lyr;       // "roads.lyrx", "parcels.qlr", "rivers.lyr"
     QString brokenLyrx;           // "broken.lyrx": not JSON
