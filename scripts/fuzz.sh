@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in ./build-fuzz and runs each for
 # the given number of seconds (default 30), starting from its seeds in
-# fuzz/seeds/<target>. New inputs go to a scratch corpus; a crash stops the
+# fuzz/seeds/<target> (the dataset seeds are made by fuzz/make_dataset_seeds.sh). New inputs go to a scratch corpus; a crash stops the
 # run with the failing input saved in ./build-fuzz/crashes.
 #   scripts/fuzz.sh            # 30 s per target
 #   scripts/fuzz.sh 14400      # four hours per target
@@ -10,15 +10,20 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTARVIK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-targets=()
-for seeds in fuzz/seeds/*/; do targets+=("fuzz_$(basename "$seeds")"); done
+names=(number_text layer_file dataset)
+targets=("${names[@]/#/fuzz_}")
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
+# The dataset seeds are made with GDAL's own tools rather than kept as binaries.
+rm -rf build-fuzz/seeds/dataset
+fuzz/make_dataset_seeds.sh build-fuzz/seeds/dataset >/dev/null
 
 mkdir -p build-fuzz/crashes
 for target in "${targets[@]}"; do
   name=${target#fuzz_}
   corpus=$(mktemp -d)
-  cp -r "fuzz/seeds/$name/." "$corpus/"
+  seeds=fuzz/seeds/$name
+  [ -d "$seeds" ] || seeds=build-fuzz/seeds/$name
+  cp -r "$seeds/." "$corpus/"
   echo "== $target for ${seconds}s"
   log=build-fuzz/"$name".log
   status=0
