@@ -29,9 +29,11 @@ grep -qx 'Exec=tarvik' "$prefix/share/applications/$app_id.desktop" || { echo "E
 grep -qx "Icon=$app_id" "$prefix/share/applications/$app_id.desktop" || { echo "Icon name differs"; fail=1; }
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/$app_id.metainfo.xml" || fail=1
 
-# The installed program must find its import module from its own folder.
+# The installed program must find its import module from its own folder:
+# a probe that loads it the program's way runs from beside it.
 if [ -n "${2:-}" ]; then
-  "$2" "$prefix/bin" || fail=1
+  cp "$2" "$prefix/bin/"
+  "$prefix/bin/$(basename "$2")" || fail=1
 fi
 
 [ $fail -eq 0 ] && echo "install layout ok"
