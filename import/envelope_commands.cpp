@@ -51,6 +51,32 @@ void WidenBox(Controls& controls, const WideningRule& rule, double bound) {
     if (grows) controls.setText(rule.box, NumberToText(bound));
 }
 
+struct PickedDataset {
+    QString catalogText;
+    Envelope envelope;
+};
+
+// The picked dataset and its extent; nothing when the pick is no dataset
+// (its message is shown) or the read was cancelled. The extent is read
+// before anything is asked, so a dataset without one fails first.
+std::optional<PickedDataset> ReadPickedDataset(Controls& controls, DatasetReader& reader,
+                                               const QString& picked) {
+    const Pick pick = reader.Identify(picked);
+    switch (pick.kind) {
+        case PickKind::LayerFile:
+            ShowLayerFileNotice(controls, pick);
+            return std::nullopt;
+        case PickKind::Other:
+            ShowWrongDatatype(controls);
+            return std::nullopt;
+        case PickKind::Dataset:
+            break;
+    }
+    const std::optional<Envelope> envelope = reader.ReadEnvelope(picked);
+    if (!envelope) return std::nullopt;
+    return PickedDataset{pick.catalogText, *envelope};
+}
+
 }  // namespace
 
 void cmdImport_Click(AnalysisState& state, Controls& controls, CatalogPicker& picker,
@@ -62,31 +88,20 @@ void cmdImport_Click(AnalysisState& state, Controls& controls, CatalogPicker& pi
 
 void ImportEnvelope(AnalysisState& state, Controls& controls, DatasetReader& reader,
                     const QString& picked) {
-    const Pick pick = reader.Identify(picked);
-    switch (pick.kind) {
-        case PickKind::LayerFile:
-            ShowLayerFileNotice(controls, pick);
-            return;
-        case PickKind::Other:
-            ShowWrongDatatype(controls);
-            return;
-        case PickKind::Dataset:
-            break;
-    }
-    // Read before asking: a dataset without an extent fails before any question.
-    const std::optional<Envelope> envelope = reader.ReadEnvelope(picked);
-    if (!envelope) return;
+    const std::optional<PickedDataset> dataset = ReadPickedDataset(controls, reader, picked);
+    if (!dataset) return;
     if (state.blnExtentLoaded &&
         controls.messageBox(QStringLiteral("This will overwrite all previously loaded extents!"),
                             QStringLiteral("Overwrite Warning"), MessageButtons::OkCancel,
                             MessageIcon::None) == MessageAnswer::Cancel) {
         return;
     }
-    controls.setText(Control::txtMinX, NumberToText(envelope->minX));
-    controls.setText(Control::txtMaxX, NumberToText(envelope->maxX));
-    controls.setText(Control::txtMinY, NumberToText(envelope->minY));
-    controls.setText(Control::txtMaxY, NumberToText(envelope->maxY));
-    state.varSources = pick.catalogText;
+    const Envelope& envelope = dataset->envelope;
+    controls.setText(Control::txtMinX, NumberToText(envelope.minX));
+    controls.setText(Control::txtMaxX, NumberToText(envelope.maxX));
+    controls.setText(Control::txtMinY, NumberToText(envelope.minY));
+    controls.setText(Control::txtMaxY, NumberToText(envelope.maxY));
+    state.varSources = dataset->catalogText;
 }
 
 void cmdAdd_Click(AnalysisState& state, Controls& controls, CatalogPicker& picker,
@@ -100,26 +115,15 @@ void cmdAdd_Click(AnalysisState& state, Controls& controls, CatalogPicker& picke
 
 void AddEnvelope(AnalysisState& state, Controls& controls, DatasetReader& reader,
                  const QString& picked) {
-    const Pick pick = reader.Identify(picked);
-    switch (pick.kind) {
-        case PickKind::LayerFile:
-            ShowLayerFileNotice(controls, pick);
-            return;
-        case PickKind::Other:
-            ShowWrongDatatype(controls);
-            return;
-        case PickKind::Dataset:
-            break;
-    }
-    const std::optional<Envelope> envelope = reader.ReadEnvelope(picked);
-    if (!envelope) return;
+    const std::optional<PickedDataset> dataset = ReadPickedDataset(controls, reader, picked);
+    if (!dataset) return;
     for (const WideningRule& rule : kWideningRules) {
-        WidenBox(controls, rule, (*envelope).*rule.bound);
+        WidenBox(controls, rule, dataset->envelope.*rule.bound);
     }
     if (state.varSources == QStringLiteral("Unknown")) {
-        state.varSources = pick.catalogText;
+        state.varSources = dataset->catalogText;
     } else {
-        state.varSources += QStringLiteral(", ") + pick.catalogText;
+        state.varSources += QStringLiteral(", ") + dataset->catalogText;
     }
 }
 
