@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/failure.h"
 #include "import/catalog.h"
 #include "import/catalog_names.h"
 #include "import/catalog_path.h"
@@ -73,10 +74,12 @@ bool IsBrowsable(const QString& catalogPath) {
     // Only a file geodatabase's feature datasets can be opened inside one.
     if (!source.isDir() || location.inner.contains(u'/')) return false;
     GdalErrorCapture capture;
-    EnsureGdalDrivers();
-    GDALDatasetUniquePtr dataset(GDALDataset::Open(GdalPath(location.source).constData(),
-                                                   GDAL_OF_VECTOR | GDAL_OF_READONLY));
-    if (!dataset) return false;
+    GDALDatasetUniquePtr dataset;
+    try {
+        dataset = OpenSource(location.source, GDAL_OF_VECTOR, capture);
+    } catch (const Failure&) {
+        return false;  // the user learns what is wrong when picking it
+    }
     const auto root = dataset->GetRootGroup();
     if (!root) return false;
     const std::vector<std::string> groups = root->GetGroupNames();

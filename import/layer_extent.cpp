@@ -182,8 +182,11 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
         // An empty shapefile claims 0,0,0,0; its header count is exact.
         if (layer.GetFeatureCount(TRUE) == 0) return {Outcome::NoGeometries, {}};
         LayerExtent header{Outcome::Found, {}};
-        if (layer.GetExtent(&header.envelope, FALSE) == OGRERR_NONE && IsUsable(header.envelope))
-            return header;
+        const OGREnvelope& e = header.envelope;
+        const bool read = layer.GetExtent(&header.envelope, FALSE) == OGRERR_NONE;
+        // A shapefile of null shapes claims 0,0,0,0 as well; a scan makes sure.
+        const bool origin = e.MinX == 0 && e.MinY == 0 && e.MaxX == 0 && e.MaxY == 0;
+        if (read && IsUsable(e) && !origin) return header;
         capture.forget();  // a missing header is no failure: scan instead
         return ScannedExtent(layer, pacer, capture, source);
     }

@@ -119,6 +119,10 @@ void MakeShapefiles(const GdalFixtures& f) {
     }
     GDALDatasetUniquePtr empty = CreateVector("ESRI Shapefile", f.emptyShapefile);
     CreateLayer(*empty, "empty", &srs, wkbPolygon);
+    GDALDatasetUniquePtr nullShapes = CreateVector("ESRI Shapefile", f.nullShapesShapefile);
+    OGRLayer* layer = CreateLayer(*nullShapes, "null_shapes", &srs, wkbPolygon);
+    AddFeature(*layer, "planned", nullptr);
+    AddFeature(*layer, "abandoned", nullptr);
 }
 
 // A copy of blocks.shp whose header bounds are NaN, as some writers leave them.
@@ -302,6 +306,7 @@ GdalFixtures MakeGdalFixtures(const QString& folder) {
     f.plainFolder = dir.filePath(QStringLiteral("plain folder"));
     f.shapefile = dir.filePath(QStringLiteral("blocks.shp"));
     f.nanHeaderShapefile = dir.filePath(QStringLiteral("nan_header.shp"));
+    f.nullShapesShapefile = dir.filePath(QStringLiteral("null_shapes.shp"));
     f.emptyShapefile = dir.filePath(QStringLiteral("empty.shp"));
     f.geopackage = dir.filePath(QStringLiteral("city.gpkg"));
     f.fileGeodatabase = dir.filePath(QStringLiteral("city.gdb"));

@@ -15,6 +15,7 @@ struct GdalFixtures {
     QString plainFolder;          // an empty subfolder
     QString shapefile;            // "blocks.shp": polygons
     QString nanHeaderShapefile;   // "nan_header.shp": blocks.shp with NaN header bounds
+    QString nullShapesShapefile;  // "null_shapes.shp": two features, neither with a shape
     QString emptyShapefile;       // "empty.shp": a polygon layer with no features
     QString geopackage;           // "city.gpkg": layers "parcels" and "roads", table "owners";
                                   // gpkg_contents extents made stale (too small); parcels
