@@ -1,7 +1,5 @@
 // ReadEnvelope: the true extent of a picked dataset.
 
-#include <QFileInfo>
-
 #include "analysis/failure.h"
 #include "import/catalog.h"
 #include "import/catalog_failure.h"
