@@ -105,8 +105,13 @@ LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
         addRow(select);
     } else {
         const std::string fid = QuotedIdentifier(fidColumn);
-        OGRFeatureUniquePtr range = FirstRow(
-            dataset, "SELECT MIN(" + fid + "), MAX(" + fid + ") FROM " + table, capture, source);
+        // One aggregate each: SQLite answers a lone MIN or MAX of the key
+        // from the b-tree's ends, but both in one SELECT scan every row.
+        OGRFeatureUniquePtr range =
+            FirstRow(dataset,
+                     "SELECT (SELECT MIN(" + fid + ") FROM " + table + "), (SELECT MAX(" + fid +
+                         ") FROM " + table + ")",
+                     capture, source);
         if (range && AllSet(*range, 2)) {
             const GIntBig first = range->GetFieldAsInteger64(0);
             const GIntBig last = range->GetFieldAsInteger64(1);
