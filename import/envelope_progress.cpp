@@ -1,5 +1,6 @@
 #include "import/envelope_progress.h"
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -21,7 +22,10 @@ EnvelopeProgress::EnvelopeProgress(QWidget* owner, const QString& itemName)
     dialog_.setAutoReset(false);
     dialog_.setAutoClose(false);
     dialog_.setValue(0);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 }
+
+EnvelopeProgress::~EnvelopeProgress() { QGuiApplication::restoreOverrideCursor(); }
 
 bool EnvelopeProgress::report(double fraction) {
     if (dialog_.wasCanceled()) return false;

@@ -1,7 +1,9 @@
 #pragma once
 
 // Progress of a long envelope read, shown over the main window only when the
-// read takes a while, with a Cancel button that ends the read.
+// read takes a while, with a Cancel button that ends the read. For the whole
+// read the cursor is busy: GDAL parses some formats (GeoJSON) whole while
+// opening them, before the first report can come.
 
 #include <QProgressDialog>
 #include <QString>
@@ -13,6 +15,9 @@ class EnvelopeProgress {
     static constexpr int kShowAfterMilliseconds = 500;
 
     EnvelopeProgress(QWidget* owner, const QString& itemName);
+    ~EnvelopeProgress();
+    EnvelopeProgress(const EnvelopeProgress&) = delete;
+    EnvelopeProgress& operator=(const EnvelopeProgress&) = delete;
 
     // The share done (0 to 1); false once the user has cancelled.
     bool report(double fraction);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
+#include <stdexcept>
 
 namespace tarvik::import {
 namespace {
@@ -47,6 +49,18 @@ TEST_F(EnvelopeProgressTest, ALongReadShowsItOverTheOwnerAndCancelEndsIt) {
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_FALSE(progress.report(0.02));
     EXPECT_FALSE(progress.report(0.03));
+}
+
+TEST_F(EnvelopeProgressTest, TheCursorIsBusyForTheWholeReadAndRestoredAfterAFailure) {
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    try {
+        EnvelopeProgress progress(&owner, u"parcels"_s);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        throw std::runtime_error("the read failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
