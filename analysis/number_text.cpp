@@ -155,7 +155,10 @@ QString Abbreviated(QStringView text) {
 
 bool IsNumericText(std::string_view utf8) { return ParseNumber(utf8).has_value(); }
 
-bool IsNumericText(QStringView text) { return IsNumericText(text.toUtf8().toStdString()); }
+bool IsNumericText(QStringView text) {
+    const QByteArray utf8 = text.toUtf8();
+    return IsNumericText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
 
 double TextToNumber(std::string_view utf8) {
     if (const std::optional<double> value = ParseNumber(utf8)) return *value;
@@ -166,11 +169,8 @@ double TextToNumber(std::string_view utf8) {
 }
 
 double TextToNumber(QStringView text) {
-    if (const std::optional<double> value = ParseNumber(text.toUtf8().toStdString())) {
-        return *value;
-    }
-    throw Failure(failure_number::kTypeMismatch, QStringLiteral("TextToNumber"),
-                  QStringLiteral("Type mismatch: \"%1\" is not a number").arg(Abbreviated(text)));
+    const QByteArray utf8 = text.toUtf8();
+    return TextToNumber(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 QString NumberToText(double value) {

@@ -1,6 +1,7 @@
 #include "import/envelope_commands.h"
 
 #include "analysis/number_text.h"
+#include "analysis/placeholders.h"
 
 namespace tarvik::import {
 namespace {
@@ -27,21 +28,20 @@ void ShowWrongDatatype(Controls& controls) {
 // How Add treats each extent box, in the order the boxes are handled.
 struct WideningRule {
     Control box;
-    const char16_t* placeholder;
     double Envelope::*bound;
     bool isMinimum;  // a minimum widens downwards, a maximum upwards
 };
 
 constexpr WideningRule kWideningRules[] = {
-    {Control::txtMinX, u"Minimum X Value", &Envelope::minX, true},
-    {Control::txtMaxX, u"Maximum X Value", &Envelope::maxX, false},
-    {Control::txtMinY, u"Minimum Y Value", &Envelope::minY, true},
-    {Control::txtMaxY, u"Maximum Y Value", &Envelope::maxY, false},
+    {Control::txtMinX, &Envelope::minX, true},
+    {Control::txtMaxX, &Envelope::maxX, false},
+    {Control::txtMinY, &Envelope::minY, true},
+    {Control::txtMaxY, &Envelope::maxY, false},
 };
 
 void WidenBox(Controls& controls, const WideningRule& rule, double bound) {
     const QString text = controls.text(rule.box);
-    if (text == QStringView(rule.placeholder)) {
+    if (text == PlaceholderText(rule.box)) {
         controls.setText(rule.box, NumberToText(bound));
         return;
     }
@@ -120,7 +120,7 @@ void AddEnvelope(AnalysisState& state, Controls& controls, DatasetReader& reader
     for (const WideningRule& rule : kWideningRules) {
         WidenBox(controls, rule, dataset->envelope.*rule.bound);
     }
-    if (state.varSources == QStringLiteral("Unknown")) {
+    if (state.varSources == kUnknownSources) {
         state.varSources = dataset->catalogText;
     } else {
         state.varSources += QStringLiteral(", ") + dataset->catalogText;

@@ -1,28 +1,12 @@
 #include "form_handlers.h"
 
 #include <QStringList>
-#include <utility>
 
+#include "analysis/placeholders.h"
 #include "analysis/report_text.h"
 
 namespace tarvik {
 namespace {
-
-const QString kUnknownSources = QStringLiteral("Unknown");
-
-// Also the order in which Clear All resets them.
-const std::pair<Control, const char*> kPlaceholders[] = {
-    {Control::txtMinX, "Minimum X Value"},
-    {Control::txtMinY, "Minimum Y Value"},
-    {Control::txtMaxX, "Maximum X Value"},
-    {Control::txtMaxY, "Maximum Y Value"},
-    {Control::cmbAccuracy, "Accuracy Value"},
-    {Control::txtIBuffer, "Buffer extent in distance units"},
-    {Control::txtWBuffer, "Buffer extent to the West"},
-    {Control::txtNBuffer, "Buffer extent to the North"},
-    {Control::txtEBuffer, "Buffer extent to the East"},
-    {Control::txtSBuffer, "Buffer extent to the South"},
-};
 
 // West, north, east, south: the order in which the modes show and hide them.
 constexpr Control kSideBuffers[] = {Control::txtWBuffer, Control::txtNBuffer, Control::txtEBuffer,
@@ -40,13 +24,6 @@ void Form_Load(AnalysisState& state, Controls& controls) {
     for (const char* accuracy : {"1", "0.1", "0.01", "0.001", "0.0001", "0.00001", "0.000001"}) {
         controls.addItem(Control::cmbAccuracy, QString::fromLatin1(accuracy));
     }
-}
-
-std::optional<QString> PlaceholderText(Control control) {
-    for (const auto& [input, placeholder] : kPlaceholders) {
-        if (input == control) return QString::fromLatin1(placeholder);
-    }
-    return std::nullopt;
 }
 
 void TextBox_Click(Controls& controls, Control textBox) {
@@ -78,8 +55,8 @@ void cmdClearAll_Click(AnalysisState& state, Controls& controls) {
     state.dblMinY = 0;
     state.dblMaxX = 0;
     state.dblMaxY = 0;
-    for (const auto& [input, placeholder] : kPlaceholders) {
-        controls.setText(input, QString::fromLatin1(placeholder));
+    for (const Placeholder& placeholder : kPlaceholders) {
+        controls.setText(placeholder.control, QString::fromLatin1(placeholder.text));
     }
     state.varSources = kUnknownSources;
     state.strAnalysis.clear();

@@ -12,10 +12,6 @@ namespace tarvik {
 // loaded flag and the accuracy list.
 void Form_Load(AnalysisState& state, Controls& controls);
 
-// The text that an input control shows while it holds no value; nothing for
-// controls that have none.
-std::optional<QString> PlaceholderText(Control control);
-
 // txtMinX_Click and its eight like: a mouse click inside a text box clears
 // the box when it shows exactly its placeholder.
 void TextBox_Click(Controls& controls, Control textBox);
