@@ -53,8 +53,11 @@ std::string Differences(const QImage& image, const std::vector<Box>& boxes) {
             for (const Box& box : boxes) black = black || box.hasOnOutline(x, y);
             if (image.pixel(x, y) == (black ? kBlack : kWhite)) continue;
             if (++count <= 8) {
-                found += "(" + std::to_string(x) + "," + std::to_string(y) + ") should be " +
-                         (black ? "black" : "white") + "; ";
+                found += QStringLiteral("(%1,%2) should be %3; ")
+                             .arg(x)
+                             .arg(y)
+                             .arg(black ? QStringLiteral("black") : QStringLiteral("white"))
+                             .toStdString();
             }
         }
     }
