@@ -1,10 +1,9 @@
 #pragma once
 
-#include "diagram_geometry.h"
-
 #include <QString>
-
 #include <optional>
+
+#include "diagram_geometry.h"
 
 namespace tarvik {
 
@@ -66,7 +65,7 @@ enum class MessageAnswer { Ok, Cancel };
 // The narrow set of window operations that the logic uses. The real window
 // implements it with widgets; tests implement it with a recording fake.
 class Controls {
-public:
+  public:
     virtual ~Controls() = default;
 
     // Text of a text box, or the edit text of the combo box.

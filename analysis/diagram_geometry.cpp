@@ -1,13 +1,13 @@
 #include "diagram_geometry.h"
 
+#include <cmath>
+#include <limits>
+
 #include "analysis_state.h"
 #include "controls.h"
 #include "domain_calculation.h"
 #include "failure.h"
 #include "guarded_arithmetic.h"
-
-#include <cmath>
-#include <limits>
 
 namespace tarvik {
 namespace {

@@ -1,5 +1,7 @@
 #include "extent_analysis.h"
 
+#include <optional>
+
 #include "analysis_state.h"
 #include "controls.h"
 #include "diagram_geometry.h"
@@ -7,8 +9,6 @@
 #include "guarded_arithmetic.h"
 #include "number_text.h"
 #include "report_text.h"
-
-#include <optional>
 
 namespace tarvik {
 namespace {

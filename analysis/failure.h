@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -11,7 +10,7 @@ namespace tarvik {
 // The one error type of the program. A failure ends the running procedure
 // and travels unchanged up to the click handler, which shows its description.
 class Failure : public std::exception {
-public:
+  public:
     Failure(std::int32_t number, QString source, QString description);
 
     std::int32_t number() const { return number_; }
@@ -19,7 +18,7 @@ public:
     const QString& description() const { return description_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
-private:
+  private:
     std::int32_t number_;
     QString source_;
     QString description_;

@@ -1,16 +1,16 @@
 #include "guarded_arithmetic.h"
 
-#include "failure.h"
-
 #include <cmath>
+
+#include "failure.h"
 
 namespace tarvik {
 
 double Checked(double result, const char* step) {
     if (std::isnan(result)) {
-        throw Failure(failure_number::kInvalidOperation, QStringLiteral("Tarvik"),
-                      QStringLiteral("Invalid floating-point operation in %1")
-                          .arg(QString::fromUtf8(step)));
+        throw Failure(
+            failure_number::kInvalidOperation, QStringLiteral("Tarvik"),
+            QStringLiteral("Invalid floating-point operation in %1").arg(QString::fromUtf8(step)));
     }
     if (std::isinf(result)) {
         throw Failure(failure_number::kOverflow, QStringLiteral("Tarvik"),

@@ -1,9 +1,6 @@
 #include "number_text.h"
 
-#include "failure.h"
-
 #include <QByteArray>
-
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,6 +9,8 @@
 #include <string>
 #include <system_error>
 #include <utility>
+
+#include "failure.h"
 
 namespace tarvik {
 namespace {
@@ -162,10 +161,10 @@ bool IsNumericText(QStringView text) {
 
 double TextToNumber(std::string_view utf8) {
     if (const std::optional<double> value = ParseNumber(utf8)) return *value;
-    throw Failure(failure_number::kTypeMismatch, QStringLiteral("TextToNumber"),
-                  QStringLiteral("Type mismatch: \"%1\" is not a number")
-                      .arg(Abbreviated(QString::fromUtf8(utf8.data(),
-                                                         static_cast<qsizetype>(utf8.size())))));
+    throw Failure(
+        failure_number::kTypeMismatch, QStringLiteral("TextToNumber"),
+        QStringLiteral("Type mismatch: \"%1\" is not a number")
+            .arg(Abbreviated(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())))));
 }
 
 double TextToNumber(QStringView text) {

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <string_view>
 
 namespace tarvik {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "controls.h"
-
 #include <QString>
-
 #include <optional>
+
+#include "controls.h"
 
 namespace tarvik {
 

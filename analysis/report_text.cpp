@@ -9,9 +9,8 @@ QString ReportHeader(const QString& sources) {
 }
 
 QString ReportExtentSection(double minX, double maxX, double minY, double maxY) {
-    return QStringLiteral("Extent:") + kLineEnd +
-           QStringLiteral("  Min X: ") + NumberToText(minX) + kLineEnd +
-           QStringLiteral("  Max X: ") + NumberToText(maxX) + kLineEnd +
+    return QStringLiteral("Extent:") + kLineEnd + QStringLiteral("  Min X: ") + NumberToText(minX) +
+           kLineEnd + QStringLiteral("  Max X: ") + NumberToText(maxX) + kLineEnd +
            QStringLiteral("  Min Y: ") + NumberToText(minY) + kLineEnd +
            QStringLiteral("  Max Y: ") + NumberToText(maxY) + kLineEnd + kLineEnd;
 }
@@ -22,20 +21,16 @@ QString ReportIsotropicSection(const QString& bufferText) {
 
 QString ReportAnisotropicSection(const QString& north, const QString& east, const QString& south,
                                  const QString& west) {
-    return QStringLiteral("Anisotropic Buffer: ") + kLineEnd +
-           QStringLiteral("  North: ") + north + kLineEnd +
-           QStringLiteral("  East: ") + east + kLineEnd +
-           QStringLiteral("  South: ") + south + kLineEnd +
-           QStringLiteral("  West: ") + west + kLineEnd + kLineEnd;
+    return QStringLiteral("Anisotropic Buffer: ") + kLineEnd + QStringLiteral("  North: ") + north +
+           kLineEnd + QStringLiteral("  East: ") + east + kLineEnd + QStringLiteral("  South: ") +
+           south + kLineEnd + QStringLiteral("  West: ") + west + kLineEnd + kLineEnd;
 }
 
 QString ReportDomainSection(const QString& minX, const QString& maxX, const QString& minY,
                             const QString& maxY) {
-    return QStringLiteral("Domain: ") + kLineEnd +
-           QStringLiteral("  Min X: ") + minX + kLineEnd +
-           QStringLiteral("  Max X: ") + maxX + kLineEnd +
-           QStringLiteral("  Min Y: ") + minY + kLineEnd +
-           QStringLiteral("  Max Y: ") + maxY + kLineEnd + kLineEnd;
+    return QStringLiteral("Domain: ") + kLineEnd + QStringLiteral("  Min X: ") + minX + kLineEnd +
+           QStringLiteral("  Max X: ") + maxX + kLineEnd + QStringLiteral("  Min Y: ") + minY +
+           kLineEnd + QStringLiteral("  Max Y: ") + maxY + kLineEnd + kLineEnd;
 }
 
 QString ReportPrecisionSection(double precision, double accuracy) {

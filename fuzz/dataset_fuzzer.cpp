@@ -8,21 +8,20 @@
 // folder deep at most (a file geodatabase), and the first one names the
 // dataset: the file itself, or its folder when it has one.
 
-#include "analysis/failure.h"
-#include "import/catalog.h"
-
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QString>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+
+#include "analysis/failure.h"
+#include "import/catalog.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ const QByteArray kFileMark = "\n@@FILE:";
 // A scratch folder of this process, in memory where the system offers it,
 // removed when the process ends.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
                                                                        : QDir::tempPath();
@@ -48,14 +47,15 @@ public:
         return path_;
     }
 
-private:
+  private:
     QString path_;
 };
 
 ScratchFolder scratch;
 
 bool IsSafeName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*(/[A-Za-z0-9_-][A-Za-z0-9._-]*)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*(/[A-Za-z0-9_-][A-Za-z0-9._-]*)?$"));
     return name.size() < 100 && pattern.match(name).hasMatch();
 }
 
@@ -73,8 +73,7 @@ std::optional<QString> Unpack(const QByteArray& input) {
         if (nameEnd < 0) break;
         const QString name = QString::fromLatin1(body.mid(nameStart, nameEnd - nameStart));
         const qsizetype next = body.indexOf(kFileMark, nameEnd + 1);
-        const QByteArray content =
-            body.mid(nameEnd + 1, next < 0 ? -1 : next - (nameEnd + 1));
+        const QByteArray content = body.mid(nameEnd + 1, next < 0 ? -1 : next - (nameEnd + 1));
         at = next;
         if (!IsSafeName(name)) continue;
         const QString path = root + QLatin1Char('/') + name;

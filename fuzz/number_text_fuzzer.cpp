@@ -2,13 +2,13 @@
 // whatever fails must raise the conversion error, and every number written
 // must read back to 15 significant digits.
 
-#include "analysis/failure.h"
-#include "analysis/number_text.h"
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+#include "analysis/failure.h"
+#include "analysis/number_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarvik;

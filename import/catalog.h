@@ -11,7 +11,6 @@
 // "/data/city.gdb/Transport/roads" or "/data/parcels.gpkg/parcels".
 
 #include <QString>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -61,7 +60,7 @@ struct Details {
     QString format;        // GDAL driver's long name
     QString geometryType;  // "Polygon", "Point", ... or empty
     std::optional<long long> featureCount;
-    QString coordinateSystem;  // name of the CRS, or empty
+    QString coordinateSystem;        // name of the CRS, or empty
     std::optional<Envelope> extent;  // as cheap as GDAL gives it (never a scan)
 };
 

@@ -12,7 +12,7 @@ class QWidget;
 namespace tarvik {
 
 class ImportModule {
-public:
+  public:
     virtual ~ImportModule() = default;
     // The Import and Add buttons. `owner` is the main window, the parent of
     // the catalog dialog and of any progress dialog.

@@ -107,11 +107,10 @@ LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
         const std::string fid = QuotedIdentifier(fidColumn);
         // One aggregate each: SQLite answers a lone MIN or MAX of the key
         // from the b-tree's ends, but both in one SELECT scan every row.
-        OGRFeatureUniquePtr range =
-            FirstRow(dataset,
-                     "SELECT (SELECT MIN(" + fid + ") FROM " + table + "), (SELECT MAX(" + fid +
-                         ") FROM " + table + ")",
-                     capture, source);
+        OGRFeatureUniquePtr range = FirstRow(dataset,
+                                             "SELECT (SELECT MIN(" + fid + ") FROM " + table +
+                                                 "), (SELECT MAX(" + fid + ") FROM " + table + ")",
+                                             capture, source);
         if (range && AllSet(*range, 2)) {
             const GIntBig first = range->GetFieldAsInteger64(0);
             const GIntBig last = range->GetFieldAsInteger64(1);

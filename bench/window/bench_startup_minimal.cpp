@@ -1,9 +1,9 @@
 // The baseline: an empty window of the same size, started and ended the same
 // way as the program's window.
-#include "quit_on_first_expose.h"
-
 #include <QApplication>
 #include <QWidget>
+
+#include "quit_on_first_expose.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -1,9 +1,9 @@
 // Starts the program's window as the program does and quits on its first
 // frame.
+#include <QApplication>
+
 #include "quit_on_first_expose.h"
 #include "window/frm_tarvik.h"
-
-#include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -8,10 +8,10 @@
 // Ends the event loop once the window has been exposed and its first frame
 // painted: the quit is queued behind the paint that the expose starts.
 class QuitOnFirstExpose : public QObject {
-public:
+  public:
     explicit QuitOnFirstExpose(QWindow* window) { window->installEventFilter(this); }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
             watched->removeEventFilter(this);

@@ -1,9 +1,10 @@
 #include "analysis/diagram_geometry.h"
-#include "analysis/failure.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "analysis/failure.h"
 
 namespace tarvik {
 namespace {
@@ -12,7 +13,12 @@ TEST(RoundToInt32, RoundsHalfToEven) {
     const struct {
         double value;
         std::int32_t rounded;
-    } cases[] = {{2.5, 2}, {3.5, 4}, {0.5, 0}, {-2.5, -2}, {1997.69, 1998}, {2147483647.4, 2147483647},
+    } cases[] = {{2.5, 2},
+                 {3.5, 4},
+                 {0.5, 0},
+                 {-2.5, -2},
+                 {1997.69, 1998},
+                 {2147483647.4, 2147483647},
                  {-2147483648.4, -2147483648}};
     for (const auto& c : cases) EXPECT_EQ(RoundToInt32(c.value, "test"), c.rounded) << c.value;
 }
@@ -40,7 +46,13 @@ const RectCase kRectCases[] = {
     {"million_wide_at_precision_1000", 0, 0, 1e6, 0, 1000, {2145 - 1998 / 2.0, 2145, 1998, 0}},
     {"whole_domain_fills_the_square", 0, 0, 2147483648.0, 2147483648.0, 1, {0, 0, 4290, 4290}},
     // 1.001e9 / 2^31 * 4290 = 1999.68 -> 2000, and 1997.69 -> 1998.
-    {"sizes_per_axis", 0, 0, 1e6, 1.001e6, 1000, {2145 - 1998 / 2.0, 2145 - 2000 / 2.0, 1998, 2000}},
+    {"sizes_per_axis",
+     0,
+     0,
+     1e6,
+     1.001e6,
+     1000,
+     {2145 - 1998 / 2.0, 2145 - 2000 / 2.0, 1998, 2000}},
     // 1.0005e9 / 2^31 * 4290 = 1998.69 -> 1999: the corner sits on a half twip.
     {"odd_size_leaves_a_half_twip", 0, 0, 1.0005e6, 0, 1000, {2145 - 1999 / 2.0, 2145, 1999, 0}},
     {"minimum_above_maximum_is_negative", 1e6, 0, 0, 0, 1000, {2145 + 1998 / 2.0, 2145, -1998, 0}},

@@ -1,12 +1,13 @@
-#include "analysis/analysis_state.h"
 #include "analysis/domain_calculation.h"
-#include "analysis/failure.h"
-#include "tests/support/recording_controls.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+
+#include "analysis/analysis_state.h"
+#include "analysis/failure.h"
+#include "tests/support/recording_controls.h"
 
 namespace tarvik {
 namespace {
@@ -25,20 +26,20 @@ struct DomainCase {
 
 // Bounds are centre -/+ 2^30 * accuracy, worked out by hand.
 const DomainCase kDomainCases[] = {
-    {"accuracy_0_001_extent_1000_by_500", 0.001, 0, 1000, 0, 500,
-     "1000", "-1073241.824", "1074241.824", "-1073491.824", "1073991.824", false},
+    {"accuracy_0_001_extent_1000_by_500", 0.001, 0, 1000, 0, 500, "1000", "-1073241.824",
+     "1074241.824", "-1073491.824", "1073991.824", false},
     // Capacity 214748.3648 is less than the width 400000.
-    {"accuracy_0_0001_x_300000_to_700000", 0.0001, 300000, 700000, 0, 0,
-     "10000", "392625.8176", "607374.1824", "-107374.1824", "107374.1824", true},
-    {"width_equal_to_capacity_fits", 1, 0, 2147483648.0, 0, 0,
-     "1", "0", "2147483648", "-1073741824", "1073741824", false},
-    {"width_one_above_capacity", 1, 0, 2147483649.0, 0, 0,
-     "1", "0.5", "2147483648.5", "-1073741824", "1073741824", true},
+    {"accuracy_0_0001_x_300000_to_700000", 0.0001, 300000, 700000, 0, 0, "10000", "392625.8176",
+     "607374.1824", "-107374.1824", "107374.1824", true},
+    {"width_equal_to_capacity_fits", 1, 0, 2147483648.0, 0, 0, "1", "0", "2147483648",
+     "-1073741824", "1073741824", false},
+    {"width_one_above_capacity", 1, 0, 2147483649.0, 0, 0, "1", "0.5", "2147483648.5",
+     "-1073741824", "1073741824", true},
     // Capacity 2147.483648: 10 wide on X fits, 3000 on Y does not.
-    {"accuracy_0_000001_3000_on_y", 0.000001, 0, 10, 0, 3000,
-     "1000000", "-1068.741824", "1078.741824", "426.258176", "2573.741824", true},
-    {"minimum_above_maximum_fits", 1, 3e9, 0, 0, 0,
-     "1", "426258176", "2573741824", "-1073741824", "1073741824", false},
+    {"accuracy_0_000001_3000_on_y", 0.000001, 0, 10, 0, 3000, "1000000", "-1068.741824",
+     "1078.741824", "426.258176", "2573.741824", true},
+    {"minimum_above_maximum_fits", 1, 3e9, 0, 0, 0, "1", "426258176", "2573741824", "-1073741824",
+     "1073741824", false},
 };
 
 class Domain : public ::testing::TestWithParam<DomainCase> {};

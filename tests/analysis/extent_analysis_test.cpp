@@ -1,13 +1,14 @@
-#include "analysis/analysis_state.h"
 #include "analysis/extent_analysis.h"
-#include "analysis/failure.h"
-#include "tests/support/recording_controls.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <string>
+
+#include "analysis/analysis_state.h"
+#include "analysis/failure.h"
+#include "tests/support/recording_controls.h"
 
 namespace tarvik {
 namespace {
@@ -58,47 +59,104 @@ const QString k1 = QStringLiteral("1");
 // Each invalid input stops the run at its own message.
 const StopCase kStopCases[] = {
     {"nothing_typed", {}, Control::rbtNone, "Please enter a numeric value", "Minimum X"},
-    {"min_y_letters", {{Control::txtMinX, k1}, {Control::txtMinY, QStringLiteral("abc")}},
-     Control::rbtNone, "Please enter a numeric value", "Mininum Y"},
-    {"max_x_missing", {{Control::txtMinX, k1}, {Control::txtMinY, k1}}, Control::rbtNone,
-     "Please enter a numeric value", "Maximum X"},
+    {"min_y_letters",
+     {{Control::txtMinX, k1}, {Control::txtMinY, QStringLiteral("abc")}},
+     Control::rbtNone,
+     "Please enter a numeric value",
+     "Mininum Y"},
+    {"max_x_missing",
+     {{Control::txtMinX, k1}, {Control::txtMinY, k1}},
+     Control::rbtNone,
+     "Please enter a numeric value",
+     "Maximum X"},
     {"max_y_with_unit",
-     {{Control::txtMinX, k1}, {Control::txtMinY, k1}, {Control::txtMaxX, k1},
+     {{Control::txtMinX, k1},
+      {Control::txtMinY, k1},
+      {Control::txtMaxX, k1},
       {Control::txtMaxY, QStringLiteral("12 m")}},
-     Control::rbtNone, "Please enter a numeric value", "Maximum Y"},
+     Control::rbtNone,
+     "Please enter a numeric value",
+     "Maximum Y"},
     {"accuracy_placeholder",
-     {{Control::txtMinX, k1}, {Control::txtMinY, k1}, {Control::txtMaxX, k1}, {Control::txtMaxY, k1}},
-     Control::rbtNone, "Please enter a numeric value", "Accuracy"},
+     {{Control::txtMinX, k1},
+      {Control::txtMinY, k1},
+      {Control::txtMaxX, k1},
+      {Control::txtMaxY, k1}},
+     Control::rbtNone,
+     "Please enter a numeric value",
+     "Accuracy"},
     {"accuracy_zero",
-     {{Control::txtMinX, k1}, {Control::txtMinY, k1}, {Control::txtMaxX, k1}, {Control::txtMaxY, k1},
+     {{Control::txtMinX, k1},
+      {Control::txtMinY, k1},
+      {Control::txtMaxX, k1},
+      {Control::txtMaxY, k1},
       {Control::cmbAccuracy, QStringLiteral("0")}},
-     Control::rbtNone, "Accuracy must be larger than zero", "Accuracy"},
+     Control::rbtNone,
+     "Accuracy must be larger than zero",
+     "Accuracy"},
     {"accuracy_negative",
-     {{Control::txtMinX, k1}, {Control::txtMinY, k1}, {Control::txtMaxX, k1}, {Control::txtMaxY, k1},
+     {{Control::txtMinX, k1},
+      {Control::txtMinY, k1},
+      {Control::txtMaxX, k1},
+      {Control::txtMaxY, k1},
       {Control::cmbAccuracy, QStringLiteral("-0.001")}},
-     Control::rbtNone, "Accuracy must be larger than zero", "Accuracy"},
+     Control::rbtNone,
+     "Accuracy must be larger than zero",
+     "Accuracy"},
     {"isotropic_placeholder",
-     {{Control::txtMinX, k1}, {Control::txtMinY, k1}, {Control::txtMaxX, k1}, {Control::txtMaxY, k1},
+     {{Control::txtMinX, k1},
+      {Control::txtMinY, k1},
+      {Control::txtMaxX, k1},
+      {Control::txtMaxY, k1},
       {Control::cmbAccuracy, k1}},
-     Control::rbtIsotropic, "Please enter a numeric value", "Isotropic Buffer"},
+     Control::rbtIsotropic,
+     "Please enter a numeric value",
+     "Isotropic Buffer"},
     {"east_letters",
-     {{Control::txtMinX, k1}, {Control::txtMinY, k1}, {Control::txtMaxX, k1}, {Control::txtMaxY, k1},
-      {Control::cmbAccuracy, k1}, {Control::txtEBuffer, QStringLiteral("abc")}},
-     Control::rbtAnisotropic, "Please enter a numeric value", "East Buffer"},
+     {{Control::txtMinX, k1},
+      {Control::txtMinY, k1},
+      {Control::txtMaxX, k1},
+      {Control::txtMaxY, k1},
+      {Control::cmbAccuracy, k1},
+      {Control::txtEBuffer, QStringLiteral("abc")}},
+     Control::rbtAnisotropic,
+     "Please enter a numeric value",
+     "East Buffer"},
     {"north_letters",
-     {{Control::txtMinX, k1}, {Control::txtMinY, k1}, {Control::txtMaxX, k1}, {Control::txtMaxY, k1},
-      {Control::cmbAccuracy, k1}, {Control::txtEBuffer, QStringLiteral("2")},
+     {{Control::txtMinX, k1},
+      {Control::txtMinY, k1},
+      {Control::txtMaxX, k1},
+      {Control::txtMaxY, k1},
+      {Control::cmbAccuracy, k1},
+      {Control::txtEBuffer, QStringLiteral("2")},
       {Control::txtNBuffer, QStringLiteral("abc")}},
-     Control::rbtAnisotropic, "Please enter a numeric value", "North Buffer"},
+     Control::rbtAnisotropic,
+     "Please enter a numeric value",
+     "North Buffer"},
     {"west_placeholder",
-     {{Control::txtMinX, k1}, {Control::txtMinY, k1}, {Control::txtMaxX, k1}, {Control::txtMaxY, k1},
-      {Control::cmbAccuracy, k1}, {Control::txtEBuffer, k1}, {Control::txtNBuffer, k1}},
-     Control::rbtAnisotropic, "Please enter a numeric value", "West Buffer"},
+     {{Control::txtMinX, k1},
+      {Control::txtMinY, k1},
+      {Control::txtMaxX, k1},
+      {Control::txtMaxY, k1},
+      {Control::cmbAccuracy, k1},
+      {Control::txtEBuffer, k1},
+      {Control::txtNBuffer, k1}},
+     Control::rbtAnisotropic,
+     "Please enter a numeric value",
+     "West Buffer"},
     {"south_empty",
-     {{Control::txtMinX, k1}, {Control::txtMinY, k1}, {Control::txtMaxX, k1}, {Control::txtMaxY, k1},
-      {Control::cmbAccuracy, k1}, {Control::txtEBuffer, k1}, {Control::txtNBuffer, k1},
-      {Control::txtWBuffer, k1}, {Control::txtSBuffer, QString()}},
-     Control::rbtAnisotropic, "Please enter a numeric value", "South Buffer"},
+     {{Control::txtMinX, k1},
+      {Control::txtMinY, k1},
+      {Control::txtMaxX, k1},
+      {Control::txtMaxY, k1},
+      {Control::cmbAccuracy, k1},
+      {Control::txtEBuffer, k1},
+      {Control::txtNBuffer, k1},
+      {Control::txtWBuffer, k1},
+      {Control::txtSBuffer, QString()}},
+     Control::rbtAnisotropic,
+     "Please enter a numeric value",
+     "South Buffer"},
 };
 
 class ApplyStop : public ::testing::TestWithParam<StopCase> {};
@@ -139,8 +197,8 @@ TEST(ApplyStop, KeepsTheFieldsReadBeforeTheStop) {
     // East is applied before North is found to hold letters.
     Window anisotropic;
     anisotropic.typeExtent("0", "100", "0", "50", "0.01");
-    anisotropic.type({{Control::txtEBuffer, QStringLiteral("2")},
-                      {Control::txtNBuffer, QStringLiteral("abc")}});
+    anisotropic.type(
+        {{Control::txtEBuffer, QStringLiteral("2")}, {Control::txtNBuffer, QStringLiteral("abc")}});
     anisotropic.controls.select(Control::rbtAnisotropic);
     cmdApply_Click(anisotropic.state, anisotropic.controls);
     EXPECT_EQ(anisotropic.state.dblMaxX, 102);
@@ -153,10 +211,10 @@ TEST(ApplyStop, ResetsTheOutputsBeforeReadingAnything) {
     const QStringList& log = window.controls.log();
     const qsizetype start = log.indexOf(QStringLiteral("hide lblWarning"));
     ASSERT_GE(start, 0);
-    EXPECT_EQ(log.mid(start), (QStringList{QStringLiteral("hide lblWarning"),
-                                           QStringLiteral("enable cmdSave"),
-                                           QStringLiteral("clearPicture"),
-                                           QStringLiteral("messageBox Minimum X | ") + kNotNumeric}));
+    EXPECT_EQ(log.mid(start),
+              (QStringList{QStringLiteral("hide lblWarning"), QStringLiteral("enable cmdSave"),
+                           QStringLiteral("clearPicture"),
+                           QStringLiteral("messageBox Minimum X | ") + kNotNumeric}));
 }
 
 TEST(ApplyBuffer, ModeNoneReadsNoBufferBox) {
@@ -184,8 +242,10 @@ TEST(ApplyBuffer, IsotropicWidensEverySide) {
 TEST(ApplyBuffer, AnisotropicMovesEachSideAndRepeatsWithoutAccumulating) {
     Window window;
     window.typeExtent("0", "100", "0", "50", "0.01");
-    window.type({{Control::txtNBuffer, QStringLiteral("1")}, {Control::txtEBuffer, QStringLiteral("2")},
-                 {Control::txtSBuffer, QStringLiteral("3")}, {Control::txtWBuffer, QStringLiteral("4")}});
+    window.type({{Control::txtNBuffer, QStringLiteral("1")},
+                 {Control::txtEBuffer, QStringLiteral("2")},
+                 {Control::txtSBuffer, QStringLiteral("3")},
+                 {Control::txtWBuffer, QStringLiteral("4")}});
     window.controls.select(Control::rbtAnisotropic);
     for (int run = 0; run < 2; ++run) {
         cmdApply_Click(window.state, window.controls);
@@ -264,7 +324,8 @@ TEST(ApplyFault, DiagramOverflowLeavesLabelsAndReportComplete) {
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), failure_number::kOverflow);
     }
-    EXPECT_EQ(window.controls.caption(Control::lblMaxXDomain), QStringLiteral("1.00000107374182E+15"));
+    EXPECT_EQ(window.controls.caption(Control::lblMaxXDomain),
+              QStringLiteral("1.00000107374182E+15"));
     EXPECT_TRUE(window.state.strAnalysis.endsWith(
         QStringLiteral("Precision: 1 for the provided Accuracy of 1\r\n\r\n\r\n")));
     EXPECT_TRUE(window.controls.visible(Control::lblWarning));

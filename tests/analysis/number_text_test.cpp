@@ -1,4 +1,3 @@
-#include "analysis/failure.h"
 #include "analysis/number_text.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,8 @@
 #include <limits>
 #include <random>
 #include <string>
+
+#include "analysis/failure.h"
 
 namespace tarvik {
 namespace {
@@ -98,15 +99,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumericText, ::testing::ValuesIn(kNumericCases),
 TEST(NumericText, NonAsciiDigitsAndSignsFail) {
     // Full-width digits, Arabic-Indic digits, a minus sign and a non-breaking space.
     for (const char16_t* text : {u"\uFF11\uFF12", u"\u0661", u"\u22121", u"1\u00A0", u"1\u00B5m"}) {
-        EXPECT_FALSE(IsNumericText(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
+        EXPECT_FALSE(IsNumericText(QString::fromUtf16(text)))
+            << QString::fromUtf16(text).toStdString();
     }
 }
 
 TEST(NumericText, EmbeddedNulFails) {
     using namespace std::string_view_literals;
-    EXPECT_FALSE(IsNumericText("1\0" "2"sv));
+    EXPECT_FALSE(
+        IsNumericText("1\0"
+                      "2"sv));
     EXPECT_FALSE(IsNumericText("12\0"sv));
-    EXPECT_THROW(TextToNumber("1\0" "2"sv), Failure);
+    EXPECT_THROW(TextToNumber("1\0"
+                              "2"sv),
+                 Failure);
 }
 
 TEST(TextToNumber, ConversionErrorNamesTheText) {
@@ -175,9 +181,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberText, ::testing::ValuesIn(kToTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NumberText, NonFiniteValuesAreFaults) {
-    for (double value : {std::numeric_limits<double>::infinity(),
-                         -std::numeric_limits<double>::infinity(),
-                         std::numeric_limits<double>::quiet_NaN()}) {
+    for (double value :
+         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()}) {
         EXPECT_THROW(NumberToText(value), Failure) << Hex(value);
     }
 }
@@ -209,12 +215,21 @@ TEST(NumericText, NothingPassesThatDoesNotConvert) {
     std::mt19937_64 random(7);
     const std::string alphabet = "0123456789+-.eE \t,x";
     const std::string hostile[] = {
-        std::string(100000, '9'),                       // overflows
-        "0." + std::string(100000, '0') + "1",          // underflows to zero
-        std::string(50000, '1') + "e-50000",            // exactly representable in the end
-        "\xE2\x80\x8B" "1",                             // zero-width space
-        "1\xC2\xA0",                                    // non-breaking space
-        "\x01" "2", "1e\x7F", "--1", "1e", ".", "1E999", "-1E999", "1e-",
+        std::string(100000, '9'),               // overflows
+        "0." + std::string(100000, '0') + "1",  // underflows to zero
+        std::string(50000, '1') + "e-50000",    // exactly representable in the end
+        "\xE2\x80\x8B"
+        "1",          // zero-width space
+        "1\xC2\xA0",  // non-breaking space
+        "\x01"
+        "2",
+        "1e\x7F",
+        "--1",
+        "1e",
+        ".",
+        "1E999",
+        "-1E999",
+        "1e-",
     };
     auto check = [](const std::string& text) {
         if (!IsNumericText(text)) return;

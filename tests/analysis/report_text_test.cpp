@@ -1,10 +1,10 @@
-#include "analysis/analysis_state.h"
-#include "analysis/extent_analysis.h"
-#include "tests/support/recording_controls.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "analysis/analysis_state.h"
+#include "analysis/extent_analysis.h"
+#include "tests/support/recording_controls.h"
 
 namespace tarvik {
 namespace {
@@ -87,8 +87,7 @@ const ReportCase kReportCases[] = {
      "\r\n"
      "\r\n"},
     // Buffers stand as typed; the buffered extent through the number text.
-    {"buffer_text_as_typed", "0", "1", "0", "1", "1", Control::rbtIsotropic, "10.0", "", "", "",
-     "",
+    {"buffer_text_as_typed", "0", "1", "0", "1", "1", Control::rbtIsotropic, "10.0", "", "", "", "",
      "Domain analysis on:  Unknown\r\n"
      "\r\n"
      "Extent:\r\n"

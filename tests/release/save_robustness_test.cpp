@@ -54,7 +54,8 @@ TEST(SaveRobustness, FileThatAnotherProgramAppendedToKeepsEveryByteInOrder) {
                                          "\r\nmore\r\n"
                                          "third\r\n\r\n"));
     ASSERT_EQ(controls.messages().size(), 3u);
-    for (const auto& message : controls.messages()) EXPECT_EQ(message.title, QStringLiteral("Saved"));
+    for (const auto& message : controls.messages())
+        EXPECT_EQ(message.title, QStringLiteral("Saved"));
 }
 
 TEST(SaveRobustness, FileShrunkByAnotherProgramGetsTheRecordAtItsNewEnd) {
@@ -91,8 +92,9 @@ TEST(SaveRobustness, NamesOutsideAsciiAreUsedAsTyped) {
 
         EXPECT_TRUE(QFileInfo::exists(fileName)) << name.toStdString();
         EXPECT_FALSE(QFileInfo::exists(fileName + QStringLiteral(".txt")));
-        EXPECT_EQ(Read(fileName),
-                  QByteArray("Domain analysis on:  /andmed/t\xC3\xA4navad.shp\r\n\r\n\r\nagain\r\n\r\n"))
+        EXPECT_EQ(
+            Read(fileName),
+            QByteArray("Domain analysis on:  /andmed/t\xC3\xA4navad.shp\r\n\r\n\r\nagain\r\n\r\n"))
             << name.toStdString();
     }
 }

@@ -95,7 +95,8 @@ class WindowRobustness : public ::testing::TestWithParam<HostileCase> {
         return qobject_cast<QLineEdit*>(widget);
     }
     void Click(Control control) {
-        QWidget* target = control == Control::cmbAccuracy ? Edit(control) : window_->widget(control);
+        QWidget* target =
+            control == Control::cmbAccuracy ? Edit(control) : window_->widget(control);
         const QPoint where = control == Control::rbtNone || control == Control::rbtIsotropic ||
                                      control == Control::rbtAnisotropic
                                  ? QPoint(target->height() / 2, target->height() / 2)

@@ -53,8 +53,8 @@ void RecordingControls::setEnabled(Control control, bool enabled) {
     } else {
         disabled_.insert(control);
     }
-    log_ << QStringLiteral("%1 %2").arg(enabled ? QStringLiteral("enable") : QStringLiteral("disable"),
-                                        ControlName(control));
+    log_ << QStringLiteral("%1 %2").arg(
+        enabled ? QStringLiteral("enable") : QStringLiteral("disable"), ControlName(control));
 }
 
 bool RecordingControls::isSelected(Control control) const { return selected_ == control; }

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "analysis/controls.h"
-#include "tests/support/qt_printers.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
+
+#include "analysis/controls.h"
+#include "tests/support/qt_printers.h"
 
 namespace tarvik::testing {
 
@@ -19,7 +18,7 @@ namespace tarvik::testing {
 // from queues, and records every effect in order so that tests can assert
 // the exact sequence.
 class RecordingControls : public Controls {
-public:
+  public:
     struct Message {
         QString text;
         QString title;
@@ -62,7 +61,7 @@ public:
     const QStringList& saveFilters() const { return saveFilters_; }
     bool unloaded() const { return unloaded_; }
 
-private:
+  private:
     std::map<Control, QString> texts_;
     std::set<Control> hidden_;
     std::set<Control> disabled_;
