@@ -113,10 +113,8 @@ void AnalyzeExtent(AnalysisState& state, Controls& controls) {
             controls.text(Control::txtNBuffer), controls.text(Control::txtEBuffer),
             controls.text(Control::txtSBuffer), controls.text(Control::txtWBuffer));
     }
-    CalculateDomain(state, controls);
-    state.strAnalysis += ReportDomainSection(
-        controls.caption(Control::lblMinXDomain), controls.caption(Control::lblMaxXDomain),
-        controls.caption(Control::lblMinYDomain), controls.caption(Control::lblMaxYDomain));
+    const DomainBoundTexts bounds = CalculateDomain(state, controls);
+    state.strAnalysis += ReportDomainSection(bounds.minX, bounds.maxX, bounds.minY, bounds.maxY);
     state.strAnalysis += ReportPrecisionSection(state.dblPrecision, state.dblAccuracy);
     DrawExtent(state, controls);
 }
