@@ -4,6 +4,7 @@
 
 #include "import/dialog_catalog_picker.h"
 #include "import/envelope_commands.h"
+#include "import/gdal_open.h"
 
 namespace tarvik::import {
 namespace {
@@ -30,6 +31,9 @@ class CatalogImportModule final : public ImportModule {
 }  // namespace tarvik::import
 
 extern "C" Q_DECL_EXPORT tarvik::ImportModule* tarvik_import_module() {
+    // The window calls this on a worker thread once its first frame is up:
+    // registering GDAL's drivers there spares the first Import the wait.
+    tarvik::catalog::EnsureGdalDrivers();
     static tarvik::import::CatalogImportModule module;
     return &module;
 }

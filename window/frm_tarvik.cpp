@@ -172,6 +172,15 @@ FrmTarvik::~FrmTarvik() {
     for (const auto& [input, control] : inputs_) input->removeEventFilter(this);
 }
 
+void FrmTarvik::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (importPreloadQueued_) return;
+    importPreloadQueued_ = true;
+    // Queued behind the first frame, so that loading GDAL never delays it.
+    QMetaObject::invokeMethod(
+        this, [this] { importLoader_->startPreload(); }, Qt::QueuedConnection);
+}
+
 QWidget* FrmTarvik::createControl(const ControlLayout& layout) {
     const QString text = QString::fromUtf8(layout.text);
     switch (layout.kind) {

@@ -53,6 +53,7 @@ class FrmTarvik : public QWidget, public Controls {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     QWidget* createControl(const ControlLayout& layout);
@@ -70,6 +71,7 @@ class FrmTarvik : public QWidget, public Controls {
     // The input controls whose mouse clicks and focus changes have handlers.
     std::map<QObject*, Control> inputs_;
     PictureBox* picture_ = nullptr;
+    bool importPreloadQueued_ = false;
 };
 
 }  // namespace tarvik
