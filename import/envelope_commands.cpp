@@ -1,5 +1,6 @@
 #include "import/envelope_commands.h"
 
+#include "analysis/display_text.h"
 #include "analysis/number_text.h"
 #include "analysis/placeholders.h"
 
@@ -15,7 +16,7 @@ const QString kLayerFileTitle = QStringLiteral(
     "Please slect a file that stores spatial data!");
 
 void ShowLayerFileNotice(Controls& controls, const Pick& pick) {
-    controls.messageBox(pick.layerText, kLayerFileTitle, MessageButtons::Ok,
+    controls.messageBox(DisplayText(pick.layerText), kLayerFileTitle, MessageButtons::Ok,
                         MessageIcon::Information);
 }
 
@@ -74,7 +75,8 @@ std::optional<PickedDataset> ReadPickedDataset(Controls& controls, DatasetReader
     }
     const std::optional<Envelope> envelope = reader.ReadEnvelope(picked);
     if (!envelope) return std::nullopt;
-    return PickedDataset{pick.catalogText, *envelope};
+    // The real name served to open the data; from here on it is only shown.
+    return PickedDataset{DisplayText(pick.catalogText), *envelope};
 }
 
 }  // namespace
