@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "analysis/failure.h"
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 
 namespace {
 

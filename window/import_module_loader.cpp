@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "analysis/failure.h"
-#include "import/import_module.h"
+#include "import/dialog/import_module.h"
 
 namespace tarvik {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "analysis/failure.h"
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

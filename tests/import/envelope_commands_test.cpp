@@ -1,5 +1,3 @@
-#include "import/envelope_commands.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +7,7 @@
 
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
+#include "import/dialog/extent_commands.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_controls.h"
 

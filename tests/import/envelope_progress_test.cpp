@@ -1,5 +1,3 @@
-#include "import/envelope_progress.h"
-
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -8,6 +6,8 @@
 #include <QThread>
 #include <QWidget>
 #include <stdexcept>
+
+#include "import/dialog/extent_progress.h"
 
 namespace tarvik::import {
 namespace {

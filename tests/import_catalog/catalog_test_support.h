@@ -6,7 +6,7 @@
 #include <QString>
 #include <ostream>
 
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 #include "tests/support/gdal_fixtures.h"
 
 QT_BEGIN_NAMESPACE

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 #include "tests/import_catalog/catalog_test_support.h"
 
 namespace tarvik::catalog {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "analysis/failure.h"
-#include "import/catalog.h"
-#include "import/catalog_path.h"
+#include "import/catalog/catalog.h"
+#include "import/catalog/catalog_path.h"
 #include "tests/import_catalog/catalog_test_support.h"
 
 namespace tarvik::catalog {

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 
 namespace tarvik::testing {
 
