@@ -33,12 +33,12 @@ struct Entry {
     EntryKind kind;
 };
 
-struct Envelope {
+struct Extent {
     double minX = 0;
     double minY = 0;
     double maxX = 0;
     double maxY = 0;
-    bool operator==(const Envelope&) const = default;
+    bool operator==(const Extent&) const = default;
 };
 
 // A folder's items, told apart by name and cheap identification only:
@@ -60,8 +60,8 @@ struct Details {
     QString format;        // GDAL driver's long name
     QString geometryType;  // "Polygon", "Point", ... or empty
     std::optional<long long> featureCount;
-    QString coordinateSystem;        // name of the CRS, or empty
-    std::optional<Envelope> extent;  // as cheap as GDAL gives it (never a scan)
+    QString coordinateSystem;      // name of the CRS, or empty
+    std::optional<Extent> extent;  // as cheap as GDAL gives it (never a scan)
 };
 
 // For the dialog's details pane. Raises a Failure with GDAL's message.
@@ -77,7 +77,7 @@ struct Pick {
 
 // What a picked catalog path is. A file GDAL cannot open as data, a plain
 // document or a plain folder is Other; a dataset without a spatial extent
-// is still a Dataset (ReadEnvelope then raises "Exception on dataset").
+// is still a Dataset (ReadExtent then raises "Exception on dataset").
 Pick Identify(const QString& catalogPath);
 
 // Called now and then during a long read with the share done (0 to 1);
@@ -91,6 +91,6 @@ using Progress = std::function<bool(double fraction)>;
 // dataset without a spatial extent, a Failure whose description says so for
 // a layer with no features, and a Failure with GDAL's message for a broken
 // file. Returns nothing when the progress callback cancelled the read.
-std::optional<Envelope> ReadEnvelope(const QString& catalogPath, const Progress& progress);
+std::optional<Extent> ReadExtent(const QString& catalogPath, const Progress& progress);
 
 }  // namespace tarvik::catalog

@@ -6,7 +6,7 @@
 
 namespace tarvik::catalog {
 
-CatalogLocation SplitCatalogPath(const QString& catalogPath) {
+SourceItem SplitCatalogPath(const QString& catalogPath) {
     QString path = catalogPath;
     while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
     if (QFileInfo::exists(path)) return {path, QString()};
@@ -22,9 +22,9 @@ CatalogLocation SplitCatalogPath(const QString& catalogPath) {
     return {path, QString()};
 }
 
-bool IsPlainFolder(const CatalogLocation& location) {
-    const QFileInfo info(location.source);
-    return location.inner.isEmpty() && info.isDir() && !IsGeodatabaseFolderName(info.fileName());
+bool IsPlainFolder(const SourceItem& parts) {
+    const QFileInfo info(parts.source);
+    return parts.item.isEmpty() && info.isDir() && !IsGeodatabaseFolderName(info.fileName());
 }
 
 }  // namespace tarvik::catalog

@@ -51,11 +51,11 @@ std::shared_ptr<GDALGroup> FeatureDatasetGroup(const GDALDataset& dataset,
 
 }  // namespace
 
-CatalogTarget OpenCatalogTarget(const CatalogLocation& location, GdalErrorCapture& capture) {
+CatalogTarget OpenCatalogTarget(const SourceItem& parts, GdalErrorCapture& capture) {
     CatalogTarget target;
-    const QString& source = location.source;
-    const QString& inner = location.inner;
-    if (inner.isEmpty()) {
+    const QString& source = parts.source;
+    const QString& item = parts.item;
+    if (item.isEmpty()) {
         const QFileInfo info(source);
         target.dataset = OpenSource(source, KindsToOpen(info), capture);
         target.name = info.fileName();
@@ -67,8 +67,8 @@ CatalogTarget OpenCatalogTarget(const CatalogLocation& location, GdalErrorCaptur
 
     // "Transport" or "Transport/roads" in a file geodatabase; anything else
     // is a layer name, slashes and all.
-    const qsizetype slash = inner.indexOf(u'/');
-    const QString groupName = slash < 0 ? inner : inner.left(slash);
+    const qsizetype slash = item.indexOf(u'/');
+    const QString groupName = slash < 0 ? item : item.left(slash);
     if (const auto group = FeatureDatasetGroup(dataset, groupName.toStdString())) {
         const std::vector<std::string> names = group->GetVectorLayerNames();
         if (slash < 0) {
@@ -78,16 +78,16 @@ CatalogTarget OpenCatalogTarget(const CatalogLocation& location, GdalErrorCaptur
                 target.layers.push_back(LayerNamed(dataset, source, QString::fromStdString(name)));
             return target;
         }
-        const QString layerName = inner.mid(slash + 1);
-        if (!Contains(names, layerName.toStdString())) RaiseNoItem(source, u"layer"_s, inner);
+        const QString layerName = item.mid(slash + 1);
+        if (!Contains(names, layerName.toStdString())) RaiseNoItem(source, u"layer"_s, item);
         target.scope = CatalogTarget::Scope::Layer;
         target.name = layerName;
         target.layers.push_back(LayerNamed(dataset, source, layerName));
         return target;
     }
     target.scope = CatalogTarget::Scope::Layer;
-    target.name = inner;
-    target.layers.push_back(LayerNamed(dataset, source, inner));
+    target.name = item;
+    target.layers.push_back(LayerNamed(dataset, source, item));
     return target;
 }
 

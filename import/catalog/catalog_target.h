@@ -28,7 +28,7 @@ struct CatalogTarget {
 
 // Raises "Cannot read" when the source cannot be opened or holds no item of
 // that name.
-CatalogTarget OpenCatalogTarget(const CatalogLocation& location, GdalErrorCapture& capture);
+CatalogTarget OpenCatalogTarget(const SourceItem& parts, GdalErrorCapture& capture);
 
 // The layers that have a geometry field.
 std::vector<OGRLayer*> SpatialLayers(const std::vector<OGRLayer*>& layers);

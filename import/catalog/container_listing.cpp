@@ -34,10 +34,10 @@ std::vector<std::string> LayerNames(GDALDataset& dataset) {
 }  // namespace
 
 std::vector<Entry> ListContainer(const QString& catalogPath) {
-    const CatalogLocation location = SplitCatalogPath(catalogPath);
-    if (IsPlainFolder(location)) return ListFolder(location.source);
+    const SourceItem parts = SplitCatalogPath(catalogPath);
+    if (IsPlainFolder(parts)) return ListFolder(parts.source);
     GdalErrorCapture capture;
-    CatalogTarget target = OpenCatalogTarget(location, capture);
+    CatalogTarget target = OpenCatalogTarget(parts, capture);
     QString parent = catalogPath;
     while (parent.size() > 1 && parent.endsWith(u'/')) parent.chop(1);
 
@@ -64,26 +64,26 @@ std::vector<Entry> ListContainer(const QString& catalogPath) {
 }
 
 bool IsBrowsable(const QString& catalogPath) {
-    const CatalogLocation location = SplitCatalogPath(catalogPath);
-    const QFileInfo source(location.source);
+    const SourceItem parts = SplitCatalogPath(catalogPath);
+    const QFileInfo source(parts.source);
     if (!source.exists()) return false;
-    if (location.inner.isEmpty()) {
+    if (parts.item.isEmpty()) {
         if (source.isDir()) return true;  // a plain folder or a file geodatabase
         return KindOfFileName(source.fileName()) == EntryKind::Container;
     }
     // Only a file geodatabase's feature datasets can be opened inside one.
-    if (!source.isDir() || location.inner.contains(u'/')) return false;
+    if (!source.isDir() || parts.item.contains(u'/')) return false;
     GdalErrorCapture capture;
     GDALDatasetUniquePtr dataset;
     try {
-        dataset = OpenSource(location.source, GDAL_OF_VECTOR, capture);
+        dataset = OpenSource(parts.source, GDAL_OF_VECTOR, capture);
     } catch (const Failure&) {
         return false;  // the user learns what is wrong when picking it
     }
     const auto root = dataset->GetRootGroup();
     if (!root) return false;
     const std::vector<std::string> groups = root->GetGroupNames();
-    return std::find(groups.begin(), groups.end(), location.inner.toStdString()) != groups.end();
+    return std::find(groups.begin(), groups.end(), parts.item.toStdString()) != groups.end();
 }
 
 }  // namespace tarvik::catalog

@@ -49,14 +49,14 @@ QString CrsName(const OGRSpatialReference* srs) {
 }
 
 // Only a header that the format keeps up to date, never a scan.
-std::optional<Envelope> CheapExtent(GDALDataset& dataset, OGRLayer& layer,
-                                    std::optional<long long> count) {
+std::optional<Extent> CheapExtent(GDALDataset& dataset, OGRLayer& layer,
+                                  std::optional<long long> count) {
     if (layer.GetLayerDefn()->GetGeomFieldCount() == 0 || count.value_or(-1) == 0 ||
         !HasMaintainedHeaderExtent(dataset) || !layer.TestCapability(OLCFastGetExtent))
         return std::nullopt;
     OGREnvelope e;
     if (layer.GetExtent(&e, FALSE) != OGRERR_NONE || !IsUsable(e)) return std::nullopt;
-    return Envelope{e.MinX, e.MinY, e.MaxX, e.MaxY};
+    return Extent{e.MinX, e.MinY, e.MaxX, e.MaxY};
 }
 
 void DescribeLayer(GDALDataset& dataset, OGRLayer& layer, Details& details) {
@@ -80,24 +80,24 @@ QString LayerFileFormat(const QString& fileName) {
 
 Details ReadDetails(const QString& catalogPath) {
     Details details;
-    const CatalogLocation location = SplitCatalogPath(catalogPath);
-    const QFileInfo source(location.source);
-    if (IsPlainFolder(location)) {
+    const SourceItem parts = SplitCatalogPath(catalogPath);
+    const QFileInfo source(parts.source);
+    if (IsPlainFolder(parts)) {
         details.kind = u"Folder"_s;
         return details;
     }
-    if (location.inner.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
+    if (parts.item.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
         details.kind = u"Layer file"_s;
         details.format = LayerFileFormat(source.fileName());
         return details;
     }
-    if (!source.exists() || !GdalRecognizes(location.source)) {
+    if (!source.exists() || !GdalRecognizes(parts.source)) {
         details.kind = u"File"_s;
         return details;
     }
 
     GdalErrorCapture capture;
-    CatalogTarget target = OpenCatalogTarget(location, capture);
+    CatalogTarget target = OpenCatalogTarget(parts, capture);
     GDALDataset& dataset = *target.dataset;
     details.format = DriverText(dataset, GDAL_DMD_LONGNAME);
     switch (target.scope) {

@@ -13,17 +13,17 @@ namespace tarvik::catalog {
 Pick Identify(const QString& catalogPath) {
     Pick pick;
     pick.catalogText = catalogPath;
-    const CatalogLocation location = SplitCatalogPath(catalogPath);
-    const QFileInfo source(location.source);
-    if (!source.exists() || IsPlainFolder(location)) return pick;
-    if (location.inner.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
+    const SourceItem parts = SplitCatalogPath(catalogPath);
+    const QFileInfo source(parts.source);
+    if (!source.exists() || IsPlainFolder(parts)) return pick;
+    if (parts.item.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
         pick.kind = PickKind::LayerFile;
-        pick.layerText = LayerFileText(location.source);
+        pick.layerText = LayerFileText(parts.source);
         return pick;
     }
     // A file a driver claims is data even when it turns out broken: reading
     // it then tells the user what GDAL found wrong.
-    if (GdalRecognizes(location.source)) pick.kind = PickKind::Dataset;
+    if (GdalRecognizes(parts.source)) pick.kind = PickKind::Dataset;
     return pick;
 }
 

@@ -1,4 +1,4 @@
-// ReadEnvelope: the true extent of a picked dataset.
+// ReadExtent: the true extent of a picked dataset.
 
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
@@ -12,16 +12,16 @@
 
 namespace tarvik::catalog {
 
-std::optional<Envelope> ReadEnvelope(const QString& catalogPath, const Progress& progress) {
-    const CatalogLocation location = SplitCatalogPath(catalogPath);
-    if (IsPlainFolder(location))
+std::optional<Extent> ReadExtent(const QString& catalogPath, const Progress& progress) {
+    const SourceItem parts = SplitCatalogPath(catalogPath);
+    if (IsPlainFolder(parts))
         RaiseCannotRead(catalogPath, QStringLiteral("a folder is not a dataset"));
     GdalErrorCapture capture;
-    CatalogTarget target = OpenCatalogTarget(location, capture);
+    CatalogTarget target = OpenCatalogTarget(parts, capture);
     GDALDataset& dataset = *target.dataset;
 
     if (target.scope == CatalogTarget::Scope::Source && target.layers.empty()) {
-        if (const std::optional<Envelope> raster = RasterExtent(dataset)) return raster;
+        if (const std::optional<Extent> raster = RasterExtent(dataset)) return raster;
         raiseExceptionOnDataset();
     }
     const std::vector<OGRLayer*> spatial = SpatialLayers(target.layers);
@@ -33,15 +33,15 @@ std::optional<Envelope> ReadEnvelope(const QString& catalogPath, const Progress&
     for (std::size_t i = 0; i < spatial.size(); ++i) {
         pacer.beginPart(int(i));
         const LayerExtent layer =
-            ReadLayerExtent(dataset, *spatial[i], pacer, capture, location.source);
+            ReadLayerExtent(dataset, *spatial[i], pacer, capture, parts.source);
         if (layer.outcome == LayerExtent::Outcome::Cancelled) return std::nullopt;
         if (layer.outcome == LayerExtent::Outcome::Found) {
-            extent.Merge(layer.envelope);
+            extent.Merge(layer.extent);
             found = true;
         }
     }
     if (!found) RaiseNoFeatures(spatial.size() == 1 ? LayerName(*spatial.front()) : target.name);
-    return Envelope{extent.MinX, extent.MinY, extent.MaxX, extent.MaxY};
+    return Extent{extent.MinX, extent.MinY, extent.MaxX, extent.MaxY};
 }
 
 }  // namespace tarvik::catalog

@@ -29,7 +29,7 @@ void CheckNoFailure(const GdalErrorCapture& capture, const QString& source) {
     if (capture.failed()) RaiseCannotRead(source, capture.message());
 }
 
-// Sums one geometry's envelope into `extent`; empty geometries and
+// Merges one geometry's bounds into `extent`; empty geometries and
 // non-finite coordinates add nothing.
 void Add(OGREnvelope& extent, bool& found, const OGREnvelope& part) {
     if (!IsUsable(part)) return;
@@ -96,7 +96,7 @@ LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
             part.MinY = row->GetFieldAsDouble(1);
             part.MaxX = row->GetFieldAsDouble(2);
             part.MaxY = row->GetFieldAsDouble(3);
-            Add(result.envelope, found, part);
+            Add(result.extent, found, part);
         }
     };
 
@@ -157,7 +157,7 @@ LayerExtent ScannedExtent(OGRLayer& layer, ProgressPacer& pacer, GdalErrorCaptur
             geometry != nullptr && !geometry->IsEmpty()) {
             OGREnvelope part;
             geometry->getEnvelope(&part);
-            Add(result.envelope, found, part);
+            Add(result.extent, found, part);
         }
         if (++read % kScanBatch == 0 &&
             !pacer.report(total > 0 ? double(read) / double(total) : -1.0))
@@ -186,8 +186,8 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
         // An empty shapefile claims 0,0,0,0; its header count is exact.
         if (layer.GetFeatureCount(TRUE) == 0) return {Outcome::NoGeometries, {}};
         LayerExtent header{Outcome::Found, {}};
-        const OGREnvelope& e = header.envelope;
-        const bool read = layer.GetExtent(&header.envelope, FALSE) == OGRERR_NONE;
+        const OGREnvelope& e = header.extent;
+        const bool read = layer.GetExtent(&header.extent, FALSE) == OGRERR_NONE;
         // A shapefile of null shapes claims 0,0,0,0 as well; a scan makes sure.
         const bool origin = e.MinX == 0 && e.MinY == 0 && e.MaxX == 0 && e.MaxY == 0;
         if (read && IsUsable(e) && !origin) return header;

@@ -14,7 +14,7 @@ namespace tarvik::catalog {
 struct LayerExtent {
     enum class Outcome { Found, NoGeometries, Cancelled };
     Outcome outcome = Outcome::NoGeometries;
-    OGREnvelope envelope;  // when Found: finite, min <= max
+    OGREnvelope extent;  // when Found: finite, min <= max
 };
 
 // `layer` has a geometry field and belongs to `dataset`. Raises "Cannot read
@@ -27,6 +27,6 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
 bool HasMaintainedHeaderExtent(const GDALDataset& dataset);
 
 // Finite and not inverted.
-bool IsUsable(const OGREnvelope& envelope);
+bool IsUsable(const OGREnvelope& bounds);
 
 }  // namespace tarvik::catalog

@@ -5,7 +5,7 @@
 
 namespace tarvik::catalog {
 
-Envelope CornerBoundingBox(const double (&t)[6], int columns, int rows) {
+Extent CornerBoundingBox(const double (&t)[6], int columns, int rows) {
     const auto x = [&t](double column, double row) { return t[0] + column * t[1] + row * t[2]; };
     const auto y = [&t](double column, double row) { return t[3] + column * t[4] + row * t[5]; };
     const double xs[4] = {x(0, 0), x(columns, 0), x(0, rows), x(columns, rows)};
@@ -15,11 +15,11 @@ Envelope CornerBoundingBox(const double (&t)[6], int columns, int rows) {
     return {*minX, *minY, *maxX, *maxY};
 }
 
-std::optional<Envelope> RasterExtent(GDALDataset& raster) {
+std::optional<Extent> RasterExtent(GDALDataset& raster) {
     double transform[6];
     if (raster.GetRasterCount() == 0 || raster.GetGeoTransform(transform) != CE_None)
         return std::nullopt;
-    const Envelope box =
+    const Extent box =
         CornerBoundingBox(transform, raster.GetRasterXSize(), raster.GetRasterYSize());
     if (!std::isfinite(box.minX) || !std::isfinite(box.minY) || !std::isfinite(box.maxX) ||
         !std::isfinite(box.maxY))

@@ -10,9 +10,9 @@ namespace tarvik::catalog {
 
 // The bounding box of the four corners a geotransform puts a raster of
 // `columns` by `rows` at; rotation terms included.
-Envelope CornerBoundingBox(const double (&geoTransform)[6], int columns, int rows);
+Extent CornerBoundingBox(const double (&geoTransform)[6], int columns, int rows);
 
 // Nothing when the raster has no geotransform or it gives no finite box.
-std::optional<Envelope> RasterExtent(GDALDataset& raster);
+std::optional<Extent> RasterExtent(GDALDataset& raster);
 
 }  // namespace tarvik::catalog

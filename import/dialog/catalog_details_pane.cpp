@@ -18,7 +18,7 @@ QLabel* ValueLabel(QWidget* parent, const char* objectName) {
     return label;
 }
 
-QString ExtentText(const catalog::Envelope& extent) {
+QString ExtentText(const catalog::Extent& extent) {
     return QStringLiteral("X %1 to %2\nY %3 to %4")
         .arg(NumberToText(extent.minX), NumberToText(extent.maxX), NumberToText(extent.minY),
              NumberToText(extent.maxY));

@@ -23,10 +23,10 @@ catalog::Pick CatalogDatasetReader::Identify(const QString& catalogPath) {
     return catalog::Identify(catalogPath);
 }
 
-std::optional<catalog::Envelope> CatalogDatasetReader::ReadEnvelope(const QString& catalogPath) {
-    EnvelopeProgress progress(owner_, catalogPath.section(u'/', -1));
-    return catalog::ReadEnvelope(
-        catalogPath, [&progress](double fraction) { return progress.report(fraction); });
+std::optional<catalog::Extent> CatalogDatasetReader::ReadExtent(const QString& catalogPath) {
+    ExtentProgress progress(owner_, catalogPath.section(u'/', -1));
+    return catalog::ReadExtent(catalogPath,
+                               [&progress](double fraction) { return progress.report(fraction); });
 }
 
 }  // namespace tarvik::import

@@ -25,7 +25,7 @@ class CatalogDatasetReader : public DatasetReader {
   public:
     explicit CatalogDatasetReader(QWidget* owner);
     catalog::Pick Identify(const QString& catalogPath) override;
-    std::optional<catalog::Envelope> ReadEnvelope(const QString& catalogPath) override;
+    std::optional<catalog::Extent> ReadExtent(const QString& catalogPath) override;
 
   private:
     QWidget* owner_;

@@ -6,7 +6,7 @@
 namespace tarvik::import {
 namespace {
 
-using catalog::Envelope;
+using catalog::Extent;
 using catalog::Pick;
 using catalog::PickKind;
 
@@ -28,15 +28,15 @@ void ShowWrongDatatype(Controls& controls) {
 // How Add treats each extent box, in the order the boxes are handled.
 struct WideningRule {
     Control box;
-    double Envelope::*bound;
+    double Extent::*bound;
     bool isMinimum;  // a minimum widens downwards, a maximum upwards
 };
 
 constexpr WideningRule kWideningRules[] = {
-    {Control::txtMinX, &Envelope::minX, true},
-    {Control::txtMaxX, &Envelope::maxX, false},
-    {Control::txtMinY, &Envelope::minY, true},
-    {Control::txtMaxY, &Envelope::maxY, false},
+    {Control::txtMinX, &Extent::minX, true},
+    {Control::txtMaxX, &Extent::maxX, false},
+    {Control::txtMinY, &Extent::minY, true},
+    {Control::txtMaxY, &Extent::maxY, false},
 };
 
 void WidenBox(Controls& controls, const WideningRule& rule, double bound) {
@@ -53,7 +53,7 @@ void WidenBox(Controls& controls, const WideningRule& rule, double bound) {
 
 struct PickedDataset {
     QString catalogText;
-    Envelope envelope;
+    Extent extent;
 };
 
 // The picked dataset and its extent; nothing when the pick is no dataset
@@ -72,9 +72,9 @@ std::optional<PickedDataset> ReadPickedDataset(Controls& controls, DatasetReader
         case PickKind::Dataset:
             break;
     }
-    const std::optional<Envelope> envelope = reader.ReadEnvelope(picked);
-    if (!envelope) return std::nullopt;
-    return PickedDataset{pick.catalogText, *envelope};
+    const std::optional<Extent> extent = reader.ReadExtent(picked);
+    if (!extent) return std::nullopt;
+    return PickedDataset{pick.catalogText, *extent};
 }
 
 }  // namespace
@@ -96,11 +96,11 @@ void ImportEnvelope(AnalysisState& state, Controls& controls, DatasetReader& rea
                             MessageIcon::None) == MessageAnswer::Cancel) {
         return;
     }
-    const Envelope& envelope = dataset->envelope;
-    controls.setText(Control::txtMinX, NumberToText(envelope.minX));
-    controls.setText(Control::txtMaxX, NumberToText(envelope.maxX));
-    controls.setText(Control::txtMinY, NumberToText(envelope.minY));
-    controls.setText(Control::txtMaxY, NumberToText(envelope.maxY));
+    const Extent& extent = dataset->extent;
+    controls.setText(Control::txtMinX, NumberToText(extent.minX));
+    controls.setText(Control::txtMaxX, NumberToText(extent.maxX));
+    controls.setText(Control::txtMinY, NumberToText(extent.minY));
+    controls.setText(Control::txtMaxY, NumberToText(extent.maxY));
     state.varSources = dataset->catalogText;
 }
 
@@ -118,7 +118,7 @@ void AddEnvelope(AnalysisState& state, Controls& controls, DatasetReader& reader
     const std::optional<PickedDataset> dataset = ReadPickedDataset(controls, reader, picked);
     if (!dataset) return;
     for (const WideningRule& rule : kWideningRules) {
-        WidenBox(controls, rule, dataset->envelope.*rule.bound);
+        WidenBox(controls, rule, dataset->extent.*rule.bound);
     }
     if (state.varSources == kUnknownSources) {
         state.varSources = dataset->catalogText;

@@ -2,7 +2,7 @@
 
 // The Import and Add buttons: pick one item in the catalog dialog, then
 // replace (Import) or widen (Add) the extent in the four extent boxes with
-// the item's envelope. The dialog and the reading of data sit behind two
+// the item's extent. The dialog and the reading of data sit behind two
 // small interfaces, so that the sequences can run against fakes.
 
 #include <QString>
@@ -26,8 +26,8 @@ class DatasetReader {
   public:
     virtual ~DatasetReader() = default;
     virtual catalog::Pick Identify(const QString& catalogPath) = 0;
-    // The item's envelope, or nothing when the user cancelled a long read.
-    virtual std::optional<catalog::Envelope> ReadEnvelope(const QString& catalogPath) = 0;
+    // The item's extent, or nothing when the user cancelled a long read.
+    virtual std::optional<catalog::Extent> ReadExtent(const QString& catalogPath) = 0;
 };
 
 // Failures of the reader and of number conversion propagate unchanged;

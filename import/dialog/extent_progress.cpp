@@ -13,7 +13,7 @@ constexpr int kSteps = 1000;
 
 }  // namespace
 
-EnvelopeProgress::EnvelopeProgress(QWidget* owner, const QString& itemName)
+ExtentProgress::ExtentProgress(QWidget* owner, const QString& itemName)
     : dialog_(QObject::tr("Reading the extent of %1…").arg(itemName), QObject::tr("Cancel"), 0,
               kSteps, owner) {
     dialog_.setWindowTitle(QStringLiteral("Tarvik"));
@@ -25,9 +25,9 @@ EnvelopeProgress::EnvelopeProgress(QWidget* owner, const QString& itemName)
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
-EnvelopeProgress::~EnvelopeProgress() { QGuiApplication::restoreOverrideCursor(); }
+ExtentProgress::~ExtentProgress() { QGuiApplication::restoreOverrideCursor(); }
 
-bool EnvelopeProgress::report(double fraction) {
+bool ExtentProgress::report(double fraction) {
     if (dialog_.wasCanceled()) return false;
     const double clamped = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
     // The first step is taken at once, so that the dialog can estimate the time left.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Progress of a long envelope read, shown over the main window only when the
+// Progress of a long extent read, shown over the main window only when the
 // read takes a while, with a Cancel button that ends the read. For the whole
 // read the cursor is busy: GDAL parses some formats (GeoJSON) whole while
 // opening them, before the first report can come.
@@ -10,14 +10,14 @@
 
 namespace tarvik::import {
 
-class EnvelopeProgress {
+class ExtentProgress {
   public:
     static constexpr int kShowAfterMilliseconds = 500;
 
-    EnvelopeProgress(QWidget* owner, const QString& itemName);
-    ~EnvelopeProgress();
-    EnvelopeProgress(const EnvelopeProgress&) = delete;
-    EnvelopeProgress& operator=(const EnvelopeProgress&) = delete;
+    ExtentProgress(QWidget* owner, const QString& itemName);
+    ~ExtentProgress();
+    ExtentProgress(const ExtentProgress&) = delete;
+    ExtentProgress& operator=(const ExtentProgress&) = delete;
 
     // The share done (0 to 1); false once the user has cancelled.
     bool report(double fraction);

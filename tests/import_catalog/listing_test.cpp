@@ -216,9 +216,9 @@ class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(SplitTest, SourceIsLongestExistingFileOrGeodatabase) {
     const SplitCase& c = GetParam();
     const QDir dir(SharedFixtures().folder);
-    const CatalogLocation location = SplitCatalogPath(dir.filePath(QString::fromUtf8(c.path)));
-    EXPECT_EQ(location.source, dir.filePath(QString::fromUtf8(c.source)));
-    EXPECT_EQ(location.inner, QString::fromUtf8(c.inner));
+    const SourceItem parts = SplitCatalogPath(dir.filePath(QString::fromUtf8(c.path)));
+    EXPECT_EQ(parts.source, dir.filePath(QString::fromUtf8(c.source)));
+    EXPECT_EQ(parts.item, QString::fromUtf8(c.inner));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SplitTest, ::testing::ValuesIn(kSplitCases),
