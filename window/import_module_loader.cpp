@@ -8,13 +8,6 @@
 #include "import/dialog/import_module.h"
 
 namespace tarvik {
-namespace {
-
-// The number the platform gives an error in loading a library.
-constexpr std::int32_t kModuleLoadFailure = 48;
-
-}  // namespace
-
 ImportModuleLoader::ImportModuleLoader()
     : ImportModuleLoader(
           {QCoreApplication::applicationDirPath(),
@@ -46,7 +39,7 @@ ImportModule& ImportModuleLoader::module() {
         reasons << reason.arg(library_.fileName(), QString::fromLatin1(kImportModuleFactory));
         library_.unload();
     }
-    throw Failure(kModuleLoadFailure, QStringLiteral("Tarvik"),
+    throw Failure(failure_number::kModuleLoadFailure, QStringLiteral("Tarvik"),
                   QStringLiteral("Import and Add are not available: the import module could not "
                                  "be loaded.\r\n%1")
                       .arg(reasons.join(QStringLiteral("\r\n"))));
