@@ -11,7 +11,7 @@
 
 namespace tarvik::catalog {
 
-// The kind of a file (not a folder) by its suffix.
+// The kind of a file (not a folder) by its suffix, from the formats table.
 EntryKind KindOfFileName(const QString& fileName);
 
 // A folder named *.gdb holds a file geodatabase.

@@ -9,6 +9,7 @@
 #include "import/catalog/catalog_names.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
+#include "import/catalog/formats.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_extent.h"
@@ -25,22 +26,20 @@ QString DriverText(GDALDataset& dataset, const char* item) {
     return text != nullptr ? QString::fromUtf8(text) : QString();
 }
 
-QString DriverName(GDALDataset& dataset) {
-    GDALDriver* driver = dataset.GetDriver();
-    return driver != nullptr ? QString::fromUtf8(driver->GetDescription()) : QString();
-}
-
+// The kind of a whole source: a container's label, or a generic one.
 QString SourceKind(GDALDataset& dataset) {
-    const QString driver = DriverName(dataset);
-    if (driver == "OpenFileGDB"_L1 || driver == "FileGDB"_L1) return u"File geodatabase"_s;
-    if (driver == "GPKG"_L1) return u"GeoPackage"_s;
-    if (driver == "SQLite"_L1) return u"SQLite database"_s;
+    const Format* format = FormatOfDataset(dataset);
+    if (format != nullptr && format->kind == EntryKind::Container && !format->label.isEmpty())
+        return format->label;
     return u"Vector data source"_s;
 }
 
+// The kind of a file's one layer: its format's label, or the driver's name.
 QString SingleLayerKind(GDALDataset& dataset) {
-    const QString driver = DriverName(dataset);
-    return (driver == "ESRI Shapefile"_L1 ? u"Shapefile"_s : driver) + u" layer"_s;
+    const Format* format = FormatOfDataset(dataset);
+    if (format != nullptr && format->kind == EntryKind::Layer && !format->label.isEmpty())
+        return format->label;
+    return QString::fromStdString(DriverName(dataset)) + u" layer"_s;
 }
 
 QString CrsName(const OGRSpatialReference* srs) {
@@ -52,7 +51,8 @@ QString CrsName(const OGRSpatialReference* srs) {
 std::optional<Extent> CheapExtent(GDALDataset& dataset, OGRLayer& layer,
                                   std::optional<long long> count) {
     if (layer.GetLayerDefn()->GetGeomFieldCount() == 0 || count.value_or(-1) == 0 ||
-        !HasMaintainedHeaderExtent(dataset) || !layer.TestCapability(OLCFastGetExtent))
+        LayerExtentMethod(dataset) != ExtentMethod::FromHeader ||
+        !layer.TestCapability(OLCFastGetExtent))
         return std::nullopt;
     OGREnvelope e;
     if (layer.GetExtent(&e, FALSE) != OGRERR_NONE || !IsUsable(e)) return std::nullopt;
@@ -69,13 +69,6 @@ void DescribeLayer(GDALDataset& dataset, OGRLayer& layer, Details& details) {
     details.extent = CheapExtent(dataset, layer, details.featureCount);
 }
 
-QString LayerFileFormat(const QString& fileName) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == "lyrx"_L1) return u"ArcGIS Pro layer file"_s;
-    if (suffix == "qlr"_L1) return u"QGIS layer definition"_s;
-    return u"ArcMap layer file"_s;
-}
-
 }  // namespace
 
 Details ReadDetails(const QString& catalogPath) {
@@ -88,7 +81,7 @@ Details ReadDetails(const QString& catalogPath) {
     }
     if (parts.item.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
         details.kind = u"Layer file"_s;
-        details.format = LayerFileFormat(source.fileName());
+        details.format = FormatOfName(source.fileName(), false)->label;
         return details;
     }
     if (!source.exists() || !GdalRecognizes(parts.source)) {

@@ -2,58 +2,23 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLatin1StringView>
-#include <initializer_list>
 #include <vector>
 
 #include "import/catalog/catalog_failure.h"
+#include "import/catalog/formats.h"
 
 namespace tarvik::catalog {
 namespace {
-
-using namespace Qt::StringLiterals;
 
 // The drivers a name calls for, null-terminated, or none for "any". Letting
 // GDAL try all of its two hundred drivers on a file geodatabase costs more
 // than reading its extent.
 std::vector<const char*> DriversForName(const QFileInfo& source) {
-    if (source.isDir()) {
-        if (source.fileName().endsWith(".gdb"_L1, Qt::CaseInsensitive))
-            return {"OpenFileGDB", "FileGDB", nullptr};
-        return {};
-    }
-    struct Suffix {
-        QLatin1StringView suffix;
-        std::initializer_list<const char*> drivers;
-    };
-    static const Suffix kSuffixes[] = {
-        {"shp"_L1, {"ESRI Shapefile"}},
-        {"dbf"_L1, {"ESRI Shapefile"}},
-        {"gpkg"_L1, {"GPKG"}},
-        {"sqlite"_L1, {"GPKG", "SQLite"}},
-        {"geojson"_L1, {"GeoJSON"}},
-        {"json"_L1, {"GeoJSON", "ESRIJSON", "TopoJSON"}},
-        {"csv"_L1, {"CSV"}},
-        {"kml"_L1, {"LIBKML", "KML"}},
-        {"gml"_L1, {"GML"}},
-        {"gpx"_L1, {"GPX"}},
-        {"tab"_L1, {"MapInfo File"}},
-        {"mif"_L1, {"MapInfo File"}},
-        {"fgb"_L1, {"FlatGeobuf"}},
-        {"tif"_L1, {"GTiff"}},
-        {"tiff"_L1, {"GTiff"}},
-        {"img"_L1, {"HFA"}},
-        {"asc"_L1, {"AAIGrid"}},
-        {"jp2"_L1, {"JP2OpenJPEG"}},
-    };
-    const QString suffix = source.suffix().toLower();
-    for (const Suffix& entry : kSuffixes) {
-        if (entry.suffix != suffix) continue;
-        std::vector<const char*> drivers(entry.drivers);
-        drivers.push_back(nullptr);
-        return drivers;
-    }
-    return {};
+    const Format* format = FormatOfName(source.fileName(), source.isDir());
+    if (format == nullptr || format->drivers.size() == 0) return {};
+    std::vector<const char*> drivers(format->drivers);
+    drivers.push_back(nullptr);
+    return drivers;
 }
 
 GDALDatasetUniquePtr Open(const QByteArray& path, unsigned int kinds,
@@ -66,6 +31,11 @@ GDALDatasetUniquePtr Open(const QByteArray& path, unsigned int kinds,
 }  // namespace
 
 QByteArray GdalPath(const QString& path) { return QFile::encodeName(path); }
+
+std::string DriverName(GDALDataset& dataset) {
+    GDALDriver* driver = dataset.GetDriver();
+    return driver != nullptr ? driver->GetDescription() : std::string();
+}
 
 void EnsureGdalDrivers() {
     static const bool registered = [] {

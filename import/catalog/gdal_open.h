@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 #include "import/catalog/gdal_error_capture.h"
 
@@ -11,6 +12,9 @@ namespace tarvik::catalog {
 
 // The path as GDAL wants it (the file system's encoding).
 QByteArray GdalPath(const QString& path);
+
+// The short name of the driver that opened `dataset` ("GPKG"), or empty.
+std::string DriverName(GDALDataset& dataset);
 
 // Registers GDAL's drivers, once per process.
 void EnsureGdalDrivers();

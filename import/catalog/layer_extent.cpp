@@ -1,5 +1,7 @@
 #include "import/catalog/layer_extent.h"
 
+#include <cpl_string.h>
+
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "import/catalog/catalog_failure.h"
+#include "import/catalog/formats.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -19,11 +22,6 @@ constexpr GIntBig kScanBatch = 1024;
 // Rows per query when a GeoPackage layer is read in FID ranges.
 constexpr GIntBig kSqlBatch = 131072;
 constexpr double kMaxQueries = 64;
-
-std::string DriverName(const GDALDataset& dataset) {
-    GDALDriver* driver = const_cast<GDALDataset&>(dataset).GetDriver();
-    return driver != nullptr ? driver->GetDescription() : std::string();
-}
 
 void CheckNoFailure(const GdalErrorCapture& capture, const QString& source) {
     if (capture.failed()) RaiseCannotRead(source, capture.message());
@@ -38,12 +36,9 @@ void Add(OGREnvelope& extent, bool& found, const OGREnvelope& part) {
 }
 
 std::string QuotedIdentifier(const char* name) {
-    std::string quoted = "\"";
-    for (const char* c = name; *c != '\0'; ++c) {
-        quoted += *c;
-        if (*c == '"') quoted += '"';
-    }
-    return quoted + "\"";
+    const std::unique_ptr<char, decltype(&VSIFree)> escaped(CPLEscapeString(name, -1, CPLES_SQLI),
+                                                            &VSIFree);
+    return "\"" + std::string(escaped.get()) + "\"";
 }
 
 struct ResultSetReleaser {
@@ -168,6 +163,22 @@ LayerExtent ScannedExtent(OGRLayer& layer, ProgressPacer& pacer, GdalErrorCaptur
     return result;
 }
 
+// Formats whose writers keep the header's extent up to date: trust it unless
+// it is missing or claims 0,0,0,0.
+LayerExtent HeaderExtent(OGRLayer& layer, ProgressPacer& pacer, GdalErrorCapture& capture,
+                         const QString& source) {
+    // An empty shapefile claims 0,0,0,0; its header count is exact.
+    if (layer.GetFeatureCount(TRUE) == 0) return {Outcome::NoGeometries, {}};
+    LayerExtent header{Outcome::Found, {}};
+    const OGREnvelope& e = header.extent;
+    const bool read = layer.GetExtent(&header.extent, FALSE) == OGRERR_NONE;
+    // A shapefile of null shapes claims 0,0,0,0 as well; a scan makes sure.
+    const bool origin = e.MinX == 0 && e.MinY == 0 && e.MaxX == 0 && e.MaxY == 0;
+    if (read && IsUsable(e) && !origin) return header;
+    capture.forget();  // a missing header is no failure: scan instead
+    return ScannedExtent(layer, pacer, capture, source);
+}
+
 }  // namespace
 
 bool IsUsable(const OGREnvelope& e) {
@@ -175,27 +186,17 @@ bool IsUsable(const OGREnvelope& e) {
            std::isfinite(e.MaxY) && e.MinX <= e.MaxX && e.MinY <= e.MaxY;
 }
 
-bool HasMaintainedHeaderExtent(const GDALDataset& dataset) {
-    const std::string driver = DriverName(dataset);
-    return driver == "ESRI Shapefile" || driver == "OpenFileGDB" || driver == "FileGDB";
-}
-
 LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source) {
-    if (HasMaintainedHeaderExtent(dataset)) {
-        // An empty shapefile claims 0,0,0,0; its header count is exact.
-        if (layer.GetFeatureCount(TRUE) == 0) return {Outcome::NoGeometries, {}};
-        LayerExtent header{Outcome::Found, {}};
-        const OGREnvelope& e = header.extent;
-        const bool read = layer.GetExtent(&header.extent, FALSE) == OGRERR_NONE;
-        // A shapefile of null shapes claims 0,0,0,0 as well; a scan makes sure.
-        const bool origin = e.MinX == 0 && e.MinY == 0 && e.MaxX == 0 && e.MaxY == 0;
-        if (read && IsUsable(e) && !origin) return header;
-        capture.forget();  // a missing header is no failure: scan instead
-        return ScannedExtent(layer, pacer, capture, source);
+    switch (LayerExtentMethod(dataset)) {
+        case ExtentMethod::FromHeader:
+            return HeaderExtent(layer, pacer, capture, source);
+        case ExtentMethod::GeopackageBlobs:
+            return GeopackageExtent(dataset, layer, pacer, capture, source);
+        case ExtentMethod::FromGeometries:
+        case ExtentMethod::RasterCorners:
+            break;
     }
-    if (DriverName(dataset) == "GPKG")
-        return GeopackageExtent(dataset, layer, pacer, capture, source);
     return ScannedExtent(layer, pacer, capture, source);
 }
 

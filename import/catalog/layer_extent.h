@@ -17,14 +17,12 @@ struct LayerExtent {
     OGREnvelope extent;  // when Found: finite, min <= max
 };
 
-// `layer` has a geometry field and belongs to `dataset`. Raises "Cannot read
+// `layer` has a geometry field and belongs to `dataset`; its format's
+// ExtentMethod picks the reader. Raises "Cannot read
 // <source>" when GDAL fails part way, since a partial read would give a
 // wrong extent.
 LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source);
-
-// Formats whose header extent their writers keep up to date.
-bool HasMaintainedHeaderExtent(const GDALDataset& dataset);
 
 // Finite and not inverted.
 bool IsUsable(const OGREnvelope& bounds);
