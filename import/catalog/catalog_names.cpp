@@ -27,6 +27,10 @@ bool IsGeodatabaseFolderName(const QString& folderName) {
     return format != nullptr && format->kind == EntryKind::Container;
 }
 
+EntryKind KindOfFolderName(const QString& folderName) {
+    return IsGeodatabaseFolderName(folderName) ? EntryKind::Container : EntryKind::Folder;
+}
+
 bool IsLayerFileName(const QString& fileName) {
     return KindOfFileName(fileName) == EntryKind::LayerFile;
 }

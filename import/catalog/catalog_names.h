@@ -17,6 +17,10 @@ EntryKind KindOfFileName(const QString& fileName);
 // A folder named *.gdb holds a file geodatabase.
 bool IsGeodatabaseFolderName(const QString& folderName);
 
+// The kind of a folder by its name: a container (a file geodatabase) or a
+// plain folder.
+EntryKind KindOfFolderName(const QString& folderName);
+
 bool IsLayerFileName(const QString& fileName);
 
 // For a file that belongs to a shapefile (x.dbf, x.prj, x.shp.xml, ...):

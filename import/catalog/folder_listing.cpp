@@ -32,8 +32,7 @@ std::vector<Entry> ListFolder(const QString& folderPath) {
         const QString name = info.fileName();
         const QString path = dir.filePath(name);
         if (info.isDir()) {
-            const bool geodatabase = IsGeodatabaseFolderName(name);
-            folders.push_back({name, path, geodatabase ? EntryKind::Container : EntryKind::Folder});
+            folders.push_back({name, path, KindOfFolderName(name)});
             continue;
         }
         if (IsAlwaysHidden(name)) continue;

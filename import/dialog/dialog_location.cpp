@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "import/catalog/catalog_names.h"
+
 namespace tarvik::import {
 namespace {
 
@@ -56,13 +58,10 @@ QString ResolveTypedPath(const QString& typed, const QString& currentPath) {
 
 EntryKind BrowsableKind(const QString& path) {
     const QFileInfo info(path);
-    if (info.isDir()) {
-        if (IsRoot(path)) return EntryKind::Folder;
-        for (const Entry& entry : catalog::ListFolder(ParentPath(path))) {
-            if (entry.catalogPath == path || entry.name == info.fileName()) return entry.kind;
-        }
-        return EntryKind::Folder;
-    }
+    // The name tells a file geodatabase: listing the parent folder to ask
+    // costs more the more it holds.
+    if (info.isDir())
+        return IsRoot(path) ? EntryKind::Folder : catalog::KindOfFolderName(info.fileName());
     // A file that opens is a multi-layer source; a path below one names a
     // feature dataset in it.
     return info.exists() ? EntryKind::Container : EntryKind::FeatureDataset;

@@ -29,7 +29,7 @@ QString ResolveTypedPath(const QString& typed, const QString& currentPath);
 
 // Whether a browsable path is a plain folder, a container or a feature
 // dataset. A folder on disk may be a container (a file geodatabase), which
-// only the listing of its parent tells. Raises a Failure when that listing does.
+// its name tells.
 catalog::EntryKind BrowsableKind(const QString& path);
 
 // The items at a location. Raises a Failure when it cannot be read.
