@@ -18,7 +18,7 @@
 #include "control_layout.h"
 #include "dialogs.h"
 #include "form_handlers.h"
-#include "import/import_module.h"
+#include "import/dialog/import_module.h"
 #include "import_module_loader.h"
 #include "output/save_analysis.h"
 #include "picture_box.h"

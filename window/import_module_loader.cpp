@@ -8,15 +8,9 @@
 #include <utility>
 
 #include "analysis/failure.h"
-#include "import/import_module.h"
+#include "import/dialog/import_module.h"
 
 namespace tarvik {
-namespace {
-
-// The number the platform gives an error in loading a library.
-constexpr std::int32_t kModuleLoadFailure = 48;
-
-}  // namespace
 
 ImportModuleLoader::ImportModuleLoader()
     : ImportModuleLoader(
@@ -75,7 +69,7 @@ ImportModule& ImportModuleLoader::module() {
     // Not kept: the next click looks again, in case the module was put in
     // place meanwhile.
     const QStringList reasons = std::exchange(outcome_, std::nullopt)->reasons;
-    throw Failure(kModuleLoadFailure, QStringLiteral("Tarvik"),
+    throw Failure(failure_number::kModuleLoadFailure, QStringLiteral("Tarvik"),
                   QStringLiteral("Import and Add are not available: the import module could not "
                                  "be loaded.\r\n%1")
                       .arg(reasons.join(QStringLiteral("\r\n"))));

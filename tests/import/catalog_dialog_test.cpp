@@ -1,4 +1,4 @@
-#include "import/catalog_dialog.h"
+#include "import/dialog/catalog_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "analysis/number_text.h"
-#include "import/catalog_list_model.h"
-#include "import/dialog_catalog_picker.h"
+#include "import/dialog/catalog_list_model.h"
+#include "import/dialog/dialog_catalog_picker.h"
 #include "tests/import/catalog_dialog_driver.h"
 #include "tests/import/modal_answer.h"
 #include "tests/import/open_gdal_datasets.h"

@@ -23,7 +23,7 @@ namespace tarvik {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using catalog::Envelope;
+using catalog::Extent;
 using testing::GdalFixtures;
 using testing::QueuedDialogs;
 
@@ -78,7 +78,7 @@ class WindowImportTest : public ::testing::Test {
         return {window_->text(Control::txtMinX), window_->text(Control::txtMaxX),
                 window_->text(Control::txtMinY), window_->text(Control::txtMaxY)};
     }
-    static std::array<QString, 4> BoxesOf(const Envelope& extent) {
+    static std::array<QString, 4> BoxesOf(const Extent& extent) {
         return {NumberToText(extent.minX), NumberToText(extent.maxX), NumberToText(extent.minY),
                 NumberToText(extent.maxY)};
     }

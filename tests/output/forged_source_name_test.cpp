@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "analysis/extent_analysis.h"
-#include "import/envelope_commands.h"
+#include "import/dialog/extent_commands.h"
 #include "output/save_analysis.h"
 #include "tests/support/recording_controls.h"
 
@@ -24,9 +24,9 @@ class OneDatasetReader : public import::DatasetReader {
         opened << path;
         return {catalog::PickKind::Dataset, QString(), path};
     }
-    std::optional<catalog::Envelope> ReadEnvelope(const QString& path) override {
+    std::optional<catalog::Extent> ReadExtent(const QString& path) override {
         opened << path;
-        return catalog::Envelope{0, 0, 1000, 500};
+        return catalog::Extent{0, 0, 1000, 500};
     }
     QStringList opened;
 };

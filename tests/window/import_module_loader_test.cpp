@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "analysis/failure.h"
-#include "import/import_module.h"
+#include "import/dialog/import_module.h"
 #include "tests/support/qt_printers.h"
 
 namespace tarvik {

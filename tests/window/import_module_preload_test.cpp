@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "analysis/failure.h"
-#include "import/import_module.h"
+#include "import/dialog/import_module.h"
 #include "tests/support/recording_controls.h"
 #include "window/frm_tarvik.h"
 #include "window/import_module_loader.h"
