@@ -81,6 +81,9 @@ int main(int argc, char* argv[]) {
         } else {
             ++failed;
         }
+        // A breath between records, so that neither writer fills the room
+        // before the other has begun.
+        ::usleep(200);
     }
     std::printf("failed %d\n", failed);
     return 0;

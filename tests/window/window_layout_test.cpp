@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "tests/support/qt_printers.h"
-#include "tests/window/queued_dialogs.h"
+#include "tests/support/queued_dialogs.h"
 #include "window/frm_tarvik.h"
 
 namespace tarvik {

@@ -6,25 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QClipboard>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTest>
-#include <memory>
 #include <string>
 
 #include "tests/support/qt_printers.h"
-#include "tests/window/queued_dialogs.h"
+#include "tests/support/window_fixture.h"
 #include "window/frm_tarvik.h"
 
 namespace tarvik {
 namespace {
-
-using testing::QueuedDialogs;
 
 const QString kNotNumeric = QStringLiteral("Please enter a numeric value");
 
@@ -33,10 +25,11 @@ struct HostileCase {
     Control box;
     QString text;
     Control mode;
-    // The message the run ends with: its text and title; an empty text means
-    // the run completes without one.
+    // The message the run ends with: the start of its text, and its title.
     QString message;
     QString title;
+    // The domain does not fit: the warning shows and Save is closed.
+    bool warns = false;
 };
 
 QString Repeated(char c, int count) { return QString(count, QLatin1Char(c)); }
@@ -69,7 +62,7 @@ std::vector<HostileCase> HostileCases() {
          QStringLiteral("Accuracy must be larger than zero"), QStringLiteral("Accuracy")},
         // The domain still has bounds; the diagram's size leaves every integer.
         {"largest_double_as_max_x", Control::txtMaxX, QStringLiteral("1.7976931348623157E308"),
-         Control::rbtNone, QStringLiteral("Overflow"), QStringLiteral("Tarvik")},
+         Control::rbtNone, QStringLiteral("Overflow"), QStringLiteral("Tarvik"), true},
         {"smallest_subnormal_accuracy", Control::cmbAccuracy, QStringLiteral("4.9E-324"),
          Control::rbtNone, QStringLiteral("Overflow"), QStringLiteral("Tarvik")},
         {"huge_accuracy", Control::cmbAccuracy, QStringLiteral("1E308"), Control::rbtNone,
@@ -79,37 +72,9 @@ std::vector<HostileCase> HostileCases() {
     };
 }
 
-class WindowRobustness : public ::testing::TestWithParam<HostileCase> {
+class WindowRobustness : public testing::WindowFixture,
+                         public ::testing::WithParamInterface<HostileCase> {
   protected:
-    void SetUp() override {
-        window_ = std::make_unique<FrmTarvik>(std::make_unique<QueuedDialogs>(queues_));
-        window_->Form_Load();
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    }
-
-    QLineEdit* Edit(Control control) const {
-        QWidget* widget = window_->widget(control);
-        if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->lineEdit();
-        return qobject_cast<QLineEdit*>(widget);
-    }
-    void Click(Control control) {
-        QWidget* target =
-            control == Control::cmbAccuracy ? Edit(control) : window_->widget(control);
-        const QPoint where = control == Control::rbtNone || control == Control::rbtIsotropic ||
-                                     control == Control::rbtAnisotropic
-                                 ? QPoint(target->height() / 2, target->height() / 2)
-                                 : target->rect().center();
-        QTest::mouseClick(target, Qt::LeftButton, {}, where);
-    }
-    // Click into the box, select all and paste, as a user replaces a value.
-    void Paste(Control control, const QString& text) {
-        Click(control);
-        QApplication::clipboard()->setText(text);
-        QTest::keyClick(Edit(control), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(Edit(control), Qt::Key_V, Qt::ControlModifier);
-    }
     void FillValidInputs() {
         Paste(Control::txtMinX, QStringLiteral("0"));
         Paste(Control::txtMaxX, QStringLiteral("1000"));
@@ -121,9 +86,6 @@ class WindowRobustness : public ::testing::TestWithParam<HostileCase> {
             window_->setText(buffer, QStringLiteral("1"));
         }
     }
-
-    QueuedDialogs::Queues queues_;
-    std::unique_ptr<FrmTarvik> window_;
 };
 
 TEST_P(WindowRobustness, GivesItsMessageSavesWhatItComposedAndStaysUsable) {
@@ -134,23 +96,24 @@ TEST_P(WindowRobustness, GivesItsMessageSavesWhatItComposedAndStaysUsable) {
 
     Click(Control::cmdApply);
 
-    if (c.message.isEmpty()) {
-        EXPECT_TRUE(queues_.messages.empty());
-    } else {
-        ASSERT_EQ(queues_.messages.size(), 1u);
-        EXPECT_TRUE(queues_.messages[0].text.startsWith(c.message))
-            << queues_.messages[0].text.left(200).toStdString();
-        EXPECT_EQ(queues_.messages[0].title, c.title);
-        EXPECT_LT(queues_.messages[0].text.size(), 1000);  // no megabyte in a message box
-    }
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    EXPECT_TRUE(queues_.messages[0].text.startsWith(c.message))
+        << queues_.messages[0].text.left(200).toStdString();
+    EXPECT_EQ(queues_.messages[0].title, c.title);
+    EXPECT_LT(queues_.messages[0].text.size(), 1000);  // no megabyte in a message box
 
     // Save writes exactly the report the window composed, whatever it holds.
     QTemporaryDir folder;
     const QString fileName = QDir(folder.path()).filePath(QStringLiteral("analysis.txt"));
     queues_.saveAnswers.push_back(fileName);
     const QString report = window_->analysisState().strAnalysis;
-    if (window_->widget(Control::cmdSave)->isEnabled()) {
-        Click(Control::cmdSave);
+    EXPECT_EQ(W(Control::cmdSave)->isEnabled(), !c.warns);
+    EXPECT_EQ(W(Control::lblWarning)->isVisible(), c.warns);
+    Click(Control::cmdSave);
+    if (c.warns) {
+        EXPECT_TRUE(queues_.saveFilters.empty());
+        EXPECT_FALSE(QFile::exists(fileName));
+    } else {
         QFile file(fileName);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), (report + QStringLiteral("\r\n")).toUtf8());

@@ -1,10 +1,11 @@
+// The one main of the Qt tests. Widgets need an application; listing the
+// tests needs none, so that test discovery runs without a display.
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <optional>
 
-// Widgets need an application; listing the tests needs none, so that test
-// discovery runs without a display.
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     std::optional<QApplication> application;
