@@ -44,6 +44,8 @@ QByteArray SvgBytes(const std::vector<DiagramRect>& rects) {
     generator.setOutputDevice(&buffer);
     generator.setSize(QSize(kPictureSidePx, kPictureSidePx));
     generator.setViewBox(QRect(0, 0, kPictureSidePx, kPictureSidePx));
+    // The size on paper is the size on a screen of the window's 96 DPI.
+    generator.setResolution(96);
     generator.setTitle(QStringLiteral("Extent in the domain"));
     {
         QPainter painter(&generator);
