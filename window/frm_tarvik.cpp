@@ -290,10 +290,8 @@ void FrmTarvik::connectHandlers() {
 }
 
 void FrmTarvik::createOutputMenu() {
-    outputMenu_ = new QMenu(this);
-    outputMenu_->setObjectName(QStringLiteral("mnuOutput"));
     const auto addEntry = [this](const QString& text, auto handler) {
-        QAction* action = outputMenu_->addAction(text);
+        auto* action = new QAction(text, this);
         connect(action, &QAction::triggered, this, [this, handler] { runHandler(handler); });
         return action;
     };
@@ -340,7 +338,11 @@ void FrmTarvik::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    outputMenu_->popup(event->globalPos());
+    // Made for each request, so that no menu stays among the window's controls.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions({copyAnalysis_, copyLayerOptions_, saveDiagram_});
+    menu->popup(event->globalPos());
 }
 
 bool FrmTarvik::eventFilter(QObject* watched, QEvent* event) {

@@ -11,7 +11,6 @@
 #include "import_module_loader.h"
 
 class QAction;
-class QMenu;
 
 namespace tarvik {
 
@@ -79,9 +78,8 @@ class FrmTarvik : public QWidget, public Controls {
     std::map<QObject*, Control> inputs_;
     PictureBox* picture_ = nullptr;
     ApplyRecord applyRecord_;
-    // The output area's context menu: Copy Analysis (also Ctrl+C), Copy GDAL
-    // Layer Options, Save Diagram As...
-    QMenu* outputMenu_ = nullptr;
+    // The entries of the output area's context menu; Copy Analysis is also
+    // the window's Ctrl+C.
     QAction* copyAnalysis_ = nullptr;
     QAction* copyLayerOptions_ = nullptr;
     QAction* saveDiagram_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <memory>
@@ -97,8 +98,9 @@ class AnalysisWindowTest : public ::testing::Test {
             menu->close();
             return false;
         }
+        const QPointer<QMenu> shown(menu);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        return !menu->isVisible();
+        return !shown || !shown->isVisible();
     }
 
     QueuedDialogs::Queues queues_;
