@@ -20,6 +20,16 @@ double DomainBound(double min, double max, double halfDomain, bool upper, const 
 
 }  // namespace
 
+bool ExtentFitsDomain(const AnalysisState& state, double precision) {
+    const double widthX = Checked(state.dblMaxX - state.dblMinX, "the extent's width");
+    const double capacityX = CheckedDivide(kFullSpan, precision, "the domain's capacity");
+    const bool fitsX = capacityX >= widthX;
+    const double widthY = Checked(state.dblMaxY - state.dblMinY, "the extent's height");
+    const double capacityY = CheckedDivide(kFullSpan, precision, "the domain's capacity");
+    const bool fitsY = capacityY >= widthY;
+    return fitsX && fitsY;
+}
+
 DomainBoundTexts CalculateDomain(AnalysisState& state, Controls& controls) {
     // Assigned before the check, so that a fault leaves the faulty result.
     state.dblPrecision = 1 / state.dblAccuracy;
@@ -45,13 +55,7 @@ DomainBoundTexts CalculateDomain(AnalysisState& state, Controls& controls) {
     writeBound(Control::lblMaxYDomain, bounds.maxY, state.dblMinY, state.dblMaxY, true,
                "the domain's maximum Y");
 
-    const double widthX = Checked(state.dblMaxX - state.dblMinX, "the extent's width");
-    const double capacityX = CheckedDivide(kFullSpan, precision, "the domain's capacity");
-    const bool fitsX = capacityX >= widthX;
-    const double widthY = Checked(state.dblMaxY - state.dblMinY, "the extent's height");
-    const double capacityY = CheckedDivide(kFullSpan, precision, "the domain's capacity");
-    const bool fitsY = capacityY >= widthY;
-    if (fitsX && fitsY) return bounds;
+    if (ExtentFitsDomain(state, precision)) return bounds;
 
     controls.setVisible(Control::lblWarning, true);
     controls.setEnabled(Control::cmdSave, false);

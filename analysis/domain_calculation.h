@@ -19,6 +19,10 @@ struct DomainBoundTexts {
     QString maxY;
 };
 
+// The capacity rule: the extent in the state fits when the domain holds its
+// width and its height at this precision (2^31 / precision on each axis).
+bool ExtentFitsDomain(const AnalysisState& state, double precision);
+
 // Sets the precision, writes the precision and the four domain bounds into
 // their labels and, when the extent is wider than the domain on either axis,
 // shows the warning and disables Save. Returns the bound texts it wrote, for

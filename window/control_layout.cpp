@@ -25,6 +25,8 @@ constexpr ControlLayout kLayout[] = {
     {Control::txtMinY, TextBox, PlaceholderOf(Control::txtMinY), 1680, 2040, 2175, 285, 4, nullptr, B::Default, F::Default, kPlain},
     {Control::cmbAccuracy, ComboBox, PlaceholderOf(Control::cmbAccuracy), 1680, 2725, 2175, 315, 40, nullptr, B::Default, F::Default, kPlain},
     {Control::cmdAccuracy, Button, "Accuracy?", 4080, 2760, 1095, 255, 35, "What is the accuracy value?", B::Default, F::Default, kPlain},
+    // Shares Accuracy?'s tab index and follows it by its place in this table.
+    {Control::cmdFinestFit, Button, "Finest Fit", 5280, 2760, 1095, 255, 35, "Use the finest accuracy that fits the extent", B::Default, F::Default, kPlain},
     {Control::lblBuffer, Label, "Buffer:", 6240, 240, 855, 255, 24, nullptr, B::Transparent, F::White, kHeading},
     {Control::rbtNone, OptionButton, "None", 7320, 240, 1695, 195, 6, nullptr, B::Blue, F::White, kSelected},
     {Control::rbtIsotropic, OptionButton, "Isotropic", 7320, 480, 1695, 195, 7, nullptr, B::Blue, F::White, kPlain},

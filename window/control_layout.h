@@ -33,7 +33,8 @@ struct ControlLayout {
     int top;
     int width;
     int height;
-    int tabIndex;         // place in the tab order; labels have one but never take the focus
+    int tabIndex;  // place in the tab order, ties in table order; labels have one but never take
+                   // the focus
     const char* toolTip;  // buttons only, else nullptr
     Background background;
     Foreground foreground;

@@ -1,10 +1,16 @@
 #include "frm_tarvik.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,11 +21,14 @@
 
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
+#include "analysis/finest_fit.h"
+#include "analysis/layer_options.h"
 #include "control_layout.h"
 #include "dialogs.h"
 #include "form_handlers.h"
 #include "import/dialog/import_module.h"
 #include "import_module_loader.h"
+#include "output/diagram_export.h"
 #include "output/save_analysis.h"
 #include "picture_box.h"
 
@@ -134,6 +143,7 @@ void FrmTarvik::runHandler(Handler&& handler) {
         messageBox(QString::fromLocal8Bit(error.what()), QStringLiteral("Tarvik"),
                    MessageButtons::Ok, MessageIcon::Error);
     }
+    enableOutputMenu();
 }
 
 FrmTarvik::FrmTarvik(std::unique_ptr<Dialogs> dialogs,
@@ -163,6 +173,7 @@ FrmTarvik::FrmTarvik(std::unique_ptr<Dialogs> dialogs,
         widgets_[layout.control] = control;
     }
     arrangeStackingAndTabOrder();
+    createOutputMenu();
     connectHandlers();
 }
 
@@ -248,7 +259,7 @@ void FrmTarvik::arrangeStackingAndTabOrder() {
     }
     widgets_.at(Control::shpInput)->lower();
 
-    std::sort(
+    std::stable_sort(
         focusOrder.begin(), focusOrder.end(),
         [](const ControlLayout* a, const ControlLayout* b) { return a->tabIndex < b->tabIndex; });
     for (std::size_t i = 1; i < focusOrder.size(); ++i) {
@@ -268,8 +279,12 @@ void FrmTarvik::connectHandlers() {
     onClick(Control::cmdAdd, [this] { importLoader_->module().cmdAdd_Click(state_, *this, this); });
     onClick(Control::cmdWhyAdd, [this] { cmdWhyAdd_Click(*this); });
     onClick(Control::cmdAccuracy, [this] { cmdAccuracy_Click(*this); });
-    onClick(Control::cmdApply, [this] { cmdApply_Click(state_, *this); });
-    onClick(Control::cmdClearAll, [this] { cmdClearAll_Click(state_, *this); });
+    onClick(Control::cmdFinestFit, [this] { cmdFinestFit_Click(state_, *this, applyRecord_); });
+    onClick(Control::cmdApply, [this] { RunApply(state_, *this, applyRecord_); });
+    onClick(Control::cmdClearAll, [this] {
+        applyRecord_ = {};
+        cmdClearAll_Click(state_, *this);
+    });
     onClick(Control::cmdSave, [this] { cmdSave_Click(state_, *this); });
     onClick(Control::cmdExit, [this] { cmdExit_Click(*this); });
 
@@ -283,10 +298,74 @@ void FrmTarvik::connectHandlers() {
     onSelected(Control::rbtAnisotropic, &rbtAnisotropic_Click);
 }
 
+void FrmTarvik::createOutputMenu() {
+    const auto addEntry = [this](const QString& text, auto handler) {
+        auto* action = new QAction(text, this);
+        connect(action, &QAction::triggered, this, [this, handler] { runHandler(handler); });
+        return action;
+    };
+    copyAnalysis_ = addEntry(QStringLiteral("Copy Analysis"),
+                             [this] { QGuiApplication::clipboard()->setText(state_.strAnalysis); });
+    copyLayerOptions_ = addEntry(QStringLiteral("Copy GDAL Layer Options"), [this] {
+        QGuiApplication::clipboard()->setText(GdalLayerOptions(caption(Control::lblMinXDomain),
+                                                               caption(Control::lblMinYDomain),
+                                                               caption(Control::lblPrecision)));
+    });
+    saveDiagram_ = addEntry(QStringLiteral("Save Diagram As..."), [this] {
+        const std::optional<QString> fileName =
+            dialogs_->imageFileName(this, QString::fromLatin1(kDiagramFileFilter));
+        if (fileName) ExportDiagram(*fileName, picture_->rectangles());
+    });
+
+    // Ctrl+C copies the analysis anywhere in the window, except where a box
+    // holds a selection: there it copies the selection as always.
+    copyAnalysis_->setShortcut(QKeySequence::Copy);
+    copyAnalysis_->setShortcutContext(Qt::WindowShortcut);
+    addAction(copyAnalysis_);
+    enableOutputMenu();
+}
+
+void FrmTarvik::enableOutputMenu() {
+    for (QAction* action : {copyAnalysis_, copyLayerOptions_, saveDiagram_}) {
+        action->setEnabled(applyRecord_.ranToEnd);
+    }
+}
+
+bool FrmTarvik::holdsSelection(const QObject* input) {
+    if (const auto* box = qobject_cast<const QLineEdit*>(input)) return box->hasSelectedText();
+    if (const auto* combo = qobject_cast<const QComboBox*>(input)) {
+        return combo->lineEdit() && combo->lineEdit()->hasSelectedText();
+    }
+    return false;
+}
+
+void FrmTarvik::contextMenuEvent(QContextMenuEvent* event) {
+    // The output area: everything below the input band but the buttons.
+    const QWidget* under = childAt(event->pos());
+    if (event->pos().y() <= widgets_.at(Control::shpInput)->geometry().bottom() ||
+        qobject_cast<const QAbstractButton*>(under)) {
+        event->ignore();
+        return;
+    }
+    // Made for each request, so that no menu stays among the window's controls.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions({copyAnalysis_, copyLayerOptions_, saveDiagram_});
+    menu->popup(event->globalPos());
+}
+
 bool FrmTarvik::eventFilter(QObject* watched, QEvent* event) {
     const auto input = inputs_.find(watched);
     if (input != inputs_.end()) {
         const Control control = input->second;
+        // A box claims Ctrl+C even with nothing selected; then the window's
+        // Copy Analysis takes it.
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
+            !holdsSelection(watched)) {
+            event->ignore();
+            return true;
+        }
         if (event->type() == QEvent::FocusOut && FocusMovedWithinWindow(event, this)) {
             runHandler([this, control] { Input_LostFocus(*this, control); });
         } else if (event->type() == QEvent::MouseButtonRelease && control != Control::cmbAccuracy &&

@@ -68,7 +68,7 @@ void WindowFixture::TypeExtent(const char* minX, const char* maxX, const char* m
     Type(Control::txtMaxX, QString::fromLatin1(maxX));
     Type(Control::txtMinY, QString::fromLatin1(minY));
     Type(Control::txtMaxY, QString::fromLatin1(maxY));
-    Type(Control::cmbAccuracy, QString::fromLatin1(accuracy));
+    if (accuracy) Type(Control::cmbAccuracy, QString::fromLatin1(accuracy));
 }
 
 }  // namespace tarvik::testing

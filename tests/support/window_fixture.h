@@ -40,8 +40,9 @@ class WindowFixture : public ::testing::Test {
     // Click into the box, select all and paste: for texts too long to type.
     void Paste(Control control, const QString& text);
     void Tab();
+    // The four extent boxes, then the accuracy unless it is null.
     void TypeExtent(const char* minX, const char* maxX, const char* minY, const char* maxY,
-                    const char* accuracy);
+                    const char* accuracy = nullptr);
 
     QueuedDialogs::Queues queues_;
     std::unique_ptr<FrmTarvik> window_;
