@@ -1,0 +1,43 @@
+#include "accessible_texts.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace tarvik {
+namespace {
+
+// clang-format off
+constexpr AccessibleTexts kAccessibleTexts[] = {
+    {Control::txtMinX, "Minimum X", nullptr},
+    {Control::txtMaxX, "Maximum X", nullptr},
+    {Control::txtMinY, "Minimum Y", nullptr},
+    {Control::txtMaxY, "Maximum Y", nullptr},
+    {Control::cmbAccuracy, "Accuracy", nullptr},
+    {Control::txtIBuffer, "Buffer", nullptr},
+    {Control::txtNBuffer, "North buffer", nullptr},
+    {Control::txtSBuffer, "South buffer", nullptr},
+    {Control::txtEBuffer, "East buffer", nullptr},
+    {Control::txtWBuffer, "West buffer", nullptr},
+    {Control::lblWarning, nullptr, "Warning"},
+    {Control::lblMinXDomain, nullptr, "Minimum X of the domain"},
+    {Control::lblMaxXDomain, nullptr, "Maximum X of the domain"},
+    {Control::lblMinYDomain, nullptr, "Minimum Y of the domain"},
+    {Control::lblMaxYDomain, nullptr, "Maximum Y of the domain"},
+    {Control::lblPrecision, nullptr, "Precision"},
+    {Control::Picture1, "Domain diagram",
+     "The extent of the data drawn as a rectangle inside the square of the domain, "
+     "2^31 storage units on each axis"},
+};
+// clang-format on
+
+}  // namespace
+
+std::optional<AccessibleTexts> AccessibleTextsOf(Control control) {
+    const auto* found =
+        std::find_if(std::begin(kAccessibleTexts), std::end(kAccessibleTexts),
+                     [control](const AccessibleTexts& row) { return row.control == control; });
+    if (found == std::end(kAccessibleTexts)) return std::nullopt;
+    return *found;
+}
+
+}  // namespace tarvik
