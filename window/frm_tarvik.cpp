@@ -47,7 +47,14 @@ QFont HeadingFont(QFont font) {
 void ApplyAccessibleTexts(QWidget* widget, Control control) {
     const auto texts = AccessibleTextsOf(control);
     if (!texts) return;
-    if (texts->name) widget->setAccessibleName(QString::fromUtf8(texts->name));
+    if (texts->name) {
+        widget->setAccessibleName(QString::fromUtf8(texts->name));
+        // Qt names an editable combo box by its text on Linux; its field
+        // carries the name.
+        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit()) {
+            combo->lineEdit()->setAccessibleName(widget->accessibleName());
+        }
+    }
     if (texts->description) widget->setAccessibleDescription(QString::fromUtf8(texts->description));
 }
 
