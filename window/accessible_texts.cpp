@@ -1,10 +1,19 @@
 #include "accessible_texts.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QWidget>
 #include <algorithm>
 #include <iterator>
 
 namespace tarvik {
 namespace {
+
+struct AccessibleTexts {
+    Control control;
+    const char* name;         // UTF-8, or nullptr: the widget's own
+    const char* description;  // UTF-8, or nullptr: none
+};
 
 // clang-format off
 constexpr AccessibleTexts kAccessibleTexts[] = {
@@ -32,12 +41,20 @@ constexpr AccessibleTexts kAccessibleTexts[] = {
 
 }  // namespace
 
-std::optional<AccessibleTexts> AccessibleTextsOf(Control control) {
-    const auto* found =
+void ApplyAccessibleTexts(QWidget* widget, Control control) {
+    const auto* texts =
         std::find_if(std::begin(kAccessibleTexts), std::end(kAccessibleTexts),
                      [control](const AccessibleTexts& row) { return row.control == control; });
-    if (found == std::end(kAccessibleTexts)) return std::nullopt;
-    return *found;
+    if (texts == std::end(kAccessibleTexts)) return;
+    if (texts->name) {
+        widget->setAccessibleName(QString::fromUtf8(texts->name));
+        // Qt names an editable combo box by its text on Linux; its field
+        // carries the name.
+        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit()) {
+            combo->lineEdit()->setAccessibleName(widget->accessibleName());
+        }
+    }
+    if (texts->description) widget->setAccessibleDescription(QString::fromUtf8(texts->description));
 }
 
 }  // namespace tarvik

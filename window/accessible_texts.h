@@ -1,20 +1,14 @@
 #pragma once
 
-#include <optional>
-
 #include "analysis/controls.h"
+
+class QWidget;
 
 namespace tarvik {
 
-// What a screen reader says about a control whose caption does not tell it.
-// A null name keeps the widget's own (a button's or option's caption, a
-// label's text); value labels keep theirs, so that the value is what is read.
-struct AccessibleTexts {
-    Control control;
-    const char* name;         // UTF-8, or nullptr
-    const char* description;  // UTF-8, or nullptr
-};
-
-std::optional<AccessibleTexts> AccessibleTextsOf(Control control);
+// Gives the control what a screen reader says about it where its caption
+// does not tell it. Buttons and option buttons keep their captions as names,
+// labels their text, so that a value label reads out its value.
+void ApplyAccessibleTexts(QWidget* widget, Control control);
 
 }  // namespace tarvik

@@ -44,20 +44,6 @@ QFont HeadingFont(QFont font) {
     return font;
 }
 
-void ApplyAccessibleTexts(QWidget* widget, Control control) {
-    const auto texts = AccessibleTextsOf(control);
-    if (!texts) return;
-    if (texts->name) {
-        widget->setAccessibleName(QString::fromUtf8(texts->name));
-        // Qt names an editable combo box by its text on Linux; its field
-        // carries the name.
-        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit()) {
-            combo->lineEdit()->setAccessibleName(widget->accessibleName());
-        }
-    }
-    if (texts->description) widget->setAccessibleDescription(QString::fromUtf8(texts->description));
-}
-
 bool TakesFocus(ControlKind kind) {
     return kind != ControlKind::Label && kind != ControlKind::FilledRectangle;
 }
@@ -145,9 +131,6 @@ QWidget* FrmTarvik::createControl(const ControlLayout& layout) {
             auto* shape = new QFrame(this);
             shape->setFrameStyle(QFrame::Box | QFrame::Plain);
             shape->setLineWidth(1);
-            QPalette palette = shape->palette();
-            palette.setColor(QPalette::WindowText, Qt::black);
-            shape->setPalette(palette);
             return shape;
         }
         case ControlKind::Label: {
