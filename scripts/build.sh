@@ -13,7 +13,7 @@ case "$1" in run|test) ;; *) usage ;; esac
 # What building and running the window needs, then what the tests add.
 packages=(
   g++ cmake make pkgconf
-  qt6-base-dev qt6-qpa-plugins libgl-dev qt6-svg-dev
+  qt6-base-dev qt6-qpa-plugins qt6-svg-dev libqt6svg6 libgl-dev
   libgdal-dev
   fonts-dejavu-core
 )

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,11 +20,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "accessible_texts.h"
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
 #include "analysis/finest_fit.h"
 #include "analysis/layer_options.h"
 #include "control_layout.h"
+#include "control_palettes.h"
 #include "dialogs.h"
 #include "form_handlers.h"
 #include "import/dialog/import_module.h"
@@ -34,56 +37,6 @@
 
 namespace tarvik {
 namespace {
-
-const QColor kNavy(0, 0, 64);
-const QColor kBlue(0, 0, 192);
-const QColor kWhite(255, 255, 255);
-const QColor kRed(192, 0, 0);
-
-std::optional<QColor> BackgroundColour(Background background) {
-    switch (background) {
-        case Background::Navy:
-            return kNavy;
-        case Background::Blue:
-            return kBlue;
-        case Background::White:
-            return kWhite;
-        case Background::Default:
-        case Background::Transparent:
-            break;
-    }
-    return std::nullopt;
-}
-
-std::optional<QColor> ForegroundColour(Foreground foreground) {
-    switch (foreground) {
-        case Foreground::White:
-            return kWhite;
-        case Foreground::Red:
-            return kRed;
-        case Foreground::Default:
-            break;
-    }
-    return std::nullopt;
-}
-
-// Buttons paint with the button roles, labels with the window roles; each
-// control gets its colours in the roles it paints with.
-void ApplyColours(QWidget* widget, Background background, Foreground foreground) {
-    QPalette palette = widget->palette();
-    if (const auto colour = BackgroundColour(background)) {
-        palette.setColor(QPalette::Window, *colour);
-        palette.setColor(widget->backgroundRole(), *colour);
-    }
-    if (const auto colour = ForegroundColour(foreground)) {
-        palette.setColor(QPalette::WindowText, *colour);
-        palette.setColor(widget->foregroundRole(), *colour);
-    }
-    widget->setPalette(palette);
-    if (background != Background::Default) {
-        widget->setAutoFillBackground(background != Background::Transparent);
-    }
-}
 
 // Stand-ins for the narrow faces the layout was drawn with: the default
 // family, condensed so that the captions fit their controls.
@@ -153,11 +106,9 @@ FrmTarvik::FrmTarvik(std::unique_ptr<Dialogs> dialogs,
                                  : std::make_unique<ImportModuleLoader>()) {
     setObjectName(QStringLiteral("frmTarvik"));
     setWindowTitle(QStringLiteral("Tarvik"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.tarvik.Tarvik.svg")));
     resize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kNavy);
-    palette.setColor(QPalette::WindowText, kWhite);
-    setPalette(palette);
+    setPalette(WindowPalette());
     setAutoFillBackground(true);
     setFont(OrdinaryFont(QApplication::font()));
 
@@ -170,6 +121,7 @@ FrmTarvik::FrmTarvik(std::unique_ptr<Dialogs> dialogs,
         if (layout.has(look::kHeading)) control->setFont(HeadingFont(control->font()));
         if (layout.toolTip) control->setToolTip(QString::fromUtf8(layout.toolTip));
         if (layout.has(look::kHidden)) control->hide();
+        ApplyAccessibleTexts(control, layout.control);
         widgets_[layout.control] = control;
     }
     arrangeStackingAndTabOrder();
@@ -199,9 +151,6 @@ QWidget* FrmTarvik::createControl(const ControlLayout& layout) {
             auto* shape = new QFrame(this);
             shape->setFrameStyle(QFrame::Box | QFrame::Plain);
             shape->setLineWidth(1);
-            QPalette palette = shape->palette();
-            palette.setColor(QPalette::WindowText, Qt::black);
-            shape->setPalette(palette);
             return shape;
         }
         case ControlKind::Label: {
