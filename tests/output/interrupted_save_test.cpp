@@ -65,7 +65,7 @@ TEST_P(InterruptedSaveTest, KeepsWhatTheOtherProgramLeftAndReportsTheLeftover) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     EXPECT_EQ(content.indexOf('\0'), -1) << "the failed save padded the file";
-    EXPECT_EQ(content, testCase.expectedFile);
+    EXPECT_EQ(content.toStdString(), testCase.expectedFile.toStdString());
     EXPECT_TRUE(QString::fromUtf8(errorOutput).contains(testCase.expectedMessagePart))
         << errorOutput.toStdString();
 }
