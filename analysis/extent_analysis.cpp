@@ -35,16 +35,16 @@ void Widen(double& field, double delta, const char* step) {
 
 }  // namespace
 
-void cmdApply_Click(AnalysisState& state, Controls& controls) {
+bool cmdApply_Click(AnalysisState& state, Controls& controls) {
     controls.setVisible(Control::lblWarning, false);
     controls.setEnabled(Control::cmdSave, true);
     controls.clearPicture();
     state.strAnalysis = ReportHeader(state.varSources);
     state.blnExtentLoaded = false;
-    AnalyzeExtent(state, controls);
+    return AnalyzeExtent(state, controls);
 }
 
-void AnalyzeExtent(AnalysisState& state, Controls& controls) {
+bool AnalyzeExtent(AnalysisState& state, Controls& controls) {
     struct Input {
         Control control;
         double AnalysisState::*field;
@@ -59,13 +59,13 @@ void AnalyzeExtent(AnalysisState& state, Controls& controls) {
     };
     for (const Input& input : extentInputs) {
         const std::optional<double> value = ReadInput(controls, input.control, input.title);
-        if (!value) return;
+        if (!value) return false;
         state.*input.field = *value;
     }
     if (!(state.dblAccuracy > 0)) {
         controls.messageBox(QStringLiteral("Accuracy must be larger than zero"),
                             QStringLiteral("Accuracy"), MessageButtons::Ok, MessageIcon::None);
-        return;
+        return false;
     }
 
     const bool isotropic = controls.isSelected(Control::rbtIsotropic);
@@ -73,7 +73,7 @@ void AnalyzeExtent(AnalysisState& state, Controls& controls) {
     if (isotropic) {
         const std::optional<double> buffer =
             ReadInput(controls, Control::txtIBuffer, QStringLiteral("Isotropic Buffer"));
-        if (!buffer) return;
+        if (!buffer) return false;
         Widen(state.dblMaxX, +*buffer, "the buffered maximum X");
         Widen(state.dblMaxY, +*buffer, "the buffered maximum Y");
         Widen(state.dblMinX, -*buffer, "the buffered minimum X");
@@ -100,7 +100,7 @@ void AnalyzeExtent(AnalysisState& state, Controls& controls) {
         };
         for (const Side& side : sides) {
             const std::optional<double> buffer = ReadInput(controls, side.control, side.title);
-            if (!buffer) return;
+            if (!buffer) return false;
             Widen(state.*side.field, side.sign * *buffer, side.step);
         }
     }
@@ -117,6 +117,7 @@ void AnalyzeExtent(AnalysisState& state, Controls& controls) {
     state.strAnalysis += ReportDomainSection(bounds.minX, bounds.maxX, bounds.minY, bounds.maxY);
     state.strAnalysis += ReportPrecisionSection(state.dblPrecision, state.dblAccuracy);
     DrawExtent(state, controls);
+    return true;
 }
 
 }  // namespace tarvik

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "analysis/coordinate_system.h"
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
 #include "control_layout.h"
@@ -198,6 +199,7 @@ QWidget* FrmTarvik::createControl(const ControlLayout& layout) {
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignTop |
                                 (layout.has(look::kCentred) ? Qt::AlignHCenter : Qt::AlignLeft));
+            label->setWordWrap(layout.has(look::kWrapped));
             return label;
         }
         case ControlKind::Button: {
@@ -263,13 +265,22 @@ void FrmTarvik::connectHandlers() {
         connect(as<QPushButton>(button), &QPushButton::clicked, this,
                 [this, handler] { runHandler(handler); });
     };
-    onClick(Control::cmdImport,
-            [this] { importLoader_->module().cmdImport_Click(state_, *this, this); });
-    onClick(Control::cmdAdd, [this] { importLoader_->module().cmdAdd_Click(state_, *this, this); });
+    onClick(Control::cmdImport, [this] {
+        importLoader_->module().cmdImport_Click(state_, coordinateSystem_, *this, this);
+    });
+    onClick(Control::cmdAdd, [this] {
+        importLoader_->module().cmdAdd_Click(state_, coordinateSystem_, *this, this);
+    });
     onClick(Control::cmdWhyAdd, [this] { cmdWhyAdd_Click(*this); });
     onClick(Control::cmdAccuracy, [this] { cmdAccuracy_Click(*this); });
-    onClick(Control::cmdApply, [this] { cmdApply_Click(state_, *this); });
-    onClick(Control::cmdClearAll, [this] { cmdClearAll_Click(state_, *this); });
+    onClick(Control::cmdApply, [this] {
+        if (cmdApply_Click(state_, *this))
+            ShowAccuracyOnGround(coordinateSystem_, state_.dblAccuracy, *this);
+    });
+    onClick(Control::cmdClearAll, [this] {
+        cmdClearAll_Click(state_, *this);
+        ClearCoordinateSystem(coordinateSystem_, *this);
+    });
     onClick(Control::cmdSave, [this] { cmdSave_Click(state_, *this); });
     onClick(Control::cmdExit, [this] { cmdExit_Click(*this); });
 

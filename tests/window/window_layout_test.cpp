@@ -66,6 +66,7 @@ const ExpectedControl kExpected[] = {
     {"txtIBuffer", "QLineEdit", "Buffer extent in distance units", 7680, 1560, 2175, 285, nullptr, Hidden, {}, {}},
     {"txtEBuffer", "QLineEdit", "Buffer extent to the East", 9360, 1560, 2175, 285, nullptr, Hidden, {}, {}},
     {"txtSBuffer", "QLineEdit", "Buffer extent to the South", 7680, 2040, 2175, 285, nullptr, Hidden, {}, {}},
+    {"lblCoordinateSystem", "QLabel", "", 6480, 2760, 5040, 735, nullptr, Plain, kBlue, kWhite},
     {"cmdApply", "QPushButton", "Apply", 5160, 3360, 1215, 375, "Calculate the Domain extent and precision", Plain, {}, {}},
     {"lblInput", "QLabel", "Input", 120, 3600, 855, 255, nullptr, Heading, {}, kWhite},
     {"lblWarning", "QLabel", "", 2880, 3840, 8655, 255, nullptr, Heading | Hidden, kWhite, kRed},
