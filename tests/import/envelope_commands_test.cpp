@@ -384,5 +384,105 @@ TEST_F(ClickSequence, FailedAddDoesNotArmTheWarning) {
     EXPECT_EQ(state.varSources, kPathA);
 }
 
+// ---- the coordinate system of the extent -----------------------------------
+
+const CoordinateSystem kUtm18{u"WGS 84 / UTM zone 18N"_s, u"EPSG:32618"_s, u"metre"_s, 0,
+                              u"utm18"_s};
+const CoordinateSystem kNad27{u"NAD27"_s, u"EPSG:4267"_s, u"degree"_s, 0.0174532925199433,
+                              u"nad27"_s};
+const QString kPathC = u"/data/wells.shp"_s;
+const QString kPathPlain = u"/data/local.shp"_s;
+constexpr Extent kEnvelopeC{.minX = -74, .minY = 40, .maxX = 900, .maxY = 41};
+const QString kQuestion =
+    u"The extent is in WGS 84 / UTM zone 18N (EPSG:32618), but /data/wells.shp is in NAD27 "
+    u"(EPSG:4267).\r\nAdding it mixes two coordinate systems into one extent."_s;
+
+class SystemSequence : public ClickSequence {
+  protected:
+    SystemSequence() {
+        reader.items[kPathA].system = kUtm18;
+        reader.items[kPathB] = Item(PickKind::Dataset, Read::Envelope, kEnvelopeB);
+        reader.items[kPathB].system = kUtm18;
+        reader.items[kPathC] = Item(PickKind::Dataset, Read::Envelope, kEnvelopeC);
+        reader.items[kPathC].system = kNad27;
+        reader.items[kPathPlain] = Item(PickKind::Dataset, Read::Envelope, kEnvelopeC);
+    }
+    std::vector<QString> Questions() const {
+        std::vector<QString> texts;
+        for (const auto& message : controls.messages())
+            if (message.title == kSystemsTitle) texts.push_back(message.text);
+        return texts;
+    }
+    QString Caption() const { return controls.caption(Control::lblCoordinateSystem); }
+};
+
+TEST_F(SystemSequence, AddInAnotherSystemAsksAndCancelChangesNothingButTheFlag) {
+    Import(kPathA);
+    EXPECT_EQ(Caption(), u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s);
+    const std::array<QString, 4> before = Boxes(controls);
+    controls.answerNextMessage(MessageAnswer::Cancel);
+    Add(kPathC);
+    EXPECT_EQ(Questions(), std::vector{kQuestion});
+    EXPECT_EQ(Boxes(controls), before);
+    EXPECT_EQ(state.varSources, kPathA);
+    EXPECT_TRUE(state.blnExtentLoaded);
+    EXPECT_FALSE(system.mixed);
+    EXPECT_EQ(Caption(), u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s);
+    ExpectMessageStyles(controls);
+}
+
+TEST_F(SystemSequence, OkOnTheQuestionWidensAndTheExtentIsMixedFromThenOn) {
+    Import(kPathA);
+    controls.answerNextMessage(MessageAnswer::Ok);
+    Add(kPathC);
+    EXPECT_EQ(Boxes(controls), (std::array{u"-74"_s, u"900"_s, u"40"_s, u"400"_s}));
+    EXPECT_EQ(state.varSources, kPathA + u", "_s + kPathC);
+    EXPECT_EQ(Caption(), u"mixed coordinate systems"_s);
+    // Already mixed: a further system is not asked about again.
+    Add(kPathB);
+    EXPECT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(Caption(), u"mixed coordinate systems"_s);
+    // Import starts afresh.
+    controls.answerNextMessage(MessageAnswer::Ok);  // the overwrite warning
+    Import(kPathC);
+    EXPECT_FALSE(system.mixed);
+    EXPECT_EQ(Caption(), u"NAD27 (EPSG:4267), degree"_s);
+}
+
+TEST_F(SystemSequence, NoQuestionWhenTheSystemsAgreeOrEitherSideHasNone) {
+    struct Case {
+        const char* name;
+        std::vector<QString> picks;  // Import the first, Add the rest
+        QString caption;
+    };
+    const Case cases[] = {
+        {"SameSystem", {kPathA, kPathB}, u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s},
+        {"AddedHasNone", {kPathA, kPathPlain}, u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s},
+        {"ExtentHasNone", {kPathPlain, kPathC}, u"NAD27 (EPSG:4267), degree"_s},
+        {"NeitherHasOne", {kPathPlain, kPathPlain}, u"no coordinate system"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls = RecordingControls();
+        system = {};
+        state.blnExtentLoaded = false;
+        Import(c.picks.front());
+        for (std::size_t i = 1; i < c.picks.size(); ++i) Add(c.picks[i]);
+        EXPECT_TRUE(Questions().empty());
+        EXPECT_FALSE(system.mixed);
+        EXPECT_EQ(Caption(), c.caption);
+    }
+}
+
+TEST_F(SystemSequence, TypedExtentHasNoSystemAndAddTakesTheDatasets) {
+    SetBoxes(controls, {u"0"_s, u"1"_s, u"0"_s, u"1"_s});
+    Add(kPathC);
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_EQ(Caption(), u"NAD27 (EPSG:4267), degree"_s);
+    // Typing afterwards keeps what the data said.
+    controls.setText(Control::txtMinX, u"-80"_s);
+    EXPECT_EQ(system.system->key, kNad27.key);
+}
+
 }  // namespace
 }  // namespace tarvik::import
