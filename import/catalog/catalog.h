@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/coordinate_system.h"
+
 namespace tarvik::catalog {
 
 enum class EntryKind {
@@ -92,5 +94,21 @@ using Progress = std::function<bool(double fraction)>;
 // a layer with no features, and a Failure with GDAL's message for a broken
 // file. Returns nothing when the progress callback cancelled the read.
 std::optional<Extent> ReadExtent(const QString& catalogPath, const Progress& progress);
+
+struct DatasetExtent {
+    Extent extent;
+    std::optional<CoordinateSystem> system;  // nothing when the data has none
+};
+
+// ReadExtent with the data's coordinate system. A container or feature
+// dataset whose spatial layers are in more than one system raises a Failure
+// naming the layers and their systems; so does any layer that cannot be
+// read, with GDAL's reason.
+std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
+                                               const Progress& progress);
+
+// Whether two systems' keys describe the same system, as GDAL judges it;
+// the axis order a dataset uses does not count.
+bool SameCoordinateSystem(const QString& key, const QString& otherKey);
 
 }  // namespace tarvik::catalog

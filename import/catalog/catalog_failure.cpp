@@ -18,4 +18,10 @@ void RaiseNoFeatures(const QString& name) {
                   QStringLiteral("%1 has no features, so it has no extent").arg(name));
 }
 
+void RaiseMixedSystems(const QString& name, const QString& layers) {
+    throw Failure(failure_number::kMixedCoordinateSystems, kSource,
+                  QStringLiteral("The layers of %1 are in more than one coordinate system: %2")
+                      .arg(name, layers));
+}
+
 }  // namespace tarvik::catalog

@@ -8,5 +8,7 @@ namespace tarvik::catalog {
 [[noreturn]] void RaiseCannotRead(const QString& path, const QString& reason);
 // "<name> has no features, so it has no extent"
 [[noreturn]] void RaiseNoFeatures(const QString& name);
+// "The layers of <name> are in more than one coordinate system: <layers>"
+[[noreturn]] void RaiseMixedSystems(const QString& name, const QString& layers);
 
 }  // namespace tarvik::catalog

@@ -23,10 +23,14 @@ catalog::Pick CatalogDatasetReader::Identify(const QString& catalogPath) {
     return catalog::Identify(catalogPath);
 }
 
-std::optional<catalog::Extent> CatalogDatasetReader::ReadExtent(const QString& catalogPath) {
+std::optional<catalog::DatasetExtent> CatalogDatasetReader::ReadExtent(const QString& catalogPath) {
     ExtentProgress progress(owner_, catalogPath.section(u'/', -1));
-    return catalog::ReadExtent(catalogPath,
-                               [&progress](double fraction) { return progress.report(fraction); });
+    return catalog::ReadDatasetExtent(
+        catalogPath, [&progress](double fraction) { return progress.report(fraction); });
+}
+
+bool CatalogDatasetReader::SameSystem(const CoordinateSystem& one, const CoordinateSystem& other) {
+    return catalog::SameCoordinateSystem(one.key, other.key);
 }
 
 }  // namespace tarvik::import
