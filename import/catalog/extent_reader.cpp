@@ -5,6 +5,8 @@
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
+#include "import/catalog/coordinate_columns.h"
+#include "import/catalog/formats.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/progress_pacer.h"
@@ -25,7 +27,11 @@ std::optional<Extent> ReadExtent(const QString& catalogPath, const Progress& pro
         raiseExceptionOnDataset();
     }
     const std::vector<OGRLayer*> spatial = SpatialLayers(target.layers);
-    if (spatial.empty()) raiseExceptionOnDataset();
+    if (spatial.empty()) {
+        if (const Format* format = FormatOfDataset(dataset); format && format->columns)
+            RaiseNoCoordinateColumns(parts.source, *format->columns);
+        raiseExceptionOnDataset();
+    }
 
     ProgressPacer pacer(progress, int(spatial.size()));
     OGREnvelope extent;
