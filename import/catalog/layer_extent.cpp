@@ -2,7 +2,6 @@
 
 #include <cpl_string.h>
 
-#include <QFileInfo>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -203,26 +202,12 @@ LayerExtent HeaderExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& p
     return ScannedExtent(dataset, layer, pacer, capture, source);
 }
 
-// The .shp file GDAL reads `layer` from, or empty when it is not a plain file.
-QString ShapefileOfLayer(GDALDataset& dataset, OGRLayer& layer) {
-    const CPLStringList files(dataset.GetFileList());
-    const QString name = QString::fromUtf8(layer.GetName());
-    for (int i = 0; i < files.size(); ++i) {
-        const QFileInfo file(QString::fromUtf8(files[i]));
-        if (file.suffix().compare(u"shp", Qt::CaseInsensitive) == 0 &&
-            file.completeBaseName() == name)
-            return file.filePath();
-    }
-    return {};
-}
-
 LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source) {
-    const QString shp = ShapefileOfLayer(dataset, layer);
-    if (!shp.isEmpty()) {
+    {
         using Records = ShapefileRecords::Outcome;
-        const ShapefileRecords records =
-            ReadShapefileRecordFiles(shp, [&](double share) { return pacer.report(share); });
+        const ShapefileRecords records = ReadLayerShapefileRecords(
+            dataset, layer, [&](double share) { return pacer.report(share); });
         switch (records.outcome) {
             case Records::Found:
                 return {Outcome::Found, records.extent};

@@ -1,5 +1,7 @@
 #include "import/catalog/shapefile_records.h"
 
+#include <cpl_string.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +111,19 @@ std::unique_ptr<MappedFile> MapSibling(const QFileInfo& shp, const QString& suff
     return nullptr;
 }
 
+// The .shp file GDAL reads `layer` from, or empty when it is not a plain file.
+QString ShapefileOfLayer(GDALDataset& dataset, OGRLayer& layer) {
+    const CPLStringList files(dataset.GetFileList());
+    const QString name = QString::fromUtf8(layer.GetName());
+    for (int i = 0; i < files.size(); ++i) {
+        const QFileInfo file(QString::fromUtf8(files[i]));
+        if (file.suffix().compare(u"shp", Qt::CaseInsensitive) == 0 &&
+            file.completeBaseName() == name)
+            return file.filePath();
+    }
+    return {};
+}
+
 }  // namespace
 
 ShapefileRecords ReadShapefileRecords(Bytes shp, Bytes shx, Bytes dbf,
@@ -179,6 +194,13 @@ ShapefileRecords ReadShapefileRecordFiles(const QString& shpPath,
     const std::unique_ptr<MappedFile> dbf = MapSibling(info, QStringLiteral("dbf"));
     return ReadShapefileRecords(Bytes(shpData, std::size_t(shp.size())), shx->bytes,
                                 dbf ? dbf->bytes : Bytes(), share);
+}
+
+ShapefileRecords ReadLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer,
+                                           const std::function<bool(double)>& share) {
+    const QString shp = ShapefileOfLayer(dataset, layer);
+    if (shp.isEmpty()) return {Outcome::Inconsistent, {}, -1};
+    return ReadShapefileRecordFiles(shp, share);
 }
 
 }  // namespace tarvik::catalog

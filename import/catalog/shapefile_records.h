@@ -6,7 +6,9 @@
 // geometry. The file header's box is written by whoever wrote the file and
 // is not trusted.
 
+#include <gdal_priv.h>
 #include <ogr_core.h>
+#include <ogrsf_frmts.h>
 
 #include <QString>
 #include <cstdint>
@@ -41,5 +43,10 @@ ShapefileRecords ReadShapefileRecords(std::span<const std::uint8_t> shp,
 // mapped.
 ShapefileRecords ReadShapefileRecordFiles(const QString& shpPath,
                                           const std::function<bool(double)>& share);
+
+// The same for a layer of a shapefile dataset; Inconsistent when GDAL does
+// not read it from plain files.
+ShapefileRecords ReadLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer,
+                                           const std::function<bool(double)>& share);
 
 }  // namespace tarvik::catalog

@@ -31,10 +31,10 @@ struct DetailsCase {
 void PrintTo(const DetailsCase& c, std::ostream* out) { *out << c.name; }
 
 const DetailsCase kCases[] = {
-    // Shapefile and file geodatabase headers may be stale or patched, so
-    // they are not shown either.
     {"Shapefile", &GdalFixtures::shapefile, "", "Shapefile layer", "ESRI Shapefile", "Polygon", 3,
-     "ETRS89 / UTM zone 32N", std::nullopt},
+     "ETRS89 / UTM zone 32N", kShapefileExtent},
+    // A file geodatabase's header keeps the largest extent the class ever
+    // had, so it is not shown either.
     {"FgdbFeatureClass", &GdalFixtures::fileGeodatabase, "/Transport/roads", "Feature class",
      "ESRI FileGDB", "Multi Line String", 1, "ETRS89 / UTM zone 33N", std::nullopt},
     {"FgdbTableClaimsNoExtent", &GdalFixtures::fileGeodatabase, "/owners", "Table", "ESRI FileGDB",
