@@ -10,12 +10,14 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTARVIK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-names=(number_text layer_file dataset)
+names=(number_text layer_file dataset shapefile_records)
 targets=("${names[@]/#/fuzz_}")
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
 # The dataset seeds are made with GDAL's own tools rather than kept as binaries.
 rm -rf build-fuzz/seeds/dataset
 fuzz/make_dataset_seeds.sh build-fuzz/seeds/dataset >/dev/null
+rm -rf build-fuzz/seeds/shapefile_records
+fuzz/make_shapefile_records_seeds.sh build-fuzz/seeds/shapefile_records
 
 mkdir -p build-fuzz/crashes
 for target in "${targets[@]}"; do

@@ -14,6 +14,7 @@
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/raster_extent.h"
+#include "import/catalog/shapefile_records.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -47,11 +48,20 @@ QString CrsName(const OGRSpatialReference* srs) {
     return name != nullptr ? QString::fromUtf8(name) : QString();
 }
 
-// Only a header that the format keeps up to date, never a scan.
+// Only a header that the format keeps up to date or a shapefile's record
+// boxes, never a scan.
 std::optional<Extent> CheapExtent(GDALDataset& dataset, OGRLayer& layer,
                                   std::optional<long long> count) {
-    if (layer.GetLayerDefn()->GetGeomFieldCount() == 0 || count.value_or(-1) == 0 ||
-        LayerExtentMethod(dataset) != ExtentMethod::FromHeader ||
+    if (layer.GetLayerDefn()->GetGeomFieldCount() == 0 || count.value_or(-1) == 0)
+        return std::nullopt;
+    if (LayerExtentMethod(dataset) == ExtentMethod::ShapefileRecords) {
+        const ShapefileRecords records =
+            ReadLayerShapefileRecords(dataset, layer, [](double) { return true; });
+        if (records.outcome != ShapefileRecords::Outcome::Found) return std::nullopt;
+        const OGREnvelope& e = records.extent;
+        return Extent{e.MinX, e.MinY, e.MaxX, e.MaxY};
+    }
+    if (LayerExtentMethod(dataset) != ExtentMethod::FromHeader ||
         !layer.TestCapability(OLCFastGetExtent))
         return std::nullopt;
     OGREnvelope e;

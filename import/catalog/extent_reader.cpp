@@ -7,6 +7,8 @@
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
+#include "import/catalog/coordinate_columns.h"
+#include "import/catalog/formats.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/progress_pacer.h"
@@ -28,10 +30,10 @@ void CheckLayer(const GdalErrorCapture& capture, const QString& label) {
     if (capture.failed()) RaiseCannotRead(label, capture.message());
 }
 
-// A single layer keeps the source's name in messages; a member of a union is
-// named by itself.
+// A single layer, or the one layer of a file, keeps the source's name in
+// messages; a member of a union is named by itself.
 QString LayerLabel(const CatalogTarget& target, const QString& source, OGRLayer& layer) {
-    if (target.scope == CatalogTarget::Scope::Layer) return source;
+    if (target.scope == CatalogTarget::Scope::Layer || target.layers.size() == 1) return source;
     return QStringLiteral("%1 in %2").arg(LayerName(layer), source);
 }
 
@@ -101,7 +103,11 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
     }
     const QString& source = parts.source;
     const std::vector<MemberLayer> spatial = SpatialMembers(target, source, capture);
-    if (spatial.empty()) raiseExceptionOnDataset();
+    if (spatial.empty()) {
+        if (const Format* format = FormatOfDataset(dataset); format && format->columns)
+            RaiseNoCoordinateColumns(parts.source, *format->columns);
+        raiseExceptionOnDataset();
+    }
     const OGRSpatialReference* reference = CommonReference(spatial, target.name);
 
     ProgressPacer pacer(progress, int(spatial.size()));

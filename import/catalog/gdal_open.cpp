@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <string>
 #include <vector>
 
 #include "import/catalog/catalog_failure.h"
+#include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
 
 namespace tarvik::catalog {
@@ -21,11 +23,23 @@ std::vector<const char*> DriversForName(const QFileInfo& source) {
     return drivers;
 }
 
+// The open options a name's format gives its drivers, null-terminated, or
+// none.
+std::vector<std::string> OptionsForName(const QFileInfo& source) {
+    const Format* format = FormatOfName(source.fileName(), source.isDir());
+    if (format == nullptr || format->columns == nullptr) return {};
+    return CoordinateOpenOptions(*format->columns);
+}
+
 GDALDatasetUniquePtr Open(const QByteArray& path, unsigned int kinds,
-                          const std::vector<const char*>& drivers) {
-    return GDALDatasetUniquePtr(GDALDataset::Open(path.constData(),
-                                                  kinds | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
-                                                  drivers.empty() ? nullptr : drivers.data()));
+                          const std::vector<const char*>& drivers,
+                          const std::vector<std::string>& options = {}) {
+    std::vector<const char*> optionList;
+    for (const std::string& option : options) optionList.push_back(option.c_str());
+    optionList.push_back(nullptr);
+    return GDALDatasetUniquePtr(GDALDataset::Open(
+        path.constData(), kinds | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+        drivers.empty() ? nullptr : drivers.data(), options.empty() ? nullptr : optionList.data()));
 }
 
 }  // namespace
@@ -56,8 +70,11 @@ GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
                                 GdalErrorCapture& capture) {
     EnsureGdalDrivers();
     const QByteArray path = GdalPath(source);
-    const std::vector<const char*> drivers = DriversForName(QFileInfo(source));
-    GDALDatasetUniquePtr dataset = Open(path, kinds, drivers);
+    const QFileInfo info(source);
+    const std::vector<const char*> drivers = DriversForName(info);
+    // Only the drivers the name calls for get its options: others would
+    // reject them.
+    GDALDatasetUniquePtr dataset = Open(path, kinds, drivers, OptionsForName(info));
     if (!dataset && !drivers.empty()) {
         // Named like one format, written in another: let every driver try,
         // but tell the user what the expected driver found wrong.
