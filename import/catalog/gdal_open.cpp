@@ -6,6 +6,7 @@
 
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/formats.h"
+#include "import/catalog/source_access.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -46,6 +47,7 @@ void EnsureGdalDrivers() {
 }
 
 bool GdalRecognizes(const QString& source) {
+    RequireReadableSource(source);
     GdalErrorCapture capture;
     EnsureGdalDrivers();
     return GDALIdentifyDriverEx(GdalPath(source).constData(), GDAL_OF_VECTOR | GDAL_OF_RASTER,
@@ -54,6 +56,7 @@ bool GdalRecognizes(const QString& source) {
 
 GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
                                 GdalErrorCapture& capture) {
+    RequireReadableSource(source);
     EnsureGdalDrivers();
     const QByteArray path = GdalPath(source);
     const std::vector<const char*> drivers = DriversForName(QFileInfo(source));
