@@ -19,6 +19,7 @@ struct CoordinateSystem {
     QString key;                // opaque to the core: only the import compares it
 
     bool isAngular() const { return radiansPerUnit > 0; }
+    bool operator==(const CoordinateSystem&) const = default;
 };
 
 // "WGS 84 / UTM zone 18N (EPSG:32618)", or the name alone.

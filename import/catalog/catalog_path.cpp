@@ -14,7 +14,10 @@ SourceItem SplitCatalogPath(const QString& catalogPath) {
          slash = path.lastIndexOf(u'/', slash - 1)) {
         const QString prefix = path.left(slash);
         const QFileInfo info(prefix);
-        if (info.isFile() || (info.isDir() && IsGeodatabaseFolderName(info.fileName())))
+        // Anything but a folder counts, a FIFO too, so that it is refused as
+        // the source rather than taken for a missing folder.
+        const bool notFolder = info.exists() && !info.isDir();
+        if (notFolder || (info.isDir() && IsGeodatabaseFolderName(info.fileName())))
             return {prefix, path.mid(slash + 1)};
         // Nothing below a plain folder that exists is inside a container.
         if (info.exists()) break;

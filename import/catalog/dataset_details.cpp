@@ -15,6 +15,7 @@
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/raster_extent.h"
 #include "import/catalog/shapefile_records.h"
+#include "import/catalog/source_access.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -89,12 +90,13 @@ Details ReadDetails(const QString& catalogPath) {
         details.kind = u"Folder"_s;
         return details;
     }
+    RequireReadableSource(parts.source);
     if (parts.item.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
         details.kind = u"Layer file"_s;
         details.format = FormatOfName(source.fileName(), false)->label;
         return details;
     }
-    if (!source.exists() || !GdalRecognizes(parts.source)) {
+    if (!GdalRecognizes(parts.source)) {
         details.kind = u"File"_s;
         return details;
     }

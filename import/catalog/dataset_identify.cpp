@@ -7,6 +7,7 @@
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_file.h"
+#include "import/catalog/source_access.h"
 
 namespace tarvik::catalog {
 
@@ -14,8 +15,10 @@ Pick Identify(const QString& catalogPath) {
     Pick pick;
     pick.catalogText = catalogPath;
     const SourceItem parts = SplitCatalogPath(catalogPath);
+    if (IsPlainFolder(parts)) return pick;
+    // Gone since it was listed, unreadable or a FIFO: the user learns which.
+    RequireReadableSource(parts.source);
     const QFileInfo source(parts.source);
-    if (!source.exists() || IsPlainFolder(parts)) return pick;
     if (parts.item.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
         pick.kind = PickKind::LayerFile;
         pick.layerText = LayerFileText(parts.source);

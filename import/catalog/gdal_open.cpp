@@ -8,6 +8,7 @@
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
+#include "import/catalog/source_access.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -60,6 +61,7 @@ void EnsureGdalDrivers() {
 }
 
 bool GdalRecognizes(const QString& source) {
+    RequireReadableSource(source);
     GdalErrorCapture capture;
     EnsureGdalDrivers();
     return GDALIdentifyDriverEx(GdalPath(source).constData(), GDAL_OF_VECTOR | GDAL_OF_RASTER,
@@ -68,6 +70,7 @@ bool GdalRecognizes(const QString& source) {
 
 GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
                                 GdalErrorCapture& capture) {
+    RequireReadableSource(source);
     EnsureGdalDrivers();
     const QByteArray path = GdalPath(source);
     const QFileInfo info(source);

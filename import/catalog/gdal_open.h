@@ -19,8 +19,9 @@ std::string DriverName(GDALDataset& dataset);
 // Registers GDAL's drivers, once per process.
 void EnsureGdalDrivers();
 
-// Whether a GDAL driver recognises the file or folder as data. Reads at most
-// the file's header; opens nothing.
+// Whether a GDAL driver recognises the file or folder as data, by its header
+// at most. Like OpenSource, first raises what RequireReadableSource raises:
+// GDAL is never handed a FIFO or a device.
 bool GdalRecognizes(const QString& source);
 
 // Opens `source` read-only; `kinds` is GDAL_OF_VECTOR and/or GDAL_OF_RASTER.

@@ -16,6 +16,7 @@
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/special_files.h"
 #include "tests/support/window_fixture.h"
 
 namespace tarvik {
@@ -171,6 +172,28 @@ TEST_P(WrongPick, ShowsItsMessageChangesNothingAndLeavesTheWindowUsable) {
                                    u"Maximum Y Value"_s}));
     EXPECT_EQ(Sources(), u"Unknown"_s);
 
+    Pick(Control::cmdImport, fixtures().shapefile);
+    EXPECT_EQ(Boxes(), BoxesOf(testing::kShapefileExtent));
+}
+
+// Opening a FIFO for reading waits for a writer: for good, unless refused.
+TEST_F(WindowImportTest, ATypedFifoIsRefusedWithoutFreezingTheWindow) {
+    const QTemporaryDir folder;
+    // A name GDAL would open, and one Identify would read as a layer file.
+    for (const QString& name : {u"pipe.geojson"_s, u"pipe.lyrx"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString fifo = folder.filePath(name);
+        testing::MakeFifo(fifo);
+        const testing::FifoWatchdog watchdog(fifo);
+        queues_.messages.clear();
+        Pick(Control::cmdImport, fifo);
+        EXPECT_FALSE(watchdog.fired()) << "the window blocked opening the FIFO";
+        ASSERT_EQ(queues_.messages.size(), 1u);
+        EXPECT_EQ(queues_.messages[0].text, fifo + u" is not a file or folder that holds data"_s);
+        EXPECT_EQ(queues_.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(Boxes(), (std::array{u"Minimum X Value"_s, u"Maximum X Value"_s,
+                                       u"Minimum Y Value"_s, u"Maximum Y Value"_s}));
+    }
     Pick(Control::cmdImport, fixtures().shapefile);
     EXPECT_EQ(Boxes(), BoxesOf(testing::kShapefileExtent));
 }
