@@ -3,28 +3,30 @@
 #include <QFileInfo>
 
 #include "import/catalog_names.h"
+#include "import/gdal_open.h"
 
 namespace tarvik::catalog {
 
 CatalogLocation SplitCatalogPath(const QString& catalogPath) {
     QString path = catalogPath;
     while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
-    if (QFileInfo::exists(path)) return {path, QString()};
+    if (KindOfPath(path) != PathKind::Missing) return {path, QString()};
     for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0;
          slash = path.lastIndexOf(u'/', slash - 1)) {
         const QString prefix = path.left(slash);
-        const QFileInfo info(prefix);
-        if (info.isFile() || (info.isDir() && IsGeodatabaseFolderName(info.fileName())))
+        const PathKind kind = KindOfPath(prefix);
+        if (kind == PathKind::File ||
+            (kind == PathKind::Folder && IsGeodatabaseFolderName(QFileInfo(prefix).fileName())))
             return {prefix, path.mid(slash + 1)};
         // Nothing below a plain folder that exists is inside a container.
-        if (info.exists()) break;
+        if (kind != PathKind::Missing) break;
     }
     return {path, QString()};
 }
 
 bool IsPlainFolder(const CatalogLocation& location) {
-    const QFileInfo info(location.source);
-    return location.inner.isEmpty() && info.isDir() && !IsGeodatabaseFolderName(info.fileName());
+    return location.inner.isEmpty() && KindOfPath(location.source) == PathKind::Folder &&
+           !IsGeodatabaseFolderName(QFileInfo(location.source).fileName());
 }
 
 }  // namespace tarvik::catalog

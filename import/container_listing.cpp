@@ -65,14 +65,14 @@ std::vector<Entry> ListContainer(const QString& catalogPath) {
 
 bool IsBrowsable(const QString& catalogPath) {
     const CatalogLocation location = SplitCatalogPath(catalogPath);
-    const QFileInfo source(location.source);
-    if (!source.exists()) return false;
+    const PathKind kind = KindOfPath(location.source);
+    if (kind == PathKind::Missing) return false;
     if (location.inner.isEmpty()) {
-        if (source.isDir()) return true;  // a plain folder or a file geodatabase
-        return KindOfFileName(source.fileName()) == EntryKind::Container;
+        if (kind == PathKind::Folder) return true;  // a plain folder or a file geodatabase
+        return KindOfFileName(QFileInfo(location.source).fileName()) == EntryKind::Container;
     }
     // Only a file geodatabase's feature datasets can be opened inside one.
-    if (!source.isDir() || location.inner.contains(u'/')) return false;
+    if (kind != PathKind::Folder || location.inner.contains(u'/')) return false;
     GdalErrorCapture capture;
     GDALDatasetUniquePtr dataset;
     try {

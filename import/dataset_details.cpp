@@ -82,16 +82,18 @@ Details ReadDetails(const QString& catalogPath) {
     Details details;
     const CatalogLocation location = SplitCatalogPath(catalogPath);
     const QFileInfo source(location.source);
+    const PathKind sourceKind = KindOfPath(location.source);
     if (IsPlainFolder(location)) {
         details.kind = u"Folder"_s;
         return details;
     }
-    if (location.inner.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
+    if (location.inner.isEmpty() && sourceKind == PathKind::File &&
+        IsLayerFileName(source.fileName())) {
         details.kind = u"Layer file"_s;
         details.format = LayerFileFormat(source.fileName());
         return details;
     }
-    if (!source.exists() || !GdalRecognizes(location.source)) {
+    if (sourceKind == PathKind::Missing || !GdalRecognizes(location.source)) {
         details.kind = u"File"_s;
         return details;
     }
@@ -108,7 +110,7 @@ Details ReadDetails(const QString& catalogPath) {
                 details.extent = RasterExtent(dataset);
             } else if (target.layers.size() == 1 &&
                        KindOfFileName(source.fileName()) != EntryKind::Container &&
-                       source.isFile()) {
+                       sourceKind == PathKind::File) {
                 details.kind = SingleLayerKind(dataset);
                 DescribeLayer(dataset, *target.layers.front(), details);
             } else {

@@ -14,9 +14,10 @@ Pick Identify(const QString& catalogPath) {
     Pick pick;
     pick.catalogText = catalogPath;
     const CatalogLocation location = SplitCatalogPath(catalogPath);
-    const QFileInfo source(location.source);
-    if (!source.exists() || IsPlainFolder(location)) return pick;
-    if (location.inner.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
+    const PathKind kind = KindOfPath(location.source);
+    if (kind == PathKind::Missing || IsPlainFolder(location)) return pick;
+    if (location.inner.isEmpty() && kind == PathKind::File &&
+        IsLayerFileName(QFileInfo(location.source).fileName())) {
         pick.kind = PickKind::LayerFile;
         pick.layerText = LayerFileText(location.source);
         return pick;

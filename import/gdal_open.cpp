@@ -1,5 +1,7 @@
 #include "import/gdal_open.h"
 
+#include <cpl_vsi.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLatin1StringView>
@@ -16,8 +18,9 @@ using namespace Qt::StringLiterals;
 // The drivers a name calls for, null-terminated, or none for "any". Letting
 // GDAL try all of its two hundred drivers on a file geodatabase costs more
 // than reading its extent.
-std::vector<const char*> DriversForName(const QFileInfo& source) {
-    if (source.isDir()) {
+std::vector<const char*> DriversForName(const QString& path) {
+    const QFileInfo source(path);
+    if (KindOfPath(path) == PathKind::Folder) {
         if (source.fileName().endsWith(".gdb"_L1, Qt::CaseInsensitive))
             return {"OpenFileGDB", "FileGDB", nullptr};
         return {};
@@ -67,6 +70,16 @@ GDALDatasetUniquePtr Open(const QByteArray& path, unsigned int kinds,
 
 QByteArray GdalPath(const QString& path) { return QFile::encodeName(path); }
 
+PathKind KindOfPath(const QString& path) {
+    VSIStatBufL stat{};
+    if (path.isEmpty() || VSIStatExL(GdalPath(path).constData(), &stat,
+                                     VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) != 0)
+        return PathKind::Missing;
+    if (VSI_ISREG(stat.st_mode)) return PathKind::File;
+    if (VSI_ISDIR(stat.st_mode)) return PathKind::Folder;
+    return PathKind::Other;
+}
+
 void EnsureGdalDrivers() {
     static const bool registered = [] {
         GDALAllRegister();
@@ -86,7 +99,7 @@ GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
                                 GdalErrorCapture& capture) {
     EnsureGdalDrivers();
     const QByteArray path = GdalPath(source);
-    const std::vector<const char*> drivers = DriversForName(QFileInfo(source));
+    const std::vector<const char*> drivers = DriversForName(source);
     GDALDatasetUniquePtr dataset = Open(path, kinds, drivers);
     if (!dataset && !drivers.empty()) {
         // Named like one format, written in another: let every driver try,

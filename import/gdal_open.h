@@ -12,6 +12,11 @@ namespace tarvik::catalog {
 // The path as GDAL wants it (the file system's encoding).
 QByteArray GdalPath(const QString& path);
 
+// What a path names, asked of GDAL's virtual file system, so that /vsimem/
+// and /vsitar/ paths answer as files on disk do.
+enum class PathKind { Missing, File, Folder, Other };
+PathKind KindOfPath(const QString& path);
+
 // Registers GDAL's drivers, once per process.
 void EnsureGdalDrivers();
 
