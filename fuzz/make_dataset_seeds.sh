@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the seeds of the dataset fuzz target: a small shapefile, GeoPackage,
-# GeoJSON file and file geodatabase, each packed into the target's archive
-# format (see dataset_fuzzer.cpp).
+# GeoJSON file and file geodatabase, each in a tar archive whose first
+# entry is the dataset (see dataset_fuzzer.cpp).
 #   fuzz/make_dataset_seeds.sh OUTPUT_FOLDER
 set -euo pipefail
 out=${1:?output folder}
@@ -21,22 +21,14 @@ make GPKG city.gpkg
 make GeoJSON roads.geojson
 make OpenFileGDB city.gdb
 
-pack() {  # pack NAME FILE...
-  local name=$1
-  shift
-  {
-    printf 'TARVIK_FUZZ_ARCHIVE\n'
-    local first=1
-    for file in "$@"; do
-      [ $first -eq 1 ] || printf '\n'
-      first=0
-      printf '@@FILE:%s\n' "${file#"$work"/}"
-      cat "$file"
-    done
-  } >"$out/$name"
+# A fixed owner and date keep the seeds the same from one run to the next;
+# one-block records keep the tail of zeros short.
+pack() {  # pack NAME FILE... (relative to the work folder)
+  tar --format=ustar --blocking-factor=1 --owner=0 --group=0 --numeric-owner --mtime=@0 \
+    -cf "$out/$1" -C "$work" "${@:2}"
 }
-pack shapefile "$work"/roads.shp "$work"/roads.shx "$work"/roads.dbf "$work"/roads.prj
-pack geopackage "$work"/city.gpkg
-pack geojson "$work"/roads.geojson
-pack filegdb "$work"/city.gdb/*
+pack shapefile roads.shp roads.shx roads.dbf roads.prj
+pack geopackage city.gpkg
+pack geojson roads.geojson
+pack filegdb $(cd "$work" && ls -d city.gdb/*)
 ls "$out"
