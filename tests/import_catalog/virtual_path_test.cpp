@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/failure.h"
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 #include "tests/import_catalog/catalog_test_support.h"
 
 namespace tarvik::catalog {
@@ -42,7 +42,7 @@ struct Answers {
     PickKind pick;
     QString detailsKind, format, geometryType, coordinateSystem;
     std::optional<long long> featureCount;
-    std::optional<Envelope> cheapExtent, extent;
+    std::optional<Extent> cheapExtent, extent;
     bool browsable;
     std::vector<QString> listing;  // names
     std::vector<QString> failures;
@@ -70,7 +70,7 @@ Answers Ask(const QString& folder, const QString& item) {
         a.failures.push_back(Describe(f, folder));
     }
     try {
-        a.extent = ReadEnvelope(path, [](double) { return true; });
+        a.extent = ReadExtent(path, [](double) { return true; });
     } catch (const Failure& f) {
         a.failures.push_back(Describe(f, folder));
     }

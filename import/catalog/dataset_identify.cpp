@@ -1,0 +1,31 @@
+// Identify: what a picked catalog path is, without reading its data.
+
+#include <QFileInfo>
+
+#include "import/catalog/catalog.h"
+#include "import/catalog/catalog_names.h"
+#include "import/catalog/catalog_path.h"
+#include "import/catalog/gdal_open.h"
+#include "import/catalog/layer_file.h"
+
+namespace tarvik::catalog {
+
+Pick Identify(const QString& catalogPath) {
+    Pick pick;
+    pick.catalogText = catalogPath;
+    const SourceItem parts = SplitCatalogPath(catalogPath);
+    const PathKind kind = KindOfPath(parts.source);
+    if (kind == PathKind::Missing || IsPlainFolder(parts)) return pick;
+    if (parts.item.isEmpty() && kind == PathKind::File &&
+        IsLayerFileName(QFileInfo(parts.source).fileName())) {
+        pick.kind = PickKind::LayerFile;
+        pick.layerText = LayerFileText(parts.source);
+        return pick;
+    }
+    // A file a driver claims is data even when it turns out broken: reading
+    // it then tells the user what GDAL found wrong.
+    if (GdalRecognizes(parts.source)) pick.kind = PickKind::Dataset;
+    return pick;
+}
+
+}  // namespace tarvik::catalog
