@@ -12,6 +12,8 @@
 namespace tarvik::catalog {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 // The drivers a name calls for, null-terminated, or none for "any". Letting
 // GDAL try all of its two hundred drivers on a file geodatabase costs more
 // than reading its extent.
@@ -35,10 +37,16 @@ GDALDatasetUniquePtr Open(const QByteArray& path, unsigned int kinds,
 
 QByteArray GdalPath(const QString& path) { return QFile::encodeName(path); }
 
+bool MayOpenPath(const QString& path) {
+    if (!path.startsWith("/vsi"_L1, Qt::CaseInsensitive)) return true;
+    return path.startsWith("/vsimem/"_L1) || path.startsWith("/vsitar//vsimem/"_L1);
+}
+
 PathKind KindOfPath(const QString& path) {
     VSIStatBufL stat{};
-    if (path.isEmpty() || VSIStatExL(GdalPath(path).constData(), &stat,
-                                     VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) != 0)
+    if (path.isEmpty() || !MayOpenPath(path) ||
+        VSIStatExL(GdalPath(path).constData(), &stat,
+                   VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) != 0)
         return PathKind::Missing;
     if (VSI_ISREG(stat.st_mode)) return PathKind::File;
     if (VSI_ISDIR(stat.st_mode)) return PathKind::Folder;
@@ -59,6 +67,7 @@ void EnsureGdalDrivers() {
 }
 
 bool GdalRecognizes(const QString& source) {
+    if (!MayOpenPath(source)) return false;
     GdalErrorCapture capture;
     EnsureGdalDrivers();
     return GDALIdentifyDriverEx(GdalPath(source).constData(), GDAL_OF_VECTOR | GDAL_OF_RASTER,
@@ -67,6 +76,8 @@ bool GdalRecognizes(const QString& source) {
 
 GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
                                 GdalErrorCapture& capture) {
+    if (!MayOpenPath(source))
+        RaiseCannotRead(source, QStringLiteral("only files and folders on disk are read"));
     EnsureGdalDrivers();
     const QByteArray path = GdalPath(source);
     const std::vector<const char*> drivers = DriversForName(source);
