@@ -1,14 +1,15 @@
-// Opens whatever a fuzzed tar archive holds as a dataset, through the same
-// calls the catalog dialog and Import make. Broken data must end in a
-// Failure with a message, never in a crash, a hang or an envelope that is
-// not finite.
+// Opens a fuzzed dataset of one format family through the same calls the
+// catalog dialog and Import make. Broken data must end in a Failure with a
+// message, never in a crash, a hang or an envelope that is not finite.
 //
-// The archive is read in place through /vsitar//vsimem/, as GDAL's own
-// fuzzers do: nothing touches the disk. Its first entry names the dataset:
-// a file, or a folder (a file geodatabase).
+// Built once per family, as GDAL's own fuzzers are built once per driver:
+// TARVIK_FUZZ_DATASET is the name the input takes, so that the catalog tries
+// first the drivers the formats table gives its suffix. A single file is the
+// input itself in /vsimem/; with TARVIK_FUZZ_TAR the input is a tar archive
+// holding the dataset's files (a shapefile's, a file geodatabase folder),
+// read in place through /vsitar/. Nothing touches the disk.
 
 #include <cpl_error.h>
-#include <cpl_string.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
 
@@ -25,13 +26,22 @@
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
 
+#ifndef TARVIK_FUZZ_DATASET
+#error "TARVIK_FUZZ_DATASET names the dataset, for example \"roads.geojson\""
+#endif
+#ifndef TARVIK_FUZZ_TAR
+#define TARVIK_FUZZ_TAR 0
+#endif
+
 namespace {
 
 using namespace tarvik::catalog;
 
+const QByteArray kFolder = "/vsimem/tarvik-fuzz";
+
 // GDAL caches an archive's listing by name and reads it again only when the
 // archive's size or modification second changes, so two inputs of one size
-// under one name in one second would share a listing. Each input takes a
+// under one name in one second would share a listing. Each archive takes a
 // name not used in the last two seconds; the names stay few.
 class ArchiveNames {
   public:
@@ -41,25 +51,23 @@ class ArchiveNames {
         while (slot < lastUse_.size() && lastUse_[slot] + 2 > now) ++slot;
         if (slot == lastUse_.size()) lastUse_.push_back(now);
         lastUse_[slot] = now;
-        return "/vsimem/tarvik-fuzz-" + QByteArray::number(qulonglong(slot)) + ".tar";
+        return kFolder + "/input-" + QByteArray::number(qulonglong(slot)) + ".tar";
     }
 
   private:
     std::vector<std::time_t> lastUse_;
 };
 
-// The input as an in-memory file, without a copy; unlinked on every path.
+// The input as an in-memory file, without a copy. The whole folder goes
+// afterwards, with anything a driver put beside the input.
 class MemoryFile {
   public:
-    MemoryFile(const QByteArray& name, const std::uint8_t* data, std::size_t size) : name_(name) {
-        VSIFCloseL(VSIFileFromMemBuffer(name_.constData(), const_cast<GByte*>(data), size, FALSE));
+    MemoryFile(const QByteArray& name, const std::uint8_t* data, std::size_t size) {
+        VSIFCloseL(VSIFileFromMemBuffer(name.constData(), const_cast<GByte*>(data), size, FALSE));
     }
-    ~MemoryFile() { VSIUnlink(name_.constData()); }
+    ~MemoryFile() { VSIRmdirRecursive(kFolder.constData()); }
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
-
-  private:
-    QByteArray name_;
 };
 
 void CheckEnvelope(const std::optional<Extent>& envelope) {
@@ -107,12 +115,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ArchiveNames names;
-    const QByteArray archive = names.take();
-    const MemoryFile file(archive, data, size);
-    const QByteArray root = "/vsitar/" + archive;
-    const CPLStringList entries(VSIReadDir(root.constData()), TRUE);
-    if (entries.empty()) return 0;
-    Exercise(QFile::decodeName(root + '/' + entries[0]));
+    if (TARVIK_FUZZ_TAR) {
+        static ArchiveNames names;
+        const QByteArray archive = names.take();
+        const MemoryFile file(archive, data, size);
+        Exercise(QFile::decodeName("/vsitar/" + archive + '/' + TARVIK_FUZZ_DATASET));
+    } else {
+        const QByteArray name = kFolder + '/' + TARVIK_FUZZ_DATASET;
+        const MemoryFile file(name, data, size);
+        Exercise(QFile::decodeName(name));
+    }
     return 0;
 }
