@@ -1,6 +1,6 @@
-// The catalog reads data in GDAL's in-memory files (the dataset fuzz target
-// feeds it /vsitar//vsimem/ paths) exactly as it reads the same data on
-// disk: same pick, details, listing and extent or failure.
+// The catalog reads data in GDAL's in-memory files (the dataset fuzz targets
+// feed it /vsimem/ and /vsitar//vsimem/ paths) exactly as it reads the same
+// data on disk: same pick, details, listing and extent or failure.
 
 #include <cpl_vsi.h>
 #include <gtest/gtest.h>
