@@ -19,9 +19,9 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 
 // Raster drivers probe a folder for a dozen sidecar names, and vector
 // drivers have no business with a .tif: open only what the name calls for.
-unsigned int KindsToOpen(const QFileInfo& source) {
-    if (source.isDir()) return GDAL_OF_VECTOR;  // a file geodatabase
-    switch (KindOfFileName(source.fileName())) {
+unsigned int KindsToOpen(const QString& source) {
+    if (KindOfPath(source) == PathKind::Folder) return GDAL_OF_VECTOR;  // a file geodatabase
+    switch (KindOfFileName(QFileInfo(source).fileName())) {
         case EntryKind::Layer:
             return GDAL_OF_VECTOR;
         case EntryKind::Raster:
@@ -60,9 +60,8 @@ CatalogTarget OpenCatalogTarget(const SourceItem& parts, GdalErrorCapture& captu
     const QString& source = parts.source;
     const QString& item = parts.item;
     if (item.isEmpty()) {
-        const QFileInfo info(source);
-        target.dataset = OpenSource(source, KindsToOpen(info), capture);
-        target.name = info.fileName();
+        target.dataset = OpenSource(source, KindsToOpen(source), capture);
+        target.name = QFileInfo(source).fileName();
         for (OGRLayer* layer : target.dataset->GetLayers()) target.layers.push_back(layer);
         return target;
     }

@@ -86,12 +86,14 @@ Details ReadDetails(const QString& catalogPath) {
     Details details;
     const SourceItem parts = SplitCatalogPath(catalogPath);
     const QFileInfo source(parts.source);
+    const PathKind sourceKind = KindOfPath(parts.source);
     if (IsPlainFolder(parts)) {
         details.kind = u"Folder"_s;
         return details;
     }
     RequireReadableSource(parts.source);
-    if (parts.item.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
+    if (parts.item.isEmpty() && sourceKind == PathKind::File &&
+        IsLayerFileName(source.fileName())) {
         details.kind = u"Layer file"_s;
         details.format = FormatOfName(source.fileName(), false)->label;
         return details;
@@ -113,7 +115,7 @@ Details ReadDetails(const QString& catalogPath) {
                 details.extent = RasterExtent(dataset);
             } else if (target.layers.size() == 1 &&
                        KindOfFileName(source.fileName()) != EntryKind::Container &&
-                       source.isFile()) {
+                       sourceKind == PathKind::File) {
                 details.kind = SingleLayerKind(dataset);
                 DescribeLayer(dataset, *target.layers.front(), details);
             } else {

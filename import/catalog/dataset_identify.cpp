@@ -18,8 +18,8 @@ Pick Identify(const QString& catalogPath) {
     if (IsPlainFolder(parts)) return pick;
     // Gone since it was listed, unreadable or a FIFO: the user learns which.
     RequireReadableSource(parts.source);
-    const QFileInfo source(parts.source);
-    if (parts.item.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
+    if (parts.item.isEmpty() && KindOfPath(parts.source) == PathKind::File &&
+        IsLayerFileName(QFileInfo(parts.source).fileName())) {
         pick.kind = PickKind::LayerFile;
         pick.layerText = LayerFileText(parts.source);
         return pick;

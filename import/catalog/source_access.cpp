@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "import/catalog/catalog_failure.h"
+#include "import/catalog/gdal_open.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -33,6 +34,15 @@ bool IsFileOrFolder(const struct stat& status) {
 }  // namespace
 
 void RequireReadableSource(const QString& source) {
+    // GDAL's virtual file systems reach the network and archives; only the
+    // in-memory files this process made itself (tests, fuzzers) are read.
+    if (source.startsWith(u"/vsi")) {
+        if (!MayOpenPath(source)) {
+            RaiseCannotRead(source, QStringLiteral("only files and folders on disk are read"));
+        }
+        if (KindOfPath(source) == PathKind::Missing) RaiseNothingAt(source);
+        return;
+    }
     const QByteArray path = QFile::encodeName(source);
     struct stat status {};
     if (::stat(path.constData(), &status) != 0) RaiseForErrno(source, errno);
