@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -140,9 +141,10 @@ void FrmTarvik::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (importPreloadQueued_) return;
     importPreloadQueued_ = true;
-    // Queued behind the first frame, so that loading GDAL never delays it.
-    QMetaObject::invokeMethod(
-        this, [this] { importLoader_->startPreload(); }, Qt::QueuedConnection);
+    // A moment after the first frame, so that loading GDAL never delays it,
+    // nor a window closed at once, and still long before a user's first click.
+    constexpr int kPreloadAfterMs = 100;
+    QTimer::singleShot(kPreloadAfterMs, this, [this] { importLoader_->startPreload(); });
 }
 
 QWidget* FrmTarvik::createControl(const ControlLayout& layout) {

@@ -1,11 +1,16 @@
 #include "import_module_loader.h"
 
+#include <dlfcn.h>
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
-#include <chrono>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "analysis/failure.h"
 #include "import/dialog/import_module.h"
@@ -19,13 +24,28 @@ ImportModuleLoader::ImportModuleLoader()
 
 ImportModuleLoader::ImportModuleLoader(QStringList folders) : folders_(std::move(folders)) {}
 
-ImportModuleLoader::~ImportModuleLoader() {
-    if (preload_.valid()) preload_.wait();
-}
-
 void ImportModuleLoader::startPreload() {
-    if (preload_.valid() || outcome_) return;
-    preload_ = std::async(std::launch::async, [this] { return load(); });
+    if (preloaded_ || outcome_) return;
+    // Plain file names and the system's loader only: the worker may still run
+    // while the program ends, when nothing of Qt may be touched any more.
+    std::vector<std::string> files;
+    for (const QString& folder : std::as_const(folders_)) {
+        files.push_back(
+            QFile::encodeName(
+                QDir(folder).filePath(
+                    QStringLiteral("lib%1.so").arg(QString::fromLatin1(kImportModuleName))))
+                .toStdString());
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    preloaded_ = done;
+    std::thread([files = std::move(files), done] {
+        // The handle is never closed: the module stays for the program's life,
+        // and QLibrary then finds it loaded.
+        for (const std::string& file : files) {
+            if (::dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL) != nullptr) break;
+        }
+        done->store(true);
+    }).detach();
 }
 
 ImportModuleLoader::Outcome ImportModuleLoader::load() {
@@ -51,21 +71,15 @@ ImportModuleLoader::Outcome ImportModuleLoader::load() {
     return outcome;
 }
 
-ImportModuleLoader::Outcome& ImportModuleLoader::outcome() {
-    if (outcome_) return *outcome_;
-    if (!preload_.valid()) {
-        outcome_ = load();
-        return *outcome_;
-    }
-    const bool waiting = preload_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    if (waiting) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    outcome_ = preload_.get();
-    if (waiting) QGuiApplication::restoreOverrideCursor();
-    return *outcome_;
-}
-
 ImportModule& ImportModuleLoader::module() {
-    if (ImportModule* loaded = outcome().module) return *loaded;
+    if (!outcome_) {
+        // Loading again waits for the system's loader while the worker holds it.
+        const bool waiting = preloaded_ && !preloaded_->load();
+        if (waiting) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        outcome_ = load();
+        if (waiting) QGuiApplication::restoreOverrideCursor();
+    }
+    if (ImportModule* loaded = outcome_->module) return *loaded;
     // Not kept: the next click looks again, in case the module was put in
     // place meanwhile.
     const QStringList reasons = std::exchange(outcome_, std::nullopt)->reasons;

@@ -3,7 +3,8 @@
 #include <QLibrary>
 #include <QString>
 #include <QStringList>
-#include <future>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace tarvik {
@@ -11,24 +12,25 @@ namespace tarvik {
 class ImportModule;
 
 // Loads the import module and keeps it for the program's life. The window
-// links neither the module nor GDAL, so that it starts fast; the window
-// starts the load in the background once its first frame is up, so that the
-// first Import is as quick as the next.
+// links neither the module nor GDAL, so that it starts fast; once its first
+// frame is up it has the system map the module and GDAL's libraries in the
+// background, so that the first Import is as quick as the next.
 class ImportModuleLoader {
   public:
     // Folders searched in order: next to the executable, then where an
     // installed program keeps its modules.
     ImportModuleLoader();
     explicit ImportModuleLoader(QStringList folders);
-    // Waits for a load still in flight: the library cannot be left half loaded.
-    ~ImportModuleLoader();
 
-    // Starts loading on a worker thread; does nothing once started.
+    // Maps the module on a worker thread; does nothing once started. The
+    // worker only asks the system's loader, which keeps what it loaded, so
+    // the program need not wait for it when it ends meanwhile.
     void startPreload();
 
-    // The module's one instance, waiting with the busy cursor for a load
-    // still in flight. Raises a Failure whose description says why when no
-    // folder holds a module that loads.
+    // The module's one instance, made on this thread. A click while the
+    // background load runs waits for it with the busy cursor. Raises a
+    // Failure whose description says why when no folder holds a module that
+    // loads.
     ImportModule& module();
 
   private:
@@ -37,11 +39,10 @@ class ImportModuleLoader {
         QStringList reasons;  // one per folder tried, when none served
     };
     Outcome load();
-    Outcome& outcome();
 
     QStringList folders_;
     QLibrary library_;
-    std::future<Outcome> preload_;
+    std::shared_ptr<const std::atomic<bool>> preloaded_;  // set once the worker is done
     std::optional<Outcome> outcome_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QtGlobal>
 
-#include "import/catalog/gdal_open.h"
 #include "import/dialog/dialog_catalog_picker.h"
 #include "import/dialog/extent_commands.h"
 
@@ -33,9 +32,6 @@ class CatalogImportModule final : public ImportModule {
 }  // namespace tarvik::import
 
 extern "C" Q_DECL_EXPORT tarvik::ImportModule* tarvik_import_module() {
-    // The window calls this on a worker thread once its first frame is up:
-    // registering GDAL's drivers there spares the first Import the wait.
-    tarvik::catalog::EnsureGdalDrivers();
     static tarvik::import::CatalogImportModule module;
     return &module;
 }
