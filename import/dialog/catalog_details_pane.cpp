@@ -91,7 +91,7 @@ void CatalogDetailsPane::showDetails(const catalog::Details& details) {
         try {
             QString text = ExtentText(*details.extent);
             // The file's own record of it, which its writers may have left stale.
-            if (details.extentAsStored) text += u'\n' + tr("as stored in the file");
+            if (details.extentAsStored) text += u'\n' + tr("(as stored in the file)");
             extent_->setText(text);
         } catch (const Failure& failure) {  // a bound that is not finite
             extent_->setText(failure.description());

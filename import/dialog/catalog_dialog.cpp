@@ -98,9 +98,9 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     list_->setTextElideMode(Qt::ElideMiddle);
     list_->header()->setSortIndicator(CatalogListModel::NameColumn, Qt::AscendingOrder);
     list_->setSortingEnabled(true);
-    list_->setColumnWidth(CatalogListModel::NameColumn, 220);
-    list_->setColumnWidth(CatalogListModel::KindColumn, 130);
-    list_->setColumnWidth(CatalogListModel::SizeColumn, 70);
+    list_->setColumnWidth(CatalogListModel::NameColumn, 160);
+    list_->setColumnWidth(CatalogListModel::KindColumn, 140);
+    list_->setColumnWidth(CatalogListModel::SizeColumn, 80);
     details_->setObjectName(QStringLiteral("details"));
     status_->setObjectName(QStringLiteral("status"));
     status_->setAccessibleName(tr("Status"));
@@ -131,7 +131,7 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 4);
     splitter->setStretchFactor(2, 2);
-    splitter->setSizes({130, 520, 250});
+    splitter->setSizes({110, 540, 230});
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(status_, 1);
     buttonRow->addWidget(selectButton_);

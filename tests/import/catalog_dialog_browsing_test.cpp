@@ -418,7 +418,7 @@ TEST_F(CatalogBrowsingTest, DetailsShowTheCodeTheUnitTheGridAndAStoredExtent) {
     testing::EnterLocation(dialog.get(), fixtures().geopackage);
     Click(*dialog, u"parcels"_s);
     ASSERT_TRUE(testing::WaitForDetails(*dialog));
-    EXPECT_TRUE(Detail(*dialog, "detailsExtent").endsWith(u"\nas stored in the file"_s))
+    EXPECT_TRUE(Detail(*dialog, "detailsExtent").endsWith(u"\n(as stored in the file)"_s))
         << Detail(*dialog, "detailsExtent").toStdString();
     EXPECT_EQ(Detail(*dialog, "detailsGridSize"), QString());
 }
