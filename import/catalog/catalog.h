@@ -10,6 +10,7 @@
 // "/", the feature dataset if any and "/", the layer name, for example
 // "/data/city.gdb/Transport/roads" or "/data/parcels.gpkg/parcels".
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,10 +30,36 @@ enum class EntryKind {
     File,            // any other file; what it is shows only when GDAL opens it
 };
 
+// What an item is, finer than its kind, for its icon and its Kind column.
+// A layer's geometry shows only inside a container, where GDAL knows it
+// without reading features; a file in a folder shows by its format.
+enum class ItemType {
+    Folder,
+    FileGeodatabase,
+    GeoPackage,
+    OtherContainer,
+    FeatureDataset,
+    Shapefile,
+    GeoJson,
+    OtherLayer,
+    PointFeatureClass,
+    LineFeatureClass,
+    PolygonFeatureClass,
+    FeatureClass,  // a geometry that is none of the three, or unknown
+    Table,         // no geometry field
+    Raster,
+    LayerFile,
+    File,
+};
+
 struct Entry {
     QString name;         // as listed
     QString catalogPath;  // full catalog path
     EntryKind kind;
+    ItemType type;
+    bool listedFirst;            // a folder on disk or a feature dataset
+    std::optional<qint64> size;  // of a file on disk; none for folders and items in containers
+    QDateTime modified;          // of a file or folder on disk; invalid in containers
 };
 
 struct Extent {
@@ -44,7 +71,8 @@ struct Extent {
 };
 
 // A folder's items, told apart by name and cheap identification only:
-// folders first, then files, each sorted by name (case-insensitive).
+// folders first, then files, each sorted by name (case-insensitive), with
+// the size and time the directory listing gives.
 // Raises a Failure when the folder cannot be read.
 std::vector<Entry> ListFolder(const QString& folderPath);
 
@@ -57,13 +85,27 @@ std::vector<Entry> ListContainer(const QString& catalogPath);
 // container or a feature dataset) rather than picks.
 bool IsBrowsable(const QString& catalogPath);
 
+struct RasterGrid {
+    int columns = 0;
+    int rows = 0;
+    double cellWidth = 0;  // along a row, in the coordinate system's unit
+    double cellHeight = 0;
+    bool operator==(const RasterGrid&) const = default;
+};
+
 struct Details {
     QString kind;          // "Shapefile layer", "File geodatabase", "Raster", "Layer file", ...
     QString format;        // GDAL driver's long name
     QString geometryType;  // "Polygon", "Point", ... or empty
     std::optional<long long> featureCount;
     QString coordinateSystem;      // name of the CRS, or empty
+    QString coordinateSystemCode;  // "EPSG:25832", or empty
+    QString coordinateSystemUnit;  // "metre", "degree", ..., or empty
+    std::optional<RasterGrid> grid;
     std::optional<Extent> extent;  // as cheap as GDAL gives it (never a scan)
+    // The extent is the one the file stores for the layer, which its
+    // writers may have left stale, not one read from the geometries.
+    bool extentAsStored = false;
 };
 
 // For the dialog's details pane. Raises a Failure with GDAL's message, or

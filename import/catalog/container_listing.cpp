@@ -15,20 +15,50 @@
 namespace tarvik::catalog {
 namespace {
 
-void Append(std::vector<Entry>& entries, const QString& parent,
-            const std::vector<std::string>& names, EntryKind kind) {
+// From the layer's definition alone: GDAL reads no feature for it.
+ItemType LayerType(OGRLayer* layer) {
+    if (layer == nullptr) return ItemType::FeatureClass;
+    if (layer->GetLayerDefn()->GetGeomFieldCount() == 0) return ItemType::Table;
+    const OGRwkbGeometryType type = wkbFlatten(layer->GetGeomType());
+    if (type == wkbPoint || type == wkbMultiPoint) return ItemType::PointFeatureClass;
+    if (OGR_GT_IsCurve(type) || OGR_GT_IsSubClassOf(type, wkbMultiCurve))
+        return ItemType::LineFeatureClass;
+    if (OGR_GT_IsSurface(type) || OGR_GT_IsSubClassOf(type, wkbMultiSurface))
+        return ItemType::PolygonFeatureClass;
+    return ItemType::FeatureClass;
+}
+
+Entry Item(const QString& parent, const QString& name, EntryKind kind, ItemType type) {
+    return {name,         parent + u'/' + name, kind, type, kind == EntryKind::FeatureDataset,
+            std::nullopt, QDateTime()};
+}
+
+void AppendGroups(std::vector<Entry>& entries, const QString& parent,
+                  const std::vector<std::string>& names) {
     const auto first = entries.size();
     for (const std::string& name : names) {
-        const QString text = QString::fromStdString(name);
-        entries.push_back({text, parent + u'/' + text, kind});
+        entries.push_back(Item(parent, QString::fromStdString(name), EntryKind::FeatureDataset,
+                               ItemType::FeatureDataset));
     }
     SortByName(entries.begin() + first, entries.end());
 }
 
-std::vector<std::string> LayerNames(GDALDataset& dataset) {
-    std::vector<std::string> names;
-    for (OGRLayer* layer : dataset.GetLayers()) names.emplace_back(layer->GetName());
-    return names;
+void AppendLayers(std::vector<Entry>& entries, const QString& parent,
+                  const std::vector<OGRLayer*>& layers) {
+    const auto first = entries.size();
+    for (OGRLayer* layer : layers)
+        entries.push_back(Item(parent, LayerName(*layer), EntryKind::Layer, LayerType(layer)));
+    SortByName(entries.begin() + first, entries.end());
+}
+
+void AppendLayersNamed(std::vector<Entry>& entries, const QString& parent, GDALDataset& dataset,
+                       const std::vector<std::string>& names) {
+    const auto first = entries.size();
+    for (const std::string& name : names) {
+        entries.push_back(Item(parent, QString::fromStdString(name), EntryKind::Layer,
+                               LayerType(dataset.GetLayerByName(name.c_str()))));
+    }
+    SortByName(entries.begin() + first, entries.end());
 }
 
 }  // namespace
@@ -45,18 +75,15 @@ std::vector<Entry> ListContainer(const QString& catalogPath) {
     switch (target.scope) {
         case CatalogTarget::Scope::Source:
             if (const auto root = target.dataset->GetRootGroup()) {
-                Append(entries, parent, root->GetGroupNames(), EntryKind::FeatureDataset);
-                Append(entries, parent, root->GetVectorLayerNames(), EntryKind::Layer);
+                AppendGroups(entries, parent, root->GetGroupNames());
+                AppendLayersNamed(entries, parent, *target.dataset, root->GetVectorLayerNames());
             } else {
-                Append(entries, parent, LayerNames(*target.dataset), EntryKind::Layer);
+                AppendLayers(entries, parent, target.layers);
             }
             break;
-        case CatalogTarget::Scope::FeatureDataset: {
-            std::vector<std::string> names;
-            for (OGRLayer* layer : target.layers) names.emplace_back(layer->GetName());
-            Append(entries, parent, names, EntryKind::Layer);
+        case CatalogTarget::Scope::FeatureDataset:
+            AppendLayers(entries, parent, target.layers);
             break;
-        }
         case CatalogTarget::Scope::Layer:
             break;  // a layer holds no items
     }

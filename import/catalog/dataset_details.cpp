@@ -3,6 +3,7 @@
 #include <ogr_spatialref.h>
 
 #include <QFileInfo>
+#include <cmath>
 #include <string>
 
 #include "import/catalog/catalog.h"
@@ -44,30 +45,56 @@ QString SingleLayerKind(GDALDataset& dataset) {
     return QString::fromStdString(DriverName(dataset)) + u" layer"_s;
 }
 
-QString CrsName(const OGRSpatialReference* srs) {
-    const char* name = srs != nullptr ? srs->GetName() : nullptr;
-    return name != nullptr ? QString::fromUtf8(name) : QString();
+QString Utf8(const char* text) { return text != nullptr ? QString::fromUtf8(text) : QString(); }
+
+void DescribeCrs(const OGRSpatialReference* srs, Details& details) {
+    if (srs == nullptr) return;
+    details.coordinateSystem = Utf8(srs->GetName());
+    const QString authority = Utf8(srs->GetAuthorityName(nullptr));
+    const QString code = Utf8(srs->GetAuthorityCode(nullptr));
+    if (!authority.isEmpty() && !code.isEmpty())
+        details.coordinateSystemCode = authority + u':' + code;
+    const char* unit = nullptr;
+    if (srs->IsGeographic())
+        srs->GetAngularUnits(&unit);
+    else
+        srs->GetLinearUnits(&unit);
+    details.coordinateSystemUnit = Utf8(unit);
 }
 
-// Only a header that the format keeps up to date or a shapefile's record
-// boxes, never a scan.
-std::optional<Extent> CheapExtent(GDALDataset& dataset, OGRLayer& layer,
-                                  std::optional<long long> count) {
-    if (layer.GetLayerDefn()->GetGeomFieldCount() == 0 || count.value_or(-1) == 0)
-        return std::nullopt;
-    if (LayerExtentMethod(dataset) == ExtentMethod::ShapefileRecords) {
+// A cell's sides are the lengths of the geotransform's column and row steps,
+// so a rotated raster shows its true cell size.
+RasterGrid Grid(GDALDataset& raster) {
+    RasterGrid grid{raster.GetRasterXSize(), raster.GetRasterYSize(), 0, 0};
+    double t[6];
+    if (raster.GetGeoTransform(t) == CE_None) {
+        grid.cellWidth = std::hypot(t[1], t[4]);
+        grid.cellHeight = std::hypot(t[2], t[5]);
+    }
+    return grid;
+}
+
+// Only a header that the format keeps up to date, a shapefile's record
+// boxes, or a GeoPackage's stored extent said to be one; never a scan.
+void ReadCheapExtent(GDALDataset& dataset, OGRLayer& layer, Details& details) {
+    const ExtentMethod method = LayerExtentMethod(dataset);
+    if (layer.GetLayerDefn()->GetGeomFieldCount() == 0 || details.featureCount.value_or(-1) == 0)
+        return;
+    if (method == ExtentMethod::ShapefileRecords) {
         const ShapefileRecords records =
             ReadLayerShapefileRecords(dataset, layer, [](double) { return true; });
-        if (records.outcome != ShapefileRecords::Outcome::Found) return std::nullopt;
+        if (records.outcome != ShapefileRecords::Outcome::Found) return;
         const OGREnvelope& e = records.extent;
-        return Extent{e.MinX, e.MinY, e.MaxX, e.MaxY};
+        details.extent = Extent{e.MinX, e.MinY, e.MaxX, e.MaxY};
+        return;
     }
-    if (LayerExtentMethod(dataset) != ExtentMethod::FromHeader ||
+    if ((method != ExtentMethod::FromHeader && method != ExtentMethod::GeopackageBlobs) ||
         !layer.TestCapability(OLCFastGetExtent))
-        return std::nullopt;
+        return;
     OGREnvelope e;
-    if (layer.GetExtent(&e, FALSE) != OGRERR_NONE || !IsUsable(e)) return std::nullopt;
-    return Extent{e.MinX, e.MinY, e.MaxX, e.MaxY};
+    if (layer.GetExtent(&e, FALSE) != OGRERR_NONE || !IsUsable(e)) return;
+    details.extent = Extent{e.MinX, e.MinY, e.MaxX, e.MaxY};
+    details.extentAsStored = method == ExtentMethod::GeopackageBlobs;
 }
 
 void DescribeLayer(GDALDataset& dataset, OGRLayer& layer, Details& details) {
@@ -76,8 +103,8 @@ void DescribeLayer(GDALDataset& dataset, OGRLayer& layer, Details& details) {
         details.geometryType = QString::fromUtf8(OGRGeometryTypeToName(layer.GetGeomType()));
     if (const GIntBig count = layer.GetFeatureCount(FALSE); count >= 0)
         details.featureCount = count;
-    details.coordinateSystem = CrsName(layer.GetSpatialRef());
-    details.extent = CheapExtent(dataset, layer, details.featureCount);
+    DescribeCrs(layer.GetSpatialRef(), details);
+    ReadCheapExtent(dataset, layer, details);
 }
 
 }  // namespace
@@ -111,7 +138,8 @@ Details ReadDetails(const QString& catalogPath) {
         case CatalogTarget::Scope::Source:
             if (target.layers.empty()) {
                 details.kind = u"Raster"_s;
-                details.coordinateSystem = CrsName(dataset.GetSpatialRef());
+                DescribeCrs(dataset.GetSpatialRef(), details);
+                details.grid = Grid(dataset);
                 details.extent = RasterExtent(dataset);
             } else if (target.layers.size() == 1 &&
                        KindOfFileName(source.fileName()) != EntryKind::Container &&
@@ -125,7 +153,7 @@ Details ReadDetails(const QString& catalogPath) {
         case CatalogTarget::Scope::FeatureDataset:
             details.kind = u"Feature dataset"_s;
             if (!target.layers.empty())
-                details.coordinateSystem = CrsName(target.layers.front()->GetSpatialRef());
+                DescribeCrs(target.layers.front()->GetSpatialRef(), details);
             break;
         case CatalogTarget::Scope::Layer: {
             OGRLayer& layer = *target.layers.front();

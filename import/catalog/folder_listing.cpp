@@ -7,6 +7,7 @@
 #include "import/catalog/catalog.h"
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_names.h"
+#include "import/catalog/formats.h"
 
 namespace tarvik::catalog {
 
@@ -32,13 +33,15 @@ std::vector<Entry> ListFolder(const QString& folderPath) {
         const QString name = info.fileName();
         const QString path = dir.filePath(name);
         if (info.isDir()) {
-            folders.push_back({name, path, KindOfFolderName(name)});
+            folders.push_back({name, path, KindOfFolderName(name), ItemTypeOfName(name, true), true,
+                               std::nullopt, info.lastModified()});
             continue;
         }
         if (IsAlwaysHidden(name)) continue;
         if (const auto base = ShapefileSidecarBase(name); base && shapefiles.contains(*base))
             continue;
-        files.push_back({name, path, KindOfFileName(name)});
+        files.push_back({name, path, KindOfFileName(name), ItemTypeOfName(name, false), false,
+                         info.size(), info.lastModified()});
     }
 
     SortByName(folders.begin(), folders.end());

@@ -75,6 +75,37 @@ QString Suffix(const QString& name) {
     return dot <= 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
+// Formats with an icon of their own; every other format looks like its kind.
+struct OwnType {
+    QLatin1StringView suffix;
+    ItemType type;
+};
+constexpr OwnType kOwnTypes[] = {
+    {"gdb"_L1, ItemType::FileGeodatabase}, {"gpkg"_L1, ItemType::GeoPackage},
+    {"shp"_L1, ItemType::Shapefile},       {"dbf"_L1, ItemType::Table},
+    {"geojson"_L1, ItemType::GeoJson},     {"json"_L1, ItemType::GeoJson},
+};
+
+ItemType TypeOfKind(EntryKind kind) {
+    switch (kind) {
+        case Folder:
+            return ItemType::Folder;
+        case Container:
+            return ItemType::OtherContainer;
+        case FeatureDataset:
+            return ItemType::FeatureDataset;
+        case Layer:
+            return ItemType::OtherLayer;
+        case Raster:
+            return ItemType::Raster;
+        case LayerFile:
+            return ItemType::LayerFile;
+        case File:
+            break;
+    }
+    return ItemType::File;
+}
+
 template <typename T, typename Equal>
 bool Lists(std::initializer_list<T> values, Equal equal) {
     return std::any_of(values.begin(), values.end(), equal);
@@ -98,6 +129,15 @@ const Format* FormatOfDataset(GDALDataset& dataset) {
         return Lists(f.drivers, [&](const char* d) { return driver == d; });
     });
     return row == std::end(kFormats) ? nullptr : row;
+}
+
+ItemType ItemTypeOfName(const QString& name, bool folder) {
+    const Format* format = FormatOfName(name, folder);
+    if (format == nullptr) return folder ? ItemType::Folder : ItemType::File;
+    const QString suffix = Suffix(name);
+    const auto own = std::find_if(std::begin(kOwnTypes), std::end(kOwnTypes),
+                                  [&](const OwnType& t) { return t.suffix == suffix; });
+    return own != std::end(kOwnTypes) ? own->type : TypeOfKind(format->kind);
 }
 
 ExtentMethod LayerExtentMethod(GDALDataset& dataset) {

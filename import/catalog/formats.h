@@ -56,6 +56,9 @@ const Format* FormatOfName(const QString& name, bool folder);
 // row that lists the driver, or null.
 const Format* FormatOfDataset(GDALDataset& dataset);
 
+// The type of a file or folder in a folder listing, by its name alone.
+ItemType ItemTypeOfName(const QString& name, bool folder);
+
 // How the extent of a vector layer of `dataset` is read.
 ExtentMethod LayerExtentMethod(GDALDataset& dataset);
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the dialog knows of the selected item: kind, format, geometry type,
-// feature count, coordinate system and extent, or why it could not be read.
+// feature count, coordinate system with its code and unit, a raster's grid
+// and the extent, or why it could not be read.
 
 #include <QWidget>
 
@@ -19,6 +20,8 @@ class CatalogDetailsPane : public QWidget {
 
     void showDetails(const catalog::Details& details);
     void showFailure(const QString& description);
+    // While the details are read.
+    void showReading();
     void clear();
 
   private:
@@ -27,6 +30,10 @@ class CatalogDetailsPane : public QWidget {
     QLabel* geometryType_;
     QLabel* featureCount_;
     QLabel* coordinateSystem_;
+    QLabel* coordinateSystemCode_;
+    QLabel* unit_;
+    QLabel* gridSize_;
+    QLabel* cellSize_;
     QLabel* extent_;
     QLabel* message_;
 };

@@ -2,20 +2,26 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "analysis/failure.h"
 #include "import/dialog/catalog_details_pane.h"
 #include "import/dialog/catalog_list_model.h"
+#include "import/dialog/catalog_places.h"
+#include "import/dialog/details_reader.h"
+#include "import/dialog/location_completer.h"
 
 namespace tarvik::import {
 namespace {
@@ -35,44 +41,97 @@ QPushButton* DialogButton(const QString& text, const char* objectName, QWidget* 
     return button;
 }
 
+QToolButton* NavigationButton(QStyle::StandardPixmap icon, const QString& name,
+                              const char* objectName, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    return button;
+}
+
+void AddShortcut(QKeySequence keys, QWidget* where, Qt::ShortcutContext context, QDialog* dialog,
+                 void (CatalogDialog::*action)()) {
+    auto* shortcut = new QShortcut(keys, where);
+    shortcut->setContext(context);
+    QObject::connect(shortcut, &QShortcut::activated, static_cast<CatalogDialog*>(dialog), action);
+}
+
 }  // namespace
 
-CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder)
+CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
+                             const QString& lastPickFolder)
     : QDialog(owner),
       locationEdit_(new QLineEdit(this)),
       upButton_(new QToolButton(this)),
-      list_(new QListView(this)),
+      list_(new QTreeView(this)),
       model_(new CatalogListModel(this)),
       details_(new CatalogDetailsPane(this)),
       status_(new QLabel(this)),
-      selectButton_(DialogButton(tr("Select"), "select", this)) {
+      selectButton_(DialogButton(tr("Select"), "select", this)),
+      backButton_(nullptr),
+      forwardButton_(nullptr),
+      places_(nullptr),
+      completer_(new LocationCompleter(locationEdit_)),
+      detailsReader_(new DetailsReader(this)) {
     setWindowTitle(QStringLiteral("Locate a Feature Layer"));
     setModal(true);
 
     locationEdit_->setObjectName(QStringLiteral("location"));
+    locationEdit_->setAccessibleName(tr("Location"));
     locationEdit_->installEventFilter(this);
     upButton_->setObjectName(QStringLiteral("up"));
     upButton_->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
     upButton_->setToolTip(tr("Up one level"));
+    upButton_->setAccessibleName(tr("Up one level"));
     list_->setObjectName(QStringLiteral("items"));
+    list_->setAccessibleName(tr("Items"));
     list_->setModel(model_);
+    list_->setRootIsDecorated(false);
+    list_->setItemsExpandable(false);
+    list_->setAllColumnsShowFocus(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setUniformItemSizes(true);  // no per-item measuring in large folders
+    list_->setUniformRowHeights(true);  // no per-item measuring in large folders
     list_->setTextElideMode(Qt::ElideMiddle);
+    list_->header()->setSortIndicator(CatalogListModel::NameColumn, Qt::AscendingOrder);
+    list_->setSortingEnabled(true);
+    list_->setColumnWidth(CatalogListModel::NameColumn, 160);
+    list_->setColumnWidth(CatalogListModel::KindColumn, 140);
+    list_->setColumnWidth(CatalogListModel::SizeColumn, 80);
     details_->setObjectName(QStringLiteral("details"));
     status_->setObjectName(QStringLiteral("status"));
+    status_->setAccessibleName(tr("Status"));
     status_->setWordWrap(true);
     auto* cancelButton = DialogButton(tr("Cancel"), "cancel", this);
+    // Made after the controls above, so that they keep their place in the tab order.
+    backButton_ = NavigationButton(QStyle::SP_ArrowBack, tr("Back"), "back", this);
+    forwardButton_ = NavigationButton(QStyle::SP_ArrowForward, tr("Forward"), "forward", this);
+    places_ = new QListWidget(this);
+    places_->setObjectName(QStringLiteral("places"));
+    places_->setAccessibleName(tr("Places"));
+    for (const Place& place : CatalogPlaces(lastPickFolder)) {
+        auto* item =
+            new QListWidgetItem(model_->IconFor(catalog::ItemType::Folder), place.label, places_);
+        item->setData(Qt::UserRole, place.folder);
+        item->setToolTip(place.folder);
+    }
 
     auto* locationRow = new QHBoxLayout;
+    locationRow->addWidget(backButton_);
+    locationRow->addWidget(forwardButton_);
     locationRow->addWidget(locationEdit_);
     locationRow->addWidget(upButton_);
     auto* splitter = new QSplitter(this);
+    splitter->addWidget(places_);
     splitter->addWidget(list_);
     splitter->addWidget(details_);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 4);
+    splitter->setStretchFactor(2, 2);
+    splitter->setSizes({110, 540, 230});
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(status_, 1);
     buttonRow->addWidget(selectButton_);
@@ -81,22 +140,42 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder)
     layout->addLayout(locationRow);
     layout->addWidget(splitter, 1);
     layout->addLayout(buttonRow);
-    resize(720, 440);
+    resize(900, 460);
 
-    connect(locationEdit_, &QLineEdit::textEdited, this, &CatalogDialog::updateButtons);
+    connect(locationEdit_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        completer_->update(typed, location_.path);
+        updateButtons();
+    });
+    // With the completion popup up, Enter reaches the field past its filter.
+    connect(locationEdit_, &QLineEdit::returnPressed, this, &CatalogDialog::enterLocation);
     connect(upButton_, &QToolButton::clicked, this, &CatalogDialog::goUp);
-    connect(list_, &QListView::activated, this, &CatalogDialog::activate);
+    connect(backButton_, &QToolButton::clicked, this, &CatalogDialog::goBack);
+    connect(forwardButton_, &QToolButton::clicked, this, &CatalogDialog::goForward);
+    connect(places_, &QListWidget::itemClicked, this, &CatalogDialog::openPlace);
+    connect(places_, &QListWidget::itemActivated, this, &CatalogDialog::openPlace);
+    connect(list_, &QTreeView::activated, this, &CatalogDialog::activate);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CatalogDialog::selectionChanged);
+    connect(detailsReader_, &DetailsReader::finished, this, &CatalogDialog::showDetails);
     connect(selectButton_, &QPushButton::clicked, this, &CatalogDialog::select);
     connect(cancelButton, &QPushButton::clicked, this, &CatalogDialog::reject);
+    // As in file dialogs.
+    AddShortcut(Qt::Key_Backspace, list_, Qt::WidgetShortcut, this, &CatalogDialog::goUp);
+    AddShortcut(QKeyCombination(Qt::AltModifier, Qt::Key_Up), this, Qt::WindowShortcut, this,
+                &CatalogDialog::goUp);
+    AddShortcut(QKeyCombination(Qt::AltModifier, Qt::Key_Left), this, Qt::WindowShortcut, this,
+                &CatalogDialog::goBack);
+    AddShortcut(QKeyCombination(Qt::AltModifier, Qt::Key_Right), this, Qt::WindowShortcut, this,
+                &CatalogDialog::goForward);
 
-    if (!open({startFolder, EntryKind::Folder})) open({QDir::homePath(), EntryKind::Folder});
+    if (!go({startFolder, EntryKind::Folder})) go({QDir::homePath(), EntryKind::Folder});
     setTabOrder(locationEdit_, list_);
     locationEdit_->setFocus();
 }
 
 CatalogDialog::~CatalogDialog() = default;
+
+bool CatalogDialog::readingDetails() const { return detailsReader_->busy(); }
 
 bool CatalogDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == locationEdit_ && event->type() == QEvent::KeyPress) {
@@ -124,11 +203,19 @@ bool CatalogDialog::open(const Location& location) {
     return true;
 }
 
+bool CatalogDialog::go(const Location& location) {
+    if (!open(location)) return false;
+    history_.visit(location_);
+    updateButtons();
+    return true;
+}
+
 void CatalogDialog::enterLocation() {
+    completer_->popup()->hide();
     const QString path = ResolveTypedPath(locationEdit_->text(), location_.path);
     try {
         if (catalog::IsBrowsable(path)) {
-            open({path, BrowsableKind(path)});
+            go({path, BrowsableKind(path)});
         } else if (ItemExists(path)) {
             pick(path);
         } else {
@@ -146,13 +233,13 @@ void CatalogDialog::activate(const QModelIndex& index) {
     const QString path = entry.catalogPath;
     const EntryKind kind = entry.kind;
     if (IsBrowsableKind(kind)) {
-        open({path, kind});
+        go({path, kind});
         return;
     }
     try {
         // A file the listing could not tell apart may still hold several layers.
         if (kind == EntryKind::File && catalog::IsBrowsable(path)) {
-            open({path, EntryKind::Container});
+            go({path, EntryKind::Container});
             return;
         }
     } catch (const Failure& failure) {
@@ -171,15 +258,38 @@ void CatalogDialog::selectionChanged() {
     }
     const QString path = model_->entry(*row).catalogPath;
     locationEdit_->setText(path);
-    try {
-        details_->showDetails(catalog::ReadDetails(path));
-    } catch (const Failure& failure) {
-        details_->showFailure(failure.description());
-    }
+    details_->showReading();
+    detailsReader_->read(path);
+}
+
+void CatalogDialog::showDetails(const DetailsResult& result) {
+    // A result for an item no longer selected is dropped.
+    const std::optional<int> row = selectedRow();
+    if (!row || model_->entry(*row).catalogPath != result.catalogPath) return;
+    if (result.details)
+        details_->showDetails(*result.details);
+    else
+        details_->showFailure(result.failure);
 }
 
 void CatalogDialog::goUp() {
-    if (const std::optional<Location> parent = ParentLocation(location_)) open(*parent);
+    if (const std::optional<Location> parent = ParentLocation(location_)) go(*parent);
+}
+
+void CatalogDialog::goBack() {
+    if (const std::optional<Location> previous = history_.previous(); previous && open(*previous))
+        history_.stepBack();
+    updateButtons();
+}
+
+void CatalogDialog::goForward() {
+    if (const std::optional<Location> next = history_.next(); next && open(*next))
+        history_.stepForward();
+    updateButtons();
+}
+
+void CatalogDialog::openPlace(QListWidgetItem* item) {
+    if (item != nullptr) go({item->data(Qt::UserRole).toString(), EntryKind::Folder});
 }
 
 void CatalogDialog::select() {
@@ -202,6 +312,8 @@ void CatalogDialog::showStatus(const QString& message) { status_->setText(messag
 
 void CatalogDialog::updateButtons() {
     upButton_->setEnabled(ParentLocation(location_).has_value());
+    backButton_->setEnabled(history_.previous().has_value());
+    forwardButton_->setEnabled(history_.next().has_value());
     selectButton_->setEnabled(locationEdit_->isModified() || selectedRow().has_value() ||
                               location_.kind != EntryKind::Folder);
 }

@@ -1,32 +1,40 @@
 #pragma once
 
 // The modal dialog in which Import and Add pick one item of the catalog:
-// a location field, an Up button, the items of the current folder or
-// container, a details pane for the selected item, Select and Cancel.
+// a location field with Back, Forward and Up, the places, the items of the
+// current folder or container, a details pane for the selected item, Select
+// and Cancel.
 
 #include <QDialog>
 #include <optional>
 
 #include "import/dialog/dialog_location.h"
+#include "import/dialog/visit_history.h"
 
 class QLabel;
 class QLineEdit;
-class QListView;
+class QListWidget;
+class QListWidgetItem;
 class QModelIndex;
 class QPushButton;
 class QToolButton;
+class QTreeView;
 
 namespace tarvik::import {
 
 class CatalogDetailsPane;
 class CatalogListModel;
+class DetailsReader;
+class LocationCompleter;
+struct DetailsResult;
 
 class CatalogDialog : public QDialog {
     Q_OBJECT
 
   public:
     // Lists `startFolder` at once; the home folder when that cannot be read.
-    CatalogDialog(QWidget* owner, const QString& startFolder);
+    // `lastPickFolder`, when given, is offered among the places.
+    CatalogDialog(QWidget* owner, const QString& startFolder, const QString& lastPickFolder = {});
     ~CatalogDialog() override;
 
     // After an accepted exec(): the catalog path of the item picked.
@@ -36,16 +44,24 @@ class CatalogDialog : public QDialog {
     // the next dialog to start in.
     QString folder() const { return FolderOf(location_); }
     const CatalogListModel& model() const { return *model_; }
+    // Whether details are still being read for the pane.
+    bool readingDetails() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     bool open(const Location& location);
+    // open(), and a new visit for Back to return from.
+    bool go(const Location& location);
     void enterLocation();
     void activate(const QModelIndex& index);
     void selectionChanged();
+    void showDetails(const DetailsResult& result);
     void goUp();
+    void goBack();
+    void goForward();
+    void openPlace(QListWidgetItem* item);
     void select();
     void pick(const QString& catalogPath);
     void showStatus(const QString& message);
@@ -53,14 +69,20 @@ class CatalogDialog : public QDialog {
     std::optional<int> selectedRow() const;
 
     Location location_;
+    VisitHistory history_;
     std::optional<QString> picked_;
     QLineEdit* locationEdit_;
     QToolButton* upButton_;
-    QListView* list_;
+    QTreeView* list_;
     CatalogListModel* model_;
     CatalogDetailsPane* details_;
     QLabel* status_;
     QPushButton* selectButton_;
+    QToolButton* backButton_;
+    QToolButton* forwardButton_;
+    QListWidget* places_;
+    LocationCompleter* completer_;
+    DetailsReader* detailsReader_;
 };
 
 }  // namespace tarvik::import

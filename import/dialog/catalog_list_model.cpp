@@ -1,51 +1,55 @@
 #include "import/dialog/catalog_list_model.h"
 
-#include <QApplication>
-#include <QStyle>
+#include <QLocale>
+#include <algorithm>
 #include <utility>
+
+#include "import/dialog/item_icons.h"
 
 namespace tarvik::import {
 namespace {
 
-using catalog::EntryKind;
+using catalog::Entry;
+using catalog::ItemType;
 
-constexpr EntryKind kKinds[] = {EntryKind::Folder, EntryKind::Container, EntryKind::FeatureDataset,
-                                EntryKind::Layer,  EntryKind::Raster,    EntryKind::LayerFile,
-                                EntryKind::File};
+constexpr int kItemTypes = static_cast<int>(ItemType::File) + 1;
 
-QStyle::StandardPixmap PixmapFor(EntryKind kind) {
-    switch (kind) {
-        case EntryKind::Folder:
-            return QStyle::SP_DirIcon;
-        case EntryKind::Container:
-            return QStyle::SP_DriveHDIcon;
-        case EntryKind::FeatureDataset:
-            return QStyle::SP_FileDialogListView;
-        case EntryKind::Layer:
-            return QStyle::SP_FileDialogDetailedView;
-        case EntryKind::Raster:
-            return QStyle::SP_DesktopIcon;
-        case EntryKind::LayerFile:
-            return QStyle::SP_FileLinkIcon;
-        case EntryKind::File:
-            break;
+int CompareNames(const Entry& a, const Entry& b) {
+    const int order = a.name.compare(b.name, Qt::CaseInsensitive);
+    return order != 0 ? order : a.name.compare(b.name);
+}
+
+int CompareBy(int column, const std::vector<QString>& typeNames, const Entry& a, const Entry& b) {
+    switch (column) {
+        case CatalogListModel::KindColumn:
+            return typeNames[static_cast<std::size_t>(a.type)].compare(
+                typeNames[static_cast<std::size_t>(b.type)], Qt::CaseInsensitive);
+        case CatalogListModel::SizeColumn: {
+            const qint64 left = a.size.value_or(-1);
+            const qint64 right = b.size.value_or(-1);
+            return left < right ? -1 : left > right ? 1 : 0;
+        }
+        case CatalogListModel::ModifiedColumn:
+            return a.modified < b.modified ? -1 : b.modified < a.modified ? 1 : 0;
+        default:
+            return 0;
     }
-    return QStyle::SP_FileIcon;
 }
 
 }  // namespace
 
-CatalogListModel::CatalogListModel(QObject* parent) : QAbstractListModel(parent) {
-    for (EntryKind kind : kKinds) icons_[static_cast<std::size_t>(kind)] = IconFor(kind);
+CatalogListModel::CatalogListModel(QObject* parent) : QAbstractTableModel(parent) {
+    for (int type = 0; type < kItemTypes; ++type)
+        icons_.push_back(IconFor(static_cast<ItemType>(type)));
 }
 
-QIcon CatalogListModel::IconFor(EntryKind kind) {
-    return QApplication::style()->standardIcon(PixmapFor(kind));
-}
+QIcon CatalogListModel::IconFor(ItemType type) { return PaintItemIcon(type); }
 
-void CatalogListModel::setEntries(std::vector<catalog::Entry> entries) {
+void CatalogListModel::setEntries(std::vector<Entry> entries) {
     beginResetModel();
     entries_ = std::move(entries);
+    // The listing comes sorted by name: only another order costs a sort.
+    if (sortColumn_ != NameColumn || sortOrder_ != Qt::AscendingOrder) sortEntries();
     endResetModel();
 }
 
@@ -53,14 +57,35 @@ int CatalogListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(entries_.size());
 }
 
+int CatalogListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
 QVariant CatalogListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const catalog::Entry& item = entries_[static_cast<std::size_t>(index.row())];
+    const Entry& item = entries_[static_cast<std::size_t>(index.row())];
+    const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:
-            return item.name;
+            switch (column) {
+                case NameColumn:
+                    return item.name;
+                case KindColumn:
+                    return ItemTypeName(item.type);
+                case SizeColumn:
+                    return item.size ? QLocale().formattedDataSize(*item.size) : QString();
+                case ModifiedColumn:
+                    return item.modified.isValid()
+                               ? QLocale().toString(item.modified, QLocale::ShortFormat)
+                               : QString();
+            }
+            return {};
         case Qt::DecorationRole:
-            return icons_[static_cast<std::size_t>(item.kind)];
+            if (column != NameColumn) return {};
+            return icons_[static_cast<std::size_t>(item.type)];
+        case Qt::TextAlignmentRole:
+            if (column == SizeColumn) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
         case Qt::ToolTipRole:
         case CatalogPathRole:
             return item.catalogPath;
@@ -69,6 +94,59 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+QVariant CatalogListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case NameColumn:
+            return tr("Name");
+        case KindColumn:
+            return tr("Kind");
+        case SizeColumn:
+            return tr("Size");
+        case ModifiedColumn:
+            return tr("Modified");
+    }
+    return {};
+}
+
+void CatalogListModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount) return;
+    if (column == sortColumn_ && order == sortOrder_) return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<QString> paths;
+    for (const QModelIndex& index : before) paths.push_back(entries_.at(index.row()).catalogPath);
+    sortColumn_ = column;
+    sortOrder_ = order;
+    sortEntries();
+    // The selection follows its item.
+    QModelIndexList after;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                        [&](const Entry& e) { return e.catalogPath == paths[i]; });
+        after.push_back(found == entries_.end()
+                            ? QModelIndex()
+                            : index(static_cast<int>(found - entries_.begin()),
+                                    before[static_cast<qsizetype>(i)].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CatalogListModel::sortEntries() {
+    const int column = sortColumn_;
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    std::vector<QString> typeNames;
+    for (int type = 0; type < kItemTypes; ++type)
+        typeNames.push_back(ItemTypeName(static_cast<ItemType>(type)));
+    std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+        if (a.listedFirst != b.listedFirst) return a.listedFirst;
+        int order = CompareBy(column, typeNames, a, b);
+        if (order == 0) order = CompareNames(a, b);
+        return descending ? order > 0 : order < 0;
+    });
 }
 
 }  // namespace tarvik::import

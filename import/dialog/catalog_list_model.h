@@ -1,38 +1,47 @@
 #pragma once
 
-// The items of one folder or container for the dialog's list. Everything it
-// shows comes from the listing; it opens nothing itself, so that a folder of
-// thousands of files fills at once.
+// The items of one folder or container for the dialog's list: Name, Kind,
+// Size and Modified. Everything it shows comes from the listing; it opens
+// nothing itself, so that a folder of thousands of files fills at once.
 
-#include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QIcon>
-#include <array>
 #include <vector>
 
 #include "import/catalog/catalog.h"
 
 namespace tarvik::import {
 
-class CatalogListModel : public QAbstractListModel {
+class CatalogListModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
+    enum Column { NameColumn, KindColumn, SizeColumn, ModifiedColumn, ColumnCount };
     enum Role { CatalogPathRole = Qt::UserRole, KindRole };
 
     explicit CatalogListModel(QObject* parent = nullptr);
 
+    // Shown in the order of the last sort; the listing's own order is by name.
     void setEntries(std::vector<catalog::Entry> entries);
     const catalog::Entry& entry(int row) const { return entries_.at(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Folders and feature datasets stay before the other items in either order.
+    void sort(int column, Qt::SortOrder order) override;
 
-    // One icon per kind, from the style.
-    static QIcon IconFor(catalog::EntryKind kind);
+    // One icon per type of item.
+    static QIcon IconFor(catalog::ItemType type);
 
   private:
+    void sortEntries();
+
     std::vector<catalog::Entry> entries_;
-    std::array<QIcon, 7> icons_;
+    std::vector<QIcon> icons_;  // by ItemType
+    int sortColumn_ = NameColumn;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 }  // namespace tarvik::import

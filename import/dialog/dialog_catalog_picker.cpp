@@ -8,14 +8,19 @@
 
 namespace tarvik::import {
 
-DialogCatalogPicker::DialogCatalogPicker(QWidget* owner, QString& lastFolder)
-    : owner_(owner), lastFolder_(lastFolder) {}
+DialogCatalogPicker::DialogCatalogPicker(QWidget* owner, QString& lastFolder,
+                                         QString& lastPickFolder)
+    : owner_(owner), lastFolder_(lastFolder), lastPickFolder_(lastPickFolder) {}
 
 std::optional<QString> DialogCatalogPicker::DoModalOpen() {
-    CatalogDialog dialog(owner_, lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_);
+    CatalogDialog dialog(owner_, lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_,
+                         lastPickFolder_);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     lastFolder_ = dialog.folder();
-    return accepted ? dialog.picked() : std::nullopt;
+    if (!accepted || !dialog.picked()) return std::nullopt;
+    // A typed path may pick an item far from the folder shown.
+    lastPickFolder_ = FolderOf({*dialog.picked(), catalog::EntryKind::Layer});
+    return dialog.picked();
 }
 
 CatalogDatasetReader::CatalogDatasetReader(QWidget* owner) : owner_(owner) {}

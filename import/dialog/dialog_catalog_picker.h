@@ -12,13 +12,15 @@ namespace tarvik::import {
 class DialogCatalogPicker : public CatalogPicker {
   public:
     // `lastFolder` is where the dialog starts (the home folder when empty)
-    // and receives the folder it was left in.
-    DialogCatalogPicker(QWidget* owner, QString& lastFolder);
+    // and receives the folder it was left in; `lastPickFolder` is offered
+    // among its places and receives the folder of what was picked.
+    DialogCatalogPicker(QWidget* owner, QString& lastFolder, QString& lastPickFolder);
     std::optional<QString> DoModalOpen() override;
 
   private:
     QWidget* owner_;
     QString& lastFolder_;
+    QString& lastPickFolder_;
 };
 
 class CatalogDatasetReader : public DatasetReader {

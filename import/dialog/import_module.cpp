@@ -12,20 +12,22 @@ class CatalogImportModule final : public ImportModule {
   public:
     void cmdImport_Click(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
                          QWidget* owner) override {
-        DialogCatalogPicker picker(owner, lastFolder_);
+        DialogCatalogPicker picker(owner, lastFolder_, lastPickFolder_);
         CatalogDatasetReader reader(owner);
         import::cmdImport_Click(state, system, controls, picker, reader);
     }
     void cmdAdd_Click(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
                       QWidget* owner) override {
-        DialogCatalogPicker picker(owner, lastFolder_);
+        DialogCatalogPicker picker(owner, lastFolder_, lastPickFolder_);
         CatalogDatasetReader reader(owner);
         import::cmdAdd_Click(state, system, controls, picker, reader);
     }
 
   private:
-    // Where the next dialog of this run starts; never saved.
+    // Where the next dialog of this run starts, and the folder of its last
+    // pick; never saved.
     QString lastFolder_;
+    QString lastPickFolder_;
 };
 
 }  // namespace

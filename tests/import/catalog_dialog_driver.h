@@ -2,6 +2,7 @@
 
 // What a user does in the catalog dialog, by the objectNames of its parts.
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -24,6 +25,15 @@ inline void EnterLocation(QWidget* dialog, const QString& typed) {
 inline void ClickDialogButton(QWidget* dialog, const char* objectName) {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(objectName)),
                       Qt::LeftButton);
+}
+
+// The details are read on a worker thread: waits until they are shown.
+template <class Dialog>
+bool WaitForDetails(const Dialog& dialog) {
+    const bool done = QTest::qWaitFor([&] { return !dialog.readingDetails(); }, 10000);
+    // The last result is posted before the reader goes idle.
+    QCoreApplication::processEvents();
+    return done;
 }
 
 }  // namespace tarvik::testing

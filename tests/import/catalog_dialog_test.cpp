@@ -7,12 +7,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <memory>
 #include <optional>
 
@@ -31,6 +31,7 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using catalog::EntryKind;
+using catalog::ItemType;
 using testing::GdalFixtures;
 
 class CatalogDialogTest : public ::testing::Test {
@@ -43,7 +44,13 @@ class CatalogDialogTest : public ::testing::Test {
         delete fixtures_;
         delete folder_;
     }
-    void TearDown() override { EXPECT_EQ(testing::OpenGdalDatasets(), QStringList()); }
+    // A details read still running when its dialog went closes its dataset
+    // when it ends.
+    void TearDown() override {
+        const bool closed =
+            QTest::qWaitFor([] { return testing::OpenGdalDatasets().isEmpty(); }, 10000);
+        EXPECT_TRUE(closed) << testing::OpenGdalDatasets().join(u", ").toStdString();
+    }
 
     static const GdalFixtures& fixtures() { return *fixtures_; }
     static QString At(const QString& relative) { return fixtures_->folder + u'/' + relative; }
@@ -68,20 +75,20 @@ class CatalogDialogTest : public ::testing::Test {
     }
     static QModelIndex Row(const CatalogDialog& dialog, const QString& name) {
         for (int row = 0; row < dialog.model().rowCount(); ++row) {
-            if (dialog.model().entry(row).name == name) return dialog.model().index(row);
+            if (dialog.model().entry(row).name == name) return dialog.model().index(row, 0);
         }
         ADD_FAILURE() << "no item " << name.toStdString() << " in "
                       << Names(dialog).join(u", "_s).toStdString();
         return {};
     }
     static void Click(CatalogDialog& dialog, const QString& name) {
-        auto* list = dialog.findChild<QListView*>(u"items"_s);
+        auto* list = dialog.findChild<QTreeView*>(u"items"_s);
         const QModelIndex index = Row(dialog, name);
         list->scrollTo(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
     }
     static void DoubleClick(CatalogDialog& dialog, const QString& name) {
-        auto* list = dialog.findChild<QListView*>(u"items"_s);
+        auto* list = dialog.findChild<QTreeView*>(u"items"_s);
         const QModelIndex index = Row(dialog, name);
         list->scrollTo(index);
         const QPoint centre = list->visualRect(index).center();
@@ -92,6 +99,10 @@ class CatalogDialogTest : public ::testing::Test {
         return dialog.findChild<QLabel*>(QString::fromLatin1(name))->text();
     }
     static QString Status(const QWidget& dialog) { return Detail(dialog, "status"); }
+    // The details are read on a worker thread; the pane fills when they come.
+    static bool WaitForDetails(const CatalogDialog& dialog) {
+        return testing::WaitForDetails(dialog);
+    }
 
   private:
     static inline QTemporaryDir* folder_ = nullptr;
@@ -224,7 +235,7 @@ TEST_F(CatalogDialogTest, DoubleClickOpensAndUpGoesBack) {
 TEST_F(CatalogDialogTest, EnterInTheListOpensAContainerWithoutPickingIt) {
     auto dialog = Show(fixtures().folder);
     Click(*dialog, u"city.gpkg"_s);
-    QTest::keyClick(dialog->findChild<QListView*>(u"items"_s), Qt::Key_Return);
+    QTest::keyClick(dialog->findChild<QTreeView*>(u"items"_s), Qt::Key_Return);
     EXPECT_EQ(dialog->location().path, fixtures().geopackage);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->picked(), std::nullopt);
@@ -250,6 +261,7 @@ TEST_F(CatalogDialogTest, SelectionFillsTheDetailsAndTheLocation) {
     auto dialog = Show(fixtures().folder);
     Click(*dialog, u"blocks.shp"_s);
     EXPECT_EQ(Location(dialog.get())->text(), fixtures().shapefile);
+    ASSERT_TRUE(WaitForDetails(*dialog));
     EXPECT_FALSE(Detail(*dialog, "detailsKind").isEmpty());
     EXPECT_FALSE(Detail(*dialog, "detailsFormat").isEmpty());
     EXPECT_FALSE(Detail(*dialog, "detailsGeometryType").isEmpty());
@@ -261,6 +273,7 @@ TEST_F(CatalogDialogTest, SelectionFillsTheDetailsAndTheLocation) {
 
     // A broken file: its failure in the pane, nothing left of the item before.
     Click(*dialog, u"truncated.gpkg"_s);
+    ASSERT_TRUE(WaitForDetails(*dialog));
     EXPECT_FALSE(Detail(*dialog, "detailsMessage").isEmpty());
     EXPECT_EQ(Detail(*dialog, "detailsExtent"), QString());
     EXPECT_EQ(Detail(*dialog, "detailsFeatureCount"), QString());
@@ -295,7 +308,8 @@ TEST_F(CatalogDialogTest, PickerStartsAtHomeThenWhereTheLastDialogWasLeft) {
         QByteArray saved;
     } home(fixtures().folder);
     QString lastFolder;
-    DialogCatalogPicker picker(nullptr, lastFolder);
+    QString lastPickFolder;
+    DialogCatalogPicker picker(nullptr, lastFolder, lastPickFolder);
 
     QString openedAt;
     QString focused;
@@ -337,19 +351,16 @@ TEST_F(CatalogDialogTest, PickerStartsAtHomeThenWhereTheLastDialogWasLeft) {
 
 // ---- icons -----------------------------------------------------------------
 
-TEST(CatalogListModelIcons, EachKindHasItsOwnIcon) {
-    const EntryKind kinds[] = {EntryKind::Folder, EntryKind::Container, EntryKind::FeatureDataset,
-                               EntryKind::Layer,  EntryKind::Raster,    EntryKind::LayerFile,
-                               EntryKind::File};
+TEST(CatalogListModelIcons, EachTypeHasItsOwnIcon) {
     std::vector<QImage> images;
-    for (EntryKind kind : kinds) {
-        const QIcon icon = CatalogListModel::IconFor(kind);
-        ASSERT_FALSE(icon.isNull()) << static_cast<int>(kind);
+    for (int type = 0; type <= static_cast<int>(ItemType::File); ++type) {
+        const QIcon icon = CatalogListModel::IconFor(static_cast<ItemType>(type));
+        ASSERT_FALSE(icon.isNull()) << type;
         images.push_back(icon.pixmap(16, 16).toImage());
     }
     for (std::size_t i = 0; i < images.size(); ++i) {
         for (std::size_t j = i + 1; j < images.size(); ++j) {
-            EXPECT_NE(images[i], images[j]) << "kinds " << i << " and " << j;
+            EXPECT_NE(images[i], images[j]) << "types " << i << " and " << j;
         }
     }
 }

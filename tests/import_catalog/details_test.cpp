@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -25,36 +26,54 @@ struct DetailsCase {
     const char* geometryType;
     std::optional<long long> featureCount;
     const char* coordinateSystem;
+    const char* coordinateSystemCode;
+    const char* coordinateSystemUnit;
     std::optional<Extent> extent;
+    bool extentAsStored;
+    std::optional<RasterGrid> grid;
 };
 
 void PrintTo(const DetailsCase& c, std::ostream* out) { *out << c.name; }
 
+// dem.tif's cells: a column step of (10, 1) and a row step of (2, -10).
+const RasterGrid kGeotiffGrid{kGeotiffColumns, kGeotiffRows, std::sqrt(10.0 * 10.0 + 1.0 * 1.0),
+                              std::sqrt(2.0 * 2.0 + 10.0 * 10.0)};
+
 const DetailsCase kCases[] = {
     {"Shapefile", &GdalFixtures::shapefile, "", "Shapefile layer", "ESRI Shapefile", "Polygon", 3,
-     "ETRS89 / UTM zone 32N", kShapefileExtent},
+     "ETRS89 / UTM zone 32N", "EPSG:25832", "metre", kShapefileExtent, false, std::nullopt},
     // A file geodatabase's header keeps the largest extent the class ever
     // had, so it is not shown either.
     {"FgdbFeatureClass", &GdalFixtures::fileGeodatabase, "/Transport/roads", "Feature class",
-     "ESRI FileGDB", "Multi Line String", 1, "ETRS89 / UTM zone 33N", std::nullopt},
+     "ESRI FileGDB", "Multi Line String", 1, "ETRS89 / UTM zone 33N", "EPSG:25833", "metre",
+     std::nullopt, false, std::nullopt},
     {"FgdbTableClaimsNoExtent", &GdalFixtures::fileGeodatabase, "/owners", "Table", "ESRI FileGDB",
-     "", 1, "", std::nullopt},
+     "", 1, "", "", "", std::nullopt, false, std::nullopt},
     {"FgdbFeatureDataset", &GdalFixtures::fileGeodatabase, "/Transport", "Feature dataset",
-     "ESRI FileGDB", "", std::nullopt, "ETRS89 / UTM zone 33N", std::nullopt},
+     "ESRI FileGDB", "", std::nullopt, "ETRS89 / UTM zone 33N", "EPSG:25833", "metre", std::nullopt,
+     false, std::nullopt},
     {"FileGeodatabase", &GdalFixtures::fileGeodatabase, "", "File geodatabase", "ESRI FileGDB", "",
-     std::nullopt, "", std::nullopt},
-    // gpkg_contents may be stale, so it is not shown.
-    {"GeopackageLayerShowsNoHeaderExtent", &GdalFixtures::geopackage, "/parcels", "Feature class",
-     "GeoPackage", "Polygon", 4, "WGS 84 / UTM zone 32N", std::nullopt},
+     std::nullopt, "", "", "", std::nullopt, false, std::nullopt},
+    // gpkg_contents may be stale: shown, but said to be what the file stores.
+    {"GeopackageLayerShowsItsStoredExtent", &GdalFixtures::geopackage, "/parcels", "Feature class",
+     "GeoPackage", "Polygon", 4, "WGS 84 / UTM zone 32N", "EPSG:32632", "metre",
+     kParcelsStaleExtent, true, std::nullopt},
     {"EmptyShapefileHasNoExtent", &GdalFixtures::emptyShapefile, "", "Shapefile layer",
-     "ESRI Shapefile", "Polygon", 0, "ETRS89 / UTM zone 32N", std::nullopt},
+     "ESRI Shapefile", "Polygon", 0, "ETRS89 / UTM zone 32N", "EPSG:25832", "metre", std::nullopt,
+     false, std::nullopt},
+    {"GeojsonInDegrees", &GdalFixtures::geojson, "", "GeoJSON layer", "GeoJSON", "Point", 5,
+     "WGS 84", "EPSG:4326", "degree", std::nullopt, false, std::nullopt},
     {"Geotiff", &GdalFixtures::geotiff, "", "Raster", "GeoTIFF", "", std::nullopt,
-     "WGS 84 / UTM zone 32N", kGeotiffExtent},
+     "WGS 84 / UTM zone 32N", "EPSG:32632", "metre", kGeotiffExtent, false, kGeotiffGrid},
+    {"PlainTiffHasASizeButNoCells", &GdalFixtures::plainTiff, "", "Raster", "GeoTIFF", "",
+     std::nullopt, "", "", "", std::nullopt, false,
+     RasterGrid{kPlainTiffColumns, kPlainTiffRows, 0, 0}},
     {"LayerFile", &GdalFixtures::lyrx, "", "Layer file", "ArcGIS Pro layer file", "", std::nullopt,
-     "", std::nullopt},
-    {"TextFile", &GdalFixtures::textFile, "", "File", "", "", std::nullopt, "", std::nullopt},
-    {"PlainFolder", &GdalFixtures::plainFolder, "", "Folder", "", "", std::nullopt, "",
-     std::nullopt},
+     "", "", "", std::nullopt, false, std::nullopt},
+    {"TextFile", &GdalFixtures::textFile, "", "File", "", "", std::nullopt, "", "", "",
+     std::nullopt, false, std::nullopt},
+    {"PlainFolder", &GdalFixtures::plainFolder, "", "Folder", "", "", std::nullopt, "", "", "",
+     std::nullopt, false, std::nullopt},
 };
 
 class DetailsTest : public ::testing::TestWithParam<DetailsCase> {};
@@ -67,7 +86,11 @@ TEST_P(DetailsTest, ReadsCheapFacts) {
     EXPECT_EQ(details.geometryType, QString::fromUtf8(c.geometryType));
     EXPECT_EQ(details.featureCount, c.featureCount);
     EXPECT_EQ(details.coordinateSystem, QString::fromUtf8(c.coordinateSystem));
+    EXPECT_EQ(details.coordinateSystemCode, QString::fromUtf8(c.coordinateSystemCode));
+    EXPECT_EQ(details.coordinateSystemUnit, QString::fromUtf8(c.coordinateSystemUnit));
     EXPECT_EQ(details.extent, c.extent);
+    EXPECT_EQ(details.extentAsStored, c.extentAsStored);
+    EXPECT_EQ(details.grid, c.grid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, DetailsTest, ::testing::ValuesIn(kCases),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 namespace tarvik::catalog {
 namespace {
 
+using namespace Qt::StringLiterals;
 using testing::GdalFixtures;
 using testing::SharedFixtures;
 
@@ -76,6 +78,49 @@ TEST(ListFolder, KindsByNameFoldersFirstSidecarsHidden) {
     };
     EXPECT_EQ(NamesAndKinds(entries), expected);
     for (const Entry& entry : entries) EXPECT_EQ(entry.catalogPath, dir.filePath(entry.name));
+}
+
+TEST(ListFolder, TypesByNameWithSizesAndTimes) {
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    dir.mkdir(u"sub"_s);
+    dir.mkdir(u"b.gdb"_s);
+    Touch(dir, u"a.shp"_s, QByteArray(100, 'x'));
+    Touch(dir, u"a.shx"_s, QByteArray(7, 'x'));
+    Touch(dir, u"lonely.dbf"_s, QByteArray(3, 'x'));
+    for (const char* name :
+         {"c.gpkg", "s.sqlite", "p.geojson", "j.json", "c.csv", "x.tif", "l.lyrx", "README"})
+        Touch(dir, QString::fromUtf8(name), "1234");
+    const QDateTime past(QDate(2001, 2, 3), QTime(4, 5, 6));
+    {
+        QFile file(dir.filePath(u"a.shp"_s));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+
+    std::vector<std::pair<std::string, ItemType>> types;
+    for (const Entry& entry : ListFolder(temp.path())) {
+        types.emplace_back(entry.name.toStdString(), entry.type);
+        EXPECT_EQ(entry.listedFirst, entry.name == u"sub" || entry.name == u"b.gdb");
+        EXPECT_TRUE(entry.modified.isValid()) << entry.name.toStdString();
+        if (entry.name == u"a.shp") {
+            EXPECT_EQ(entry.size, 100);  // the .shp itself, not its side files
+            EXPECT_EQ(entry.modified, past);
+        } else if (entry.listedFirst) {
+            EXPECT_EQ(entry.size, std::nullopt);
+        } else {
+            EXPECT_EQ(entry.size, entry.name == u"lonely.dbf" ? 3 : 4);
+        }
+    }
+    const std::vector<std::pair<std::string, ItemType>> expected = {
+        {"b.gdb", ItemType::FileGeodatabase},   {"sub", ItemType::Folder},
+        {"a.shp", ItemType::Shapefile},         {"c.csv", ItemType::OtherLayer},
+        {"c.gpkg", ItemType::GeoPackage},       {"j.json", ItemType::GeoJson},
+        {"l.lyrx", ItemType::LayerFile},        {"lonely.dbf", ItemType::Table},
+        {"p.geojson", ItemType::GeoJson},       {"README", ItemType::File},
+        {"s.sqlite", ItemType::OtherContainer}, {"x.tif", ItemType::Raster},
+    };
+    EXPECT_EQ(types, expected);
 }
 
 TEST(ListFolder, TenThousandFilesListedWithoutOpeningAny) {
@@ -145,6 +190,43 @@ TEST_P(ListContainerTest, ItemsWithCatalogPaths) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, ListContainerTest, ::testing::ValuesIn(kContainerCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The icon and Kind column of each item: by geometry inside containers.
+TEST(ListContainer, LayersTellTheirGeometryAndTablesHaveNone) {
+    struct Case {
+        QString GdalFixtures::*fixture;
+        const char* inner;
+        std::vector<std::pair<std::string, ItemType>> expected;
+    };
+    const Case cases[] = {
+        {&GdalFixtures::geopackage,
+         "",
+         {{"owners", ItemType::Table},
+          {"parcels", ItemType::PolygonFeatureClass},
+          {"roads", ItemType::LineFeatureClass}}},
+        {&GdalFixtures::fileGeodatabase,
+         "",
+         {{"Transport", ItemType::FeatureDataset},
+          {"owners", ItemType::Table},
+          {"parks", ItemType::PolygonFeatureClass}}},
+        {&GdalFixtures::fileGeodatabase,
+         "Transport",
+         {{"rails", ItemType::LineFeatureClass}, {"roads", ItemType::LineFeatureClass}}},
+        {&GdalFixtures::geojson, "", {{"wells", ItemType::PointFeatureClass}}},
+    };
+    for (const Case& c : cases) {
+        QString path = SharedFixtures().*c.fixture;
+        if (*c.inner) path += u'/' + QString::fromUtf8(c.inner);
+        std::vector<std::pair<std::string, ItemType>> types;
+        for (const Entry& entry : ListContainer(path)) {
+            types.emplace_back(entry.name.toStdString(), entry.type);
+            EXPECT_EQ(entry.listedFirst, entry.kind == EntryKind::FeatureDataset);
+            EXPECT_EQ(entry.size, std::nullopt);
+            EXPECT_FALSE(entry.modified.isValid());
+        }
+        EXPECT_EQ(types, c.expected) << path.toStdString();
+    }
+}
 
 TEST(ListContainer, TruncatedGeopackageRaisesGdalMessage) {
     const QString path = SharedFixtures().truncatedGeopackage;

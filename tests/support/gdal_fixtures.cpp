@@ -251,8 +251,8 @@ void MakeRasters(const GdalFixtures& f) {
         if (dem->SetGeoTransform(transform) != CE_None || dem->SetSpatialRef(&srs) != CE_None)
             Fail("georeference " + Local(f.geotiff));
     }
-    GDALDatasetUniquePtr scan(
-        driver->Create(Local(f.plainTiff).c_str(), 8, 8, 1, GDT_Byte, nullptr));
+    GDALDatasetUniquePtr scan(driver->Create(Local(f.plainTiff).c_str(), kPlainTiffColumns,
+                                             kPlainTiffRows, 1, GDT_Byte, nullptr));
     if (!scan) Fail("create " + Local(f.plainTiff));
 }
 

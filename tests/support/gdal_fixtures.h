@@ -83,6 +83,10 @@ inline constexpr double kGeotiffTransform[6] = {500000.0, 10.0, 2.0, 4000000.0, 
 inline constexpr catalog::Extent kGeotiffExtent{
     500000.0, 4000000.0 - 20 * 10.0, 500000.0 + 10 * 10.0 + 20 * 2.0, 4000000.0 + 10 * 1.0};
 
+// scan.tif: a grid without georeferencing.
+inline constexpr int kPlainTiffColumns = 8;
+inline constexpr int kPlainTiffRows = 8;
+
 // Builds every fixture under `folder` (which must exist) and returns their
 // paths. Throws std::runtime_error with GDAL's message when GDAL cannot.
 GdalFixtures MakeGdalFixtures(const QString& folder);
