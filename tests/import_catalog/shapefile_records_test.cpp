@@ -10,6 +10,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/import_catalog/true_extent_fixtures.h"
 
@@ -127,6 +129,137 @@ TEST(ShapefileRecordsTest, OnlyNullShapesHaveNone) {
     EXPECT_EQ(
         ReadShapefileRecords(Span(shpBytes), Span(shx), {}, [](double) { return true; }).outcome,
         Outcome::NoShapes);
+}
+
+// Enough point records for the reader to split them into parts, and for
+// records to straddle the blocks it reads files in: record i is the point
+// (i, -i), and the .dbf holds one flag byte and one character per row.
+constexpr qsizetype kManyRecords = 300000;
+constexpr qsizetype kPointRecord = 8 + 4 + 2 * 8;
+constexpr qsizetype kDbfHeader = 32 + 32 + 1;
+
+void PutLittleEndian32(QByteArray& bytes, qsizetype at, quint32 value) {
+    for (int i = 0; i < 4; ++i, value >>= 8) bytes[at + i] = char(value & 0xff);
+}
+
+Files ManyPointFiles() {
+    Files f;
+    f.shp = QByteArray(kFirstRecord + kManyRecords * kPointRecord, '\0');
+    f.shx = QByteArray(kFirstRecord + kManyRecords * 8, '\0');
+    for (QByteArray* file : {&f.shp, &f.shx}) {
+        PutBigEndian32(*file, 0, 9994);
+        PutBigEndian32(*file, 24, quint32(file->size() / 2));
+        PutLittleEndian32(*file, 28, 1000);
+        PutLittleEndian32(*file, 32, 1);  // points
+    }
+    for (qsizetype i = 0; i < kManyRecords; ++i) {
+        const qsizetype at = kFirstRecord + i * kPointRecord;
+        PutBigEndian32(f.shx, kFirstRecord + i * 8, quint32(at / 2));
+        PutBigEndian32(f.shx, kFirstRecord + i * 8 + 4, (kPointRecord - 8) / 2);
+        PutBigEndian32(f.shp, at, quint32(i + 1));
+        PutBigEndian32(f.shp, at + 4, (kPointRecord - 8) / 2);
+        PutLittleEndian32(f.shp, at + 8, 1);
+        PutLittleEndianDouble(f.shp, at + 12, double(i));
+        PutLittleEndianDouble(f.shp, at + 20, -double(i));
+    }
+    f.dbf = QByteArray(kDbfHeader + kManyRecords * 2 + 1, ' ');
+    f.dbf[0] = 3;
+    PutLittleEndian32(f.dbf, 4, quint32(kManyRecords));
+    f.dbf[8] = char(kDbfHeader & 0xff);
+    f.dbf[9] = char(kDbfHeader >> 8);
+    f.dbf[10] = 2;
+    f.dbf[11] = 0;
+    return f;
+}
+
+void SetPointX(Files& f, qsizetype record, double x) {
+    PutLittleEndianDouble(f.shp, kFirstRecord + record * kPointRecord + 12, x);
+}
+
+void DeleteRow(Files& f, qsizetype record) { f.dbf[kDbfHeader + record * 2] = '*'; }
+
+// The same bytes read from memory and from files, where the reader works in
+// blocks.
+std::vector<std::pair<const char*, ShapefileRecords>> ReadBothWays(
+    const Files& f, const std::function<bool(double)>& share) {
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    WriteBytes(dir.filePath(QStringLiteral("many.shp")), f.shp);
+    WriteBytes(dir.filePath(QStringLiteral("many.shx")), f.shx);
+    WriteBytes(dir.filePath(QStringLiteral("many.dbf")), f.dbf);
+    return {{"memory", ReadShapefileRecords(Span(f.shp), Span(f.shx), Span(f.dbf), share)},
+            {"files", ReadShapefileRecordFiles(dir.filePath(QStringLiteral("many.shp")), share)}};
+}
+
+struct ManyCase {
+    const char* name;
+    std::function<void(Files&)> change;
+    Outcome outcome;
+    std::int64_t feature;  // for NotFinite
+};
+
+class ShapefileManyRecordsTest : public ::testing::TestWithParam<ManyCase> {};
+
+// Read in parts or not, the outcome is that of reading in order: every
+// deletion flag first, then the first failing record.
+TEST_P(ShapefileManyRecordsTest, ActsAsAReadInOrder) {
+    Files files = ManyPointFiles();
+    GetParam().change(files);
+    for (const auto& [how, records] : ReadBothWays(files, [](double) { return true; })) {
+        EXPECT_EQ(records.outcome, GetParam().outcome) << how;
+        if (GetParam().outcome == Outcome::NotFinite) {
+            EXPECT_EQ(records.feature, GetParam().feature) << how;
+        }
+        if (GetParam().outcome == Outcome::Found) {
+            EXPECT_EQ(records.extent.MinX, 0) << how;
+            EXPECT_EQ(records.extent.MaxX, double(kManyRecords - 1)) << how;
+            EXPECT_EQ(records.extent.MinY, -double(kManyRecords - 1)) << how;
+            EXPECT_EQ(records.extent.MaxY, 0) << how;
+        }
+    }
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, ShapefileManyRecordsTest,
+    ::testing::Values(
+        ManyCase{"Intact", [](Files&) {}, Outcome::Found, -1},
+        ManyCase{"NonFiniteNearTheEnd", [](Files& f) { SetPointX(f, kManyRecords - 5, kNaN); },
+                 Outcome::NotFinite, kManyRecords - 5},
+        ManyCase{"TwoNonFiniteTheFirstNamed",
+                 [](Files& f) {
+                     SetPointX(f, kManyRecords - 5, kNaN);
+                     SetPointX(f, 70000, kNaN);
+                 },
+                 Outcome::NotFinite, 70000},
+        ManyCase{"NonFiniteEarlyDeletedLate",
+                 [](Files& f) {
+                     SetPointX(f, 3, kNaN);
+                     DeleteRow(f, kManyRecords - 1);
+                 },
+                 Outcome::Inconsistent, -1},
+        ManyCase{"NonFiniteEarlyBadOffsetLate",
+                 [](Files& f) {
+                     SetPointX(f, 3, kNaN);
+                     PutBigEndian32(f.shx, kFirstRecord + (kManyRecords - 2) * 8, 10);
+                 },
+                 Outcome::NotFinite, 3},
+        ManyCase{"BadOffsetEarlyNonFiniteLate",
+                 [](Files& f) {
+                     PutBigEndian32(f.shx, kFirstRecord + 3 * 8, 10);
+                     SetPointX(f, kManyRecords - 2, kNaN);
+                 },
+                 Outcome::Inconsistent, -1},
+        ManyCase{"LastRowDeleted", [](Files& f) { DeleteRow(f, kManyRecords - 1); },
+                 Outcome::Inconsistent, -1},
+        ManyCase{"LastRecordCut", [](Files& f) { f.shp.chop(1); }, Outcome::Inconsistent, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShapefileRecordsTest, CancelledWhenTheCallerSaysSo) {
+    for (const auto& [how, records] :
+         ReadBothWays(ManyPointFiles(), [calls = 0](double) mutable { return ++calls < 2; }))
+        EXPECT_EQ(records.outcome, Outcome::Cancelled) << how;
 }
 
 }  // namespace
