@@ -144,7 +144,25 @@ void FrmTarvik::paintEvent(QPaintEvent* event) {
     // A moment after the first frame, so that loading GDAL never delays it,
     // nor a window closed at once, and still long before a user's first click.
     constexpr int kPreloadAfterMs = 100;
-    QTimer::singleShot(kPreloadAfterMs, this, [this] { importLoader_->startPreload(); });
+    QTimer::singleShot(kPreloadAfterMs, this, [this] {
+        importLoader_->startPreload();
+        warmUpImportWhenLoaded();
+    });
+}
+
+void FrmTarvik::warmUpImportWhenLoaded() {
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (!importLoader_->preloadFinished()) return;
+        poll->deleteLater();
+        // A module that does not load says so at the first click instead.
+        try {
+            importLoader_->module().warmUp();
+        } catch (const Failure&) {
+        } catch (const std::exception&) {
+        }
+    });
+    poll->start(50);
 }
 
 QWidget* FrmTarvik::createControl(const ControlLayout& layout) {

@@ -62,6 +62,7 @@ class FrmTarvik : public QWidget, public Controls {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    void warmUpImportWhenLoaded();
     QWidget* createControl(const ControlLayout& layout);
     void arrangeStackingAndTabOrder();
     void connectHandlers();

@@ -27,6 +27,9 @@ class ImportModuleLoader {
     // the program need not wait for it when it ends meanwhile.
     void startPreload();
 
+    // Whether the background load has ended, well or not.
+    bool preloadFinished() const { return preloaded_ && preloaded_->load(); }
+
     // The module's one instance, made on this thread. A click while the
     // background load runs waits for it with the busy cursor. Raises a
     // Failure whose description says why when no folder holds a module that

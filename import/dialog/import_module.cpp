@@ -1,7 +1,10 @@
 #include "import/dialog/import_module.h"
 
+#include <QTemporaryDir>
 #include <QtGlobal>
 
+#include "import/catalog/gdal_open.h"
+#include "import/dialog/catalog_dialog.h"
 #include "import/dialog/dialog_catalog_picker.h"
 #include "import/dialog/extent_commands.h"
 
@@ -21,6 +24,15 @@ class CatalogImportModule final : public ImportModule {
         DialogCatalogPicker picker(owner, lastFolder_, lastPickFolder_);
         CatalogDatasetReader reader(owner);
         import::cmdAdd_Click(state, system, controls, picker, reader);
+    }
+
+    void warmUp() override {
+        // One dialog rendered off screen on an empty folder decodes the
+        // style's icons and loads the fonts the first dialog would; nothing
+        // is opened but that folder.
+        const QTemporaryDir empty;
+        if (empty.isValid()) CatalogDialog(nullptr, empty.path()).grab();
+        catalog::EnsureGdalDrivers();
     }
 
   private:

@@ -1,8 +1,8 @@
 #pragma once
 
 // The boundary between the window and the GDAL-backed import. The window
-// loads the module at run time on the first Import or Add click, so that
-// GDAL's libraries do not slow the program's start-up.
+// loads the module at run time, after its first frame, so that GDAL's
+// libraries do not slow the program's start-up.
 
 #include "analysis/analysis_state.h"
 #include "analysis/controls.h"
@@ -22,6 +22,9 @@ class ImportModule {
                                  Controls& controls, QWidget* owner) = 0;
     virtual void cmdAdd_Click(AnalysisState& state, ExtentCoordinateSystem& system,
                               Controls& controls, QWidget* owner) = 0;
+    // Called once while the window is idle after the module was loaded, so
+    // that the first Import does no more than the next.
+    virtual void warmUp() {}
 };
 
 // The module's base name (libtarvik_import.so) and its one factory symbol.

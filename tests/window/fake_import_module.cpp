@@ -9,6 +9,7 @@
 namespace {
 
 int factoryCalls = 0;
+int warmUps = 0;
 
 class FakeImportModule : public tarvik::ImportModule {
   public:
@@ -23,11 +24,14 @@ class FakeImportModule : public tarvik::ImportModule {
         state.blnExtentLoaded = true;
     }
 
+    void warmUp() override { ++warmUps; }
+
   private:
     static QString Seen(const QString& click, const tarvik::Controls& controls, QWidget* owner) {
-        return QStringLiteral("%1 by %2 after %3 factory call(s), txtMinX '%4'")
+        return QStringLiteral("%1 by %2 after %3 factory call(s), %4 warm-up(s), txtMinX '%5'")
             .arg(click, owner ? owner->objectName() : QStringLiteral("nobody"))
             .arg(factoryCalls)
+            .arg(warmUps)
             .arg(controls.text(tarvik::Control::txtMinX));
     }
 };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include "analysis/failure.h"
 #include "import/dialog/import_module.h"
@@ -60,7 +61,7 @@ TEST(ImportModulePreload, FailedPreloadIsReportedAtTheClickAndTriedAgainAtTheNex
     }
 }
 
-TEST(ImportModulePreload, WindowStartsTheLoadAfterItsFirstFrameWithoutAClick) {
+TEST(ImportModulePreload, WindowLoadsAndWarmsTheModuleAfterItsFirstFrameWithoutAClick) {
     ASSERT_FALSE(ModuleMappedFrom(kFakeModuleDir));
     FrmTarvik window(nullptr, std::make_unique<ImportModuleLoader>(QStringList{kFakeModuleDir}));
     window.Form_Load();
@@ -68,6 +69,12 @@ TEST(ImportModulePreload, WindowStartsTheLoadAfterItsFirstFrameWithoutAClick) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(QTest::qWaitFor([] { return ModuleMappedFrom(kFakeModuleDir); }, 10000))
         << "the module was not loaded within 10 s of the first frame";
+    // The warm-up runs once the load is done, still before any click.
+    QTest::qWait(500);
+    QTest::mouseClick(window.widget(Control::cmdImport), Qt::LeftButton);
+    const QString seen = window.analysisState().varSources;
+    EXPECT_TRUE(seen.contains(QStringLiteral("after 1 factory call(s), 1 warm-up(s)")))
+        << seen.toStdString();
 }
 
 }  // namespace
