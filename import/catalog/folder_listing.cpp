@@ -74,8 +74,14 @@ bool ListedBefore(const Entry& a, const Entry& b) {
     return order != 0 ? order < 0 : a.name < b.name;
 }
 
-// The size and time the directory gives, links followed as QFileInfo does.
-void ReadStat(const QByteArray& folder, Entry& entry) {
+// What a name alone tells, and the size and time the directory gives, links
+// followed as QFileInfo does; done per part, so that the first part waits for
+// the names only.
+void Complete(const QDir& dir, const QByteArray& folder, Entry& entry) {
+    const QString& name = entry.name;
+    entry.catalogPath = dir.filePath(name);
+    entry.kind = entry.listedFirst ? KindOfFolderName(name) : KindOfFileName(name);
+    entry.type = ItemTypeOfName(name, entry.listedFirst);
     struct stat info {};
     if (stat(QByteArray(folder + QFile::encodeName(entry.name)).constData(), &info) != 0) return;
     entry.modified.msecsSinceEpoch =
@@ -107,16 +113,13 @@ void ListFolderInParts(const QString& folderPath, const ListingPart& deliver) {
     entries.reserve(names.size());
     for (const Name& item : names) {
         const QString& name = item.name;
-        if (item.folder) {
-            entries.push_back({name, dir.filePath(name), KindOfFolderName(name),
-                               ItemTypeOfName(name, true), true, std::nullopt, FileTime()});
-            continue;
+        if (!item.folder) {
+            if (IsAlwaysHidden(name)) continue;
+            if (const auto base = ShapefileSidecarBase(name); base && shapefiles.contains(*base))
+                continue;
         }
-        if (IsAlwaysHidden(name)) continue;
-        if (const auto base = ShapefileSidecarBase(name); base && shapefiles.contains(*base))
-            continue;
-        entries.push_back({name, dir.filePath(name), KindOfFileName(name),
-                           ItemTypeOfName(name, false), false, std::nullopt, FileTime()});
+        entries.push_back({name, QString(), EntryKind::File, ItemType::File, item.folder,
+                           std::nullopt, FileTime()});
     }
 
     const QByteArray folder = QFile::encodeName(dir.path() + u'/');
@@ -128,7 +131,7 @@ void ListFolderInParts(const QString& folderPath, const ListingPart& deliver) {
     std::sort(begin, partEnd, ListedBefore);
     bool sorted = partEnd == end;
     for (;;) {
-        for (auto it = begin; it != partEnd; ++it) ReadStat(folder, *it);
+        for (auto it = begin; it != partEnd; ++it) Complete(dir, folder, *it);
         std::vector<Entry> part(std::make_move_iterator(begin), std::make_move_iterator(partEnd));
         if (!deliver(std::move(part)) || partEnd == end) return;
         begin = partEnd;
