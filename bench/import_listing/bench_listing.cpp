@@ -1,8 +1,12 @@
-// Times the catalog dialog listing a folder of many files: from constructing
-// the dialog on the folder until its model is filled, and until the dialog
-// has been shown and laid out. Prints every run and the medians.
+// Times the catalog dialog listing a folder of many files, from constructing
+// the dialog on the folder: until the dialog shows its first rows, and until
+// the listing is complete; the longest the window spent on its events
+// at a time meanwhile; and the listing alone, without widgets. Prints every run, the
+// medians and the process's peak memory.
 //
 // usage: bench_import_listing [FILES [RUNS]]   (defaults 10000 and 7)
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +77,7 @@ int main(int argc, char** argv) {
     std::printf("%d files and %d folders in %s, %d runs\n", files, kFolders,
                 qPrintable(folder.path()), runs);
 
-    std::vector<double> listed, filled, shown;
+    std::vector<double> listed, shown, complete, stalls;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         // The catalog's own share: the listing without any widget.
@@ -83,24 +87,34 @@ int main(int argc, char** argv) {
 
         timer.start();
         tarvik::import::CatalogDialog dialog(nullptr, folder.path());
-        const double filledMs = timer.nsecsElapsed() / 1e6;
+        const int firstRows = dialog.model().rowCount();
         dialog.show();
         QApplication::processEvents();
-        const double shownMs = timer.nsecsElapsed() / 1e6;
-        if (dialog.location().path != folder.path()) {
-            std::fprintf(stderr, "the dialog did not open the folder\n");
+        shown.push_back(timer.nsecsElapsed() / 1e6);
+        double stall = 0;
+        while (dialog.listing()) {
+            const qint64 before = timer.nsecsElapsed();
+            QApplication::processEvents();
+            stall = std::max(stall, (timer.nsecsElapsed() - before) / 1e6);
+        }
+        complete.push_back(timer.nsecsElapsed() / 1e6);
+        stalls.push_back(stall);
+        if (dialog.location().path != folder.path() ||
+            static_cast<std::size_t>(dialog.model().rowCount()) != entries) {
+            std::fprintf(stderr, "the dialog did not list the folder\n");
             return 1;
         }
-        filled.push_back(filledMs);
-        shown.push_back(shownMs);
         std::printf(
-            "run %d: %zu entries listed alone in %.1f ms; dialog with %d items filled in "
-            "%.1f ms, shown in %.1f ms\n",
-            run + 1, entries, listed.back(), dialog.model().rowCount(), filledMs, shownMs);
+            "run %d: %zu entries listed alone in %.1f ms; dialog showed its first %d rows in "
+            "%.1f ms, all in %.1f ms, longest event %.1f ms\n",
+            run + 1, entries, listed.back(), firstRows, shown.back(), complete.back(), stall);
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     std::printf(
-        "median: listing alone %.1f ms; dialog filled in %.1f ms, shown in %.1f ms "
-        "(target: well under 1000 ms)\n",
-        Median(listed), Median(filled), Median(shown));
+        "median: listing alone %.1f ms; first rows shown in %.1f ms (target 200 ms), listing "
+        "complete in %.1f ms, longest event %.1f ms; peak memory %.1f MiB\n",
+        Median(listed), Median(shown), Median(complete), Median(stalls),
+        static_cast<double>(usage.ru_maxrss) / 1024);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,20 @@ enum class ItemType {
     File,
 };
 
+// A file's time as the directory gives it. Qt 6.4 converts every QFileInfo
+// time to local time, which costs more than the rest of a listing; only the
+// rows a view paints need that.
+struct FileTime {
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    qint64 msecsSinceEpoch = kNone;  // UTC
+
+    bool isValid() const { return msecsSinceEpoch != kNone; }
+    QDateTime toLocalTime() const {
+        return isValid() ? QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch) : QDateTime();
+    }
+    auto operator<=>(const FileTime&) const = default;
+};
+
 struct Entry {
     QString name;         // as listed
     QString catalogPath;  // full catalog path
@@ -59,7 +74,7 @@ struct Entry {
     ItemType type;
     bool listedFirst;            // a folder on disk or a feature dataset
     std::optional<qint64> size;  // of a file on disk; none for folders and items in containers
-    QDateTime modified;          // of a file or folder on disk; invalid in containers
+    FileTime modified;           // of a file or folder on disk; invalid in containers
 };
 
 struct Extent {
@@ -75,6 +90,17 @@ struct Extent {
 // the size and time the directory listing gives.
 // Raises a Failure when the folder cannot be read.
 std::vector<Entry> ListFolder(const QString& folderPath);
+
+// Raises ListFolder's Failure for a folder it cannot list, without reading it.
+void RequireListableFolder(const QString& folderPath);
+
+// ListFolder's items in successive parts, each continuing ListFolder's order,
+// for a view that shows the first items before the rest. The first part
+// comes once the names are read (no order is known sooner) and is every
+// item of a small folder; the sizes and times of the rest are read part by
+// part. `deliver` returning false ends the listing. Raises as ListFolder.
+using ListingPart = std::function<bool(std::vector<Entry>&& part)>;
+void ListFolderInParts(const QString& folderPath, const ListingPart& deliver);
 
 // The feature datasets and layers directly inside a container, or the
 // layers of a feature dataset. Raises a Failure with GDAL's message when

@@ -29,8 +29,13 @@ ItemType LayerType(OGRLayer* layer) {
 }
 
 Entry Item(const QString& parent, const QString& name, EntryKind kind, ItemType type) {
-    return {name,         parent + u'/' + name, kind, type, kind == EntryKind::FeatureDataset,
-            std::nullopt, QDateTime()};
+    return {name,
+            parent + u'/' + name,
+            kind,
+            type,
+            kind == EntryKind::FeatureDataset,
+            std::nullopt,
+            FileTime()};
 }
 
 void AppendGroups(std::vector<Entry>& entries, const QString& parent,

@@ -1,8 +1,16 @@
 // ListFolder: a folder's items by name alone; nothing is opened.
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "import/catalog/catalog.h"
 #include "import/catalog/catalog_failure.h"
@@ -10,44 +18,143 @@
 #include "import/catalog/formats.h"
 
 namespace tarvik::catalog {
+namespace {
 
-std::vector<Entry> ListFolder(const QString& folderPath) {
+// More than a window shows; a folder this small comes in one part.
+constexpr std::size_t kFirstPart = 512;
+// Small enough that a view takes a part between two events.
+constexpr std::size_t kPart = 4096;
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+struct Name {
+    QString name;
+    bool folder;
+};
+
+// What QDir::AllEntries lists: no hidden names, no FIFOs, sockets, devices
+// or broken links; a link counts as what it points at.
+std::optional<bool> IsListedFolder(int dirFd, const dirent& item) {
+    switch (item.d_type) {
+        case DT_DIR:
+            return true;
+        case DT_REG:
+            return false;
+        case DT_LNK:
+        case DT_UNKNOWN: {
+            struct stat info {};
+            if (fstatat(dirFd, item.d_name, &info, 0) != 0) return std::nullopt;
+            if (S_ISDIR(info.st_mode)) return true;
+            if (S_ISREG(info.st_mode)) return false;
+            return std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::vector<Name> ReadNames(const QString& folderPath) {
+    const std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(folderPath).constData()));
+    if (!dir) RaiseCannotRead(folderPath, QStringLiteral("the folder cannot be read"));
+    const int dirFd = dirfd(dir.get());
+    std::vector<Name> names;
+    while (const dirent* item = readdir(dir.get())) {
+        if (item->d_name[0] == '.') continue;
+        if (const std::optional<bool> folder = IsListedFolder(dirFd, *item))
+            names.push_back({QFile::decodeName(item->d_name), *folder});
+    }
+    return names;
+}
+
+bool ListedBefore(const Entry& a, const Entry& b) {
+    if (a.listedFirst != b.listedFirst) return a.listedFirst;
+    const int order = a.name.compare(b.name, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a.name < b.name;
+}
+
+// What a name alone tells, and the size and time the directory gives, links
+// followed as QFileInfo does; done per part, so that the first part waits for
+// the names only.
+void Complete(const QDir& dir, const QByteArray& folder, Entry& entry) {
+    const QString& name = entry.name;
+    entry.catalogPath = dir.filePath(name);
+    entry.kind = entry.listedFirst ? KindOfFolderName(name) : KindOfFileName(name);
+    entry.type = ItemTypeOfName(name, entry.listedFirst);
+    struct stat info {};
+    if (stat(QByteArray(folder + QFile::encodeName(entry.name)).constData(), &info) != 0) return;
+    entry.modified.msecsSinceEpoch =
+        qint64(info.st_mtim.tv_sec) * 1000 + qint64(info.st_mtim.tv_nsec) / 1000000;
+    if (!entry.listedFirst) entry.size = qint64(info.st_size);
+}
+
+}  // namespace
+
+void RequireListableFolder(const QString& folderPath) {
     const QFileInfo folder(folderPath);
     if (!folder.isDir() || !folder.isReadable() || !folder.isExecutable())
         RaiseCannotRead(folderPath, folder.exists() ? QStringLiteral("the folder cannot be read")
                                                     : QStringLiteral("there is no such folder"));
-    const QDir dir(folderPath);
-    const QFileInfoList infos =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
+}
+
+void ListFolderInParts(const QString& folderPath, const ListingPart& deliver) {
+    RequireListableFolder(folderPath);
+    const std::vector<Name> names = ReadNames(folderPath);
 
     QSet<QString> shapefiles;  // base names, lower case
-    for (const QFileInfo& info : infos) {
-        const QString name = info.fileName();
-        if (!info.isDir() && name.endsWith(QLatin1StringView(".shp"), Qt::CaseInsensitive))
-            shapefiles.insert(name.chopped(4).toLower());
+    for (const Name& item : names) {
+        if (!item.folder && item.name.endsWith(QLatin1StringView(".shp"), Qt::CaseInsensitive))
+            shapefiles.insert(item.name.chopped(4).toLower());
     }
 
-    std::vector<Entry> folders;
-    std::vector<Entry> files;
-    for (const QFileInfo& info : infos) {
-        const QString name = info.fileName();
-        const QString path = dir.filePath(name);
-        if (info.isDir()) {
-            folders.push_back({name, path, KindOfFolderName(name), ItemTypeOfName(name, true), true,
-                               std::nullopt, info.lastModified()});
-            continue;
+    const QDir dir(folderPath);
+    std::vector<Entry> entries;
+    entries.reserve(names.size());
+    for (const Name& item : names) {
+        const QString& name = item.name;
+        if (!item.folder) {
+            if (IsAlwaysHidden(name)) continue;
+            if (const auto base = ShapefileSidecarBase(name); base && shapefiles.contains(*base))
+                continue;
         }
-        if (IsAlwaysHidden(name)) continue;
-        if (const auto base = ShapefileSidecarBase(name); base && shapefiles.contains(*base))
-            continue;
-        files.push_back({name, path, KindOfFileName(name), ItemTypeOfName(name, false), false,
-                         info.size(), info.lastModified()});
+        entries.push_back({name, QString(), EntryKind::File, ItemType::File, item.folder,
+                           std::nullopt, FileTime()});
     }
 
-    SortByName(folders.begin(), folders.end());
-    SortByName(files.begin(), files.end());
-    folders.insert(folders.end(), files.begin(), files.end());
-    return folders;
+    const QByteArray folder = QFile::encodeName(dir.path() + u'/');
+    // Only the first part is sorted before it goes; the rest meanwhile waits.
+    auto begin = entries.begin();
+    const auto end = entries.end();
+    auto partEnd = begin + std::ptrdiff_t(std::min(kFirstPart, entries.size()));
+    if (partEnd != end) std::nth_element(begin, partEnd, end, ListedBefore);
+    std::sort(begin, partEnd, ListedBefore);
+    bool sorted = partEnd == end;
+    for (;;) {
+        for (auto it = begin; it != partEnd; ++it) Complete(dir, folder, *it);
+        std::vector<Entry> part(std::make_move_iterator(begin), std::make_move_iterator(partEnd));
+        if (!deliver(std::move(part)) || partEnd == end) return;
+        begin = partEnd;
+        if (!sorted) {
+            std::sort(begin, end, ListedBefore);
+            sorted = true;
+        }
+        partEnd = begin + std::min<std::ptrdiff_t>(std::ptrdiff_t(kPart), end - begin);
+    }
+}
+
+std::vector<Entry> ListFolder(const QString& folderPath) {
+    std::vector<Entry> entries;
+    ListFolderInParts(folderPath, [&](std::vector<Entry>&& part) {
+        if (entries.empty()) {
+            entries = std::move(part);
+        } else {
+            entries.insert(entries.end(), std::make_move_iterator(part.begin()),
+                           std::make_move_iterator(part.end()));
+        }
+        return true;
+    });
+    return entries;
 }
 
 }  // namespace tarvik::catalog

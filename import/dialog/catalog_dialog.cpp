@@ -15,12 +15,15 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
+#include <vector>
 
 #include "analysis/failure.h"
 #include "import/dialog/catalog_details_pane.h"
 #include "import/dialog/catalog_list_model.h"
 #include "import/dialog/catalog_places.h"
 #include "import/dialog/details_reader.h"
+#include "import/dialog/folder_fill.h"
 #include "import/dialog/location_completer.h"
 
 namespace tarvik::import {
@@ -67,6 +70,7 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
       upButton_(new QToolButton(this)),
       list_(new QTreeView(this)),
       model_(new CatalogListModel(this)),
+      fill_(new FolderFill(model_, this)),
       details_(new CatalogDetailsPane(this)),
       status_(new QLabel(this)),
       selectButton_(DialogButton(tr("Select"), "select", this)),
@@ -157,6 +161,7 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CatalogDialog::selectionChanged);
     connect(detailsReader_, &DetailsReader::finished, this, &CatalogDialog::showDetails);
+    connect(fill_, &FolderFill::failed, this, &CatalogDialog::showStatus);
     connect(selectButton_, &QPushButton::clicked, this, &CatalogDialog::select);
     connect(cancelButton, &QPushButton::clicked, this, &CatalogDialog::reject);
     // As in file dialogs.
@@ -177,6 +182,8 @@ CatalogDialog::~CatalogDialog() = default;
 
 bool CatalogDialog::readingDetails() const { return detailsReader_->busy(); }
 
+bool CatalogDialog::listing() const { return fill_->running(); }
+
 bool CatalogDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == locationEdit_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -190,7 +197,13 @@ bool CatalogDialog::eventFilter(QObject* watched, QEvent* event) {
 
 bool CatalogDialog::open(const Location& location) {
     try {
-        model_->setEntries(ListLocation(location));
+        if (location.kind == EntryKind::Folder) {
+            fill_->start(location.path);
+        } else {
+            std::vector<catalog::Entry> entries = ListLocation(location);
+            fill_->cancel();
+            model_->setEntries(std::move(entries));
+        }
     } catch (const Failure& failure) {
         showStatus(failure.description());
         return false;

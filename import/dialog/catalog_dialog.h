@@ -25,6 +25,7 @@ namespace tarvik::import {
 class CatalogDetailsPane;
 class CatalogListModel;
 class DetailsReader;
+class FolderFill;
 class LocationCompleter;
 struct DetailsResult;
 
@@ -46,6 +47,8 @@ class CatalogDialog : public QDialog {
     const CatalogListModel& model() const { return *model_; }
     // Whether details are still being read for the pane.
     bool readingDetails() const;
+    // Whether the items of the folder shown are still coming in.
+    bool listing() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +78,7 @@ class CatalogDialog : public QDialog {
     QToolButton* upButton_;
     QTreeView* list_;
     CatalogListModel* model_;
+    FolderFill* fill_;
     CatalogDetailsPane* details_;
     QLabel* status_;
     QPushButton* selectButton_;

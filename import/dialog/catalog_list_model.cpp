@@ -39,8 +39,10 @@ int CompareBy(int column, const std::vector<QString>& typeNames, const Entry& a,
 }  // namespace
 
 CatalogListModel::CatalogListModel(QObject* parent) : QAbstractTableModel(parent) {
-    for (int type = 0; type < kItemTypes; ++type)
+    for (int type = 0; type < kItemTypes; ++type) {
         icons_.push_back(IconFor(static_cast<ItemType>(type)));
+        typeNames_.push_back(ItemTypeName(static_cast<ItemType>(type)));
+    }
 }
 
 QIcon CatalogListModel::IconFor(ItemType type) { return PaintItemIcon(type); }
@@ -51,6 +53,29 @@ void CatalogListModel::setEntries(std::vector<Entry> entries) {
     // The listing comes sorted by name: only another order costs a sort.
     if (sortColumn_ != NameColumn || sortOrder_ != Qt::AscendingOrder) sortEntries();
     endResetModel();
+}
+
+void CatalogListModel::appendEntries(std::vector<Entry> part) {
+    if (part.empty()) return;
+    const auto moved = [&] {
+        entries_.insert(entries_.end(), std::make_move_iterator(part.begin()),
+                        std::make_move_iterator(part.end()));
+    };
+    if (sortColumn_ == NameColumn && sortOrder_ == Qt::AscendingOrder) {
+        const int first = rowCount();
+        beginInsertRows({}, first, first + static_cast<int>(part.size()) - 1);
+        moved();
+        endInsertRows();
+        return;
+    }
+    std::stable_sort(part.begin(), part.end(),
+                     [this](const Entry& a, const Entry& b) { return before(a, b); });
+    rearrange([&] {
+        const auto middle = static_cast<std::ptrdiff_t>(entries_.size());
+        moved();
+        std::inplace_merge(entries_.begin(), entries_.begin() + middle, entries_.end(),
+                           [this](const Entry& a, const Entry& b) { return before(a, b); });
+    });
 }
 
 int CatalogListModel::rowCount(const QModelIndex& parent) const {
@@ -75,9 +100,10 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const {
                 case SizeColumn:
                     return item.size ? QLocale().formattedDataSize(*item.size) : QString();
                 case ModifiedColumn:
-                    return item.modified.isValid()
-                               ? QLocale().toString(item.modified, QLocale::ShortFormat)
-                               : QString();
+                    // Converted here, for the rows painted only.
+                    return item.modified.isValid() ? QLocale().toString(item.modified.toLocalTime(),
+                                                                        QLocale::ShortFormat)
+                                                   : QString();
             }
             return {};
         case Qt::DecorationRole:
@@ -114,13 +140,20 @@ QVariant CatalogListModel::headerData(int section, Qt::Orientation orientation, 
 void CatalogListModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= ColumnCount) return;
     if (column == sortColumn_ && order == sortOrder_) return;
+    rearrange([&] {
+        sortColumn_ = column;
+        sortOrder_ = order;
+        sortEntries();
+    });
+}
+
+template <class Change>
+void CatalogListModel::rearrange(Change change) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<QString> paths;
     for (const QModelIndex& index : before) paths.push_back(entries_.at(index.row()).catalogPath);
-    sortColumn_ = column;
-    sortOrder_ = order;
-    sortEntries();
+    change();
     // The selection follows its item.
     QModelIndexList after;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -135,18 +168,16 @@ void CatalogListModel::sort(int column, Qt::SortOrder order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+bool CatalogListModel::before(const Entry& a, const Entry& b) const {
+    if (a.listedFirst != b.listedFirst) return a.listedFirst;
+    int order = CompareBy(sortColumn_, typeNames_, a, b);
+    if (order == 0) order = CompareNames(a, b);
+    return sortOrder_ == Qt::DescendingOrder ? order > 0 : order < 0;
+}
+
 void CatalogListModel::sortEntries() {
-    const int column = sortColumn_;
-    const bool descending = sortOrder_ == Qt::DescendingOrder;
-    std::vector<QString> typeNames;
-    for (int type = 0; type < kItemTypes; ++type)
-        typeNames.push_back(ItemTypeName(static_cast<ItemType>(type)));
-    std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
-        if (a.listedFirst != b.listedFirst) return a.listedFirst;
-        int order = CompareBy(column, typeNames, a, b);
-        if (order == 0) order = CompareNames(a, b);
-        return descending ? order > 0 : order < 0;
-    });
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [this](const Entry& a, const Entry& b) { return before(a, b); });
 }
 
 }  // namespace tarvik::import

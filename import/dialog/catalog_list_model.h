@@ -23,6 +23,10 @@ class CatalogListModel : public QAbstractTableModel {
 
     // Shown in the order of the last sort; the listing's own order is by name.
     void setEntries(std::vector<catalog::Entry> entries);
+    // A further part of a listing that comes in parts, each after the last
+    // in the listing's order: in that order it is appended, in another it is
+    // merged in, the selection following its items.
+    void appendEntries(std::vector<catalog::Entry> part);
     const catalog::Entry& entry(int row) const { return entries_.at(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -36,10 +40,15 @@ class CatalogListModel : public QAbstractTableModel {
     static QIcon IconFor(catalog::ItemType type);
 
   private:
+    bool before(const catalog::Entry& a, const catalog::Entry& b) const;
     void sortEntries();
+    // Moves rows by `change`, keeping persistent indexes on their items.
+    template <class Change>
+    void rearrange(Change change);
 
     std::vector<catalog::Entry> entries_;
-    std::vector<QIcon> icons_;  // by ItemType
+    std::vector<QIcon> icons_;        // by ItemType
+    std::vector<QString> typeNames_;  // by ItemType, for sorting by kind
     int sortColumn_ = NameColumn;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -105,7 +105,7 @@ TEST(ListFolder, TypesByNameWithSizesAndTimes) {
         EXPECT_TRUE(entry.modified.isValid()) << entry.name.toStdString();
         if (entry.name == u"a.shp") {
             EXPECT_EQ(entry.size, 100);  // the .shp itself, not its side files
-            EXPECT_EQ(entry.modified, past);
+            EXPECT_EQ(entry.modified.toLocalTime(), past);
         } else if (entry.listedFirst) {
             EXPECT_EQ(entry.size, std::nullopt);
         } else {
