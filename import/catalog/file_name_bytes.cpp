@@ -97,9 +97,13 @@ QByteArray EncodeFileName(const QString& name) {
             ++i;  // a pair: UTF-8 as usual
             continue;
         }
-        if (unit >= kFirstEscape && unit <= kLastEscape) {
+        if (QChar::isSurrogate(unit)) {
             flushRun(i);
-            bytes.append(char(0x80 + (unit - kFirstEscape)));
+            // QString::toUtf8 would write '?', a character names may hold.
+            if (unit >= kFirstEscape && unit <= kLastEscape)
+                bytes.append(char(0x80 + (unit - kFirstEscape)));
+            else
+                bytes.append("\xEF\xBF\xBD");
             runStart = i + 1;
         }
     }

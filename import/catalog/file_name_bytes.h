@@ -27,7 +27,7 @@ QString DecodeFileName(QByteArrayView bytes);
 
 // The exact bytes the file system and GDAL know the name or path by. A lone
 // surrogate outside U+DC80..U+DCFF, which no decoded name holds, becomes
-// U+FFFD's UTF-8, as QFile::encodeName writes it.
+// U+FFFD's UTF-8 (QFile::encodeName writes '?', which a real name may hold).
 QByteArray EncodeFileName(const QString& name);
 
 // The name or path as it is shown: each escaped byte (and any other lone
