@@ -4,8 +4,13 @@ namespace tarvik {
 
 QString DisplayText(const QString& text) {
     QString shown = text;
-    for (QChar& character : shown) {
-        if (character.category() == QChar::Other_Control) character = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar character = shown[i];
+        if (character.isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (character.isSurrogate() || character.category() == QChar::Other_Control) {
+            shown[i] = QChar::ReplacementCharacter;
+        }
     }
     return shown;
 }

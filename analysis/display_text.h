@@ -6,7 +6,9 @@ namespace tarvik {
 
 // A name as it may be shown or written into the report: every control
 // character (C0, DEL, C1; CR, LF and tab among them) becomes U+FFFD, so that
-// a file name cannot start a line of its own. Everything else is kept.
+// a file name cannot start a line of its own; so does an unpaired surrogate,
+// which is how a file name byte that is not UTF-8 travels in a path and
+// which no text file can hold. Everything else is kept.
 // Only for text meant to be read; files are still found by the real name.
 QString DisplayText(const QString& text);
 

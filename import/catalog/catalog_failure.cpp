@@ -1,6 +1,7 @@
 #include "import/catalog/catalog_failure.h"
 
 #include "analysis/failure.h"
+#include "import/catalog/file_name_bytes.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -10,28 +11,30 @@ const QString kSource = QStringLiteral("ImportEnvelope");
 void RaiseCannotRead(const QString& path, const QString& reason) {
     const QString why = reason.isEmpty() ? QStringLiteral("GDAL gave no reason") : reason;
     throw Failure(failure_number::kCannotRead, kSource,
-                  QStringLiteral("Cannot read %1: %2").arg(path, why));
+                  QStringLiteral("Cannot read %1: %2").arg(ShownFileName(path), why));
 }
 
 void RaiseNothingAt(const QString& path) {
     throw Failure(failure_number::kCannotRead, kSource,
-                  QStringLiteral("There is nothing at %1").arg(path));
+                  QStringLiteral("There is nothing at %1").arg(ShownFileName(path)));
 }
 
 void RaiseNotData(const QString& path) {
-    throw Failure(failure_number::kCannotRead, kSource,
-                  QStringLiteral("%1 is not a file or folder that holds data").arg(path));
+    throw Failure(
+        failure_number::kCannotRead, kSource,
+        QStringLiteral("%1 is not a file or folder that holds data").arg(ShownFileName(path)));
 }
 
 void RaiseNoFeatures(const QString& name) {
-    throw Failure(failure_number::kNoFeatures, kSource,
-                  QStringLiteral("%1 has no features, so it has no extent").arg(name));
+    throw Failure(
+        failure_number::kNoFeatures, kSource,
+        QStringLiteral("%1 has no features, so it has no extent").arg(ShownFileName(name)));
 }
 
 void RaiseMixedSystems(const QString& name, const QString& layers) {
     throw Failure(failure_number::kMixedCoordinateSystems, kSource,
                   QStringLiteral("The layers of %1 are in more than one coordinate system: %2")
-                      .arg(name, layers));
+                      .arg(ShownFileName(name), layers));
 }
 
 }  // namespace tarvik::catalog

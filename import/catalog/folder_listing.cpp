@@ -3,18 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
 #include "import/catalog/catalog.h"
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_names.h"
+#include "import/catalog/file_name_bytes.h"
 #include "import/catalog/formats.h"
 
 namespace tarvik::catalog {
@@ -56,14 +58,14 @@ std::optional<bool> IsListedFolder(int dirFd, const dirent& item) {
 }
 
 std::vector<Name> ReadNames(const QString& folderPath) {
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(folderPath).constData()));
+    const std::unique_ptr<DIR, DirCloser> dir(opendir(EncodeFileName(folderPath).constData()));
     if (!dir) RaiseCannotRead(folderPath, QStringLiteral("the folder cannot be read"));
     const int dirFd = dirfd(dir.get());
     std::vector<Name> names;
     while (const dirent* item = readdir(dir.get())) {
         if (item->d_name[0] == '.') continue;
         if (const std::optional<bool> folder = IsListedFolder(dirFd, *item))
-            names.push_back({QFile::decodeName(item->d_name), *folder});
+            names.push_back({DecodeFileName(item->d_name), *folder});
     }
     return names;
 }
@@ -83,7 +85,7 @@ void Complete(const QDir& dir, const QByteArray& folder, Entry& entry) {
     entry.kind = entry.listedFirst ? KindOfFolderName(name) : KindOfFileName(name);
     entry.type = ItemTypeOfName(name, entry.listedFirst);
     struct stat info {};
-    if (stat(QByteArray(folder + QFile::encodeName(entry.name)).constData(), &info) != 0) return;
+    if (stat(QByteArray(folder + EncodeFileName(entry.name)).constData(), &info) != 0) return;
     entry.modified.msecsSinceEpoch =
         qint64(info.st_mtim.tv_sec) * 1000 + qint64(info.st_mtim.tv_nsec) / 1000000;
     if (!entry.listedFirst) entry.size = qint64(info.st_size);
@@ -92,10 +94,12 @@ void Complete(const QDir& dir, const QByteArray& folder, Entry& entry) {
 }  // namespace
 
 void RequireListableFolder(const QString& folderPath) {
-    const QFileInfo folder(folderPath);
-    if (!folder.isDir() || !folder.isReadable() || !folder.isExecutable())
-        RaiseCannotRead(folderPath, folder.exists() ? QStringLiteral("the folder cannot be read")
-                                                    : QStringLiteral("there is no such folder"));
+    const QByteArray path = EncodeFileName(folderPath);
+    struct stat info {};
+    if (stat(path.constData(), &info) != 0 && errno == ENOENT)
+        RaiseCannotRead(folderPath, QStringLiteral("there is no such folder"));
+    if (!S_ISDIR(info.st_mode) || access(path.constData(), R_OK | X_OK) != 0)
+        RaiseCannotRead(folderPath, QStringLiteral("the folder cannot be read"));
 }
 
 void ListFolderInParts(const QString& folderPath, const ListingPart& deliver) {
@@ -122,7 +126,7 @@ void ListFolderInParts(const QString& folderPath, const ListingPart& deliver) {
                            std::nullopt, FileTime()});
     }
 
-    const QByteArray folder = QFile::encodeName(dir.path() + u'/');
+    const QByteArray folder = EncodeFileName(dir.path() + u'/');
     // Only the first part is sorted before it goes; the rest meanwhile waits.
     auto begin = entries.begin();
     const auto end = entries.end();

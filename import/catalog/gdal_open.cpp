@@ -2,13 +2,13 @@
 
 #include <cpl_vsi.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <string>
 #include <vector>
 
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/coordinate_columns.h"
+#include "import/catalog/file_name_bytes.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/source_access.h"
 
@@ -51,7 +51,7 @@ GDALDatasetUniquePtr Open(const QByteArray& path, unsigned int kinds,
 
 }  // namespace
 
-QByteArray GdalPath(const QString& path) { return QFile::encodeName(path); }
+QByteArray GdalPath(const QString& path) { return EncodeFileName(path); }
 
 bool MayOpenPath(const QString& path) {
     if (!path.startsWith("/vsi"_L1, Qt::CaseInsensitive)) return true;

@@ -10,7 +10,8 @@
 
 namespace tarvik::catalog {
 
-// The path as GDAL wants it (the file system's encoding).
+// The path as GDAL wants it: the exact bytes of the file system name (see
+// file_name_bytes.h).
 QByteArray GdalPath(const QString& path);
 
 // The short name of the driver that opened `dataset` ("GPKG"), or empty.

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QXmlStreamReader>
 
+#include "import/catalog/file_name_bytes.h"
+
 namespace tarvik::catalog {
 namespace {
 
@@ -54,8 +56,8 @@ QString LayerFileText(const QString& path) {
     const QString suffix = info.suffix().toLower();
     std::optional<QString> name;
     if (suffix == "lyrx"_L1 || suffix == "qlr"_L1) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
+        QFile file;
+        if (OpenFileByName(file, path)) {
             const QByteArray document = file.readAll();
             name = suffix == "lyrx"_L1 ? LyrxLayerName(document) : QlrLayerName(document);
         }

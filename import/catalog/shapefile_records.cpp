@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "import/catalog/file_name_bytes.h"
+
 namespace tarvik::catalog {
 namespace {
 
@@ -108,8 +110,8 @@ class Reader {
     bool Fill(std::uint64_t offset, std::size_t length) {
         filled_ = 0;
         if (!file_.isOpen()) {
-            file_.setFileName(source_.path);
-            if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+            if (!OpenFileByName(file_, source_.path, QIODevice::ReadOnly | QIODevice::Unbuffered))
+                return false;
         }
         const auto want = std::size_t(
             std::min<std::uint64_t>(std::max(kBlockSize, length), source_.size - offset));
@@ -337,8 +339,8 @@ ShapefileRecords ReadSources(const Sources& sources, const std::function<bool(do
 std::optional<Source> Sibling(const QFileInfo& shp, const QString& suffix) {
     const QString stem = shp.dir().filePath(shp.completeBaseName());
     for (const QString& candidate : {stem + u'.' + suffix, stem + u'.' + suffix.toUpper()}) {
-        QFile file(candidate);
-        if (file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (OpenFileByName(file, candidate))
             return Source{{}, candidate, std::uint64_t(file.size())};
     }
     return std::nullopt;
@@ -347,9 +349,9 @@ std::optional<Source> Sibling(const QFileInfo& shp, const QString& suffix) {
 // The .shp file GDAL reads `layer` from, or empty when it is not a plain file.
 QString ShapefileOfLayer(GDALDataset& dataset, OGRLayer& layer) {
     const CPLStringList files(dataset.GetFileList());
-    const QString name = QString::fromUtf8(layer.GetName());
+    const QString name = DecodeFileName(layer.GetName());
     for (int i = 0; i < files.size(); ++i) {
-        const QFileInfo file(QString::fromUtf8(files[i]));
+        const QFileInfo file(DecodeFileName(files[i]));
         if (file.suffix().compare(u"shp", Qt::CaseInsensitive) == 0 &&
             file.completeBaseName() == name)
             return file.filePath();
@@ -370,8 +372,8 @@ ShapefileRecords ReadShapefileRecordFiles(const QString& shpPath,
                                           const std::function<bool(double)>& share) {
     const QFileInfo info(shpPath);
     std::optional<Source> shx = Sibling(info, QStringLiteral("shx"));
-    QFile shp(shpPath);
-    if (!shx || !shp.open(QIODevice::ReadOnly)) return {Outcome::Inconsistent, {}, -1};
+    QFile shp;
+    if (!shx || !OpenFileByName(shp, shpPath)) return {Outcome::Inconsistent, {}, -1};
     Sources sources{Source{{}, shpPath, std::uint64_t(shp.size())}, *shx, std::nullopt};
     // An empty .dbf holds no deletion flags to check.
     if (std::optional<Source> dbf = Sibling(info, QStringLiteral("dbf")); dbf && dbf->size > 0)

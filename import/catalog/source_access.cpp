@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <cerrno>
 #include <cstring>
 
 #include "import/catalog/catalog_failure.h"
+#include "import/catalog/file_name_bytes.h"
 #include "import/catalog/gdal_open.h"
 
 namespace tarvik::catalog {
@@ -43,7 +43,7 @@ void RequireReadableSource(const QString& source) {
         if (KindOfPath(source) == PathKind::Missing) RaiseNothingAt(source);
         return;
     }
-    const QByteArray path = QFile::encodeName(source);
+    const QByteArray path = EncodeFileName(source);
     struct stat status {};
     if (::stat(path.constData(), &status) != 0) RaiseForErrno(source, errno);
     if (!IsFileOrFolder(status)) RaiseNotData(source);

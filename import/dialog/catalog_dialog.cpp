@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/failure.h"
+#include "import/catalog/file_name_bytes.h"
 #include "import/dialog/catalog_details_pane.h"
 #include "import/dialog/catalog_list_model.h"
 #include "import/dialog/catalog_places.h"
@@ -209,7 +210,7 @@ bool CatalogDialog::open(const Location& location) {
         return false;
     }
     location_ = location;
-    locationEdit_->setText(location.path);
+    showInLocation(location.path);
     details_->clear();
     showStatus({});
     updateButtons();
@@ -225,14 +226,14 @@ bool CatalogDialog::go(const Location& location) {
 
 void CatalogDialog::enterLocation() {
     completer_->popup()->hide();
-    const QString path = ResolveTypedPath(locationEdit_->text(), location_.path);
+    const QString path = typedPath();
     try {
         if (catalog::IsBrowsable(path)) {
             go({path, BrowsableKind(path)});
         } else if (ItemExists(path)) {
             pick(path);
         } else {
-            showStatus(tr("There is nothing at %1.").arg(path));
+            showStatus(tr("There is nothing at %1.").arg(catalog::ShownFileName(path)));
         }
     } catch (const Failure& failure) {
         showStatus(failure.description());
@@ -270,7 +271,7 @@ void CatalogDialog::selectionChanged() {
         return;
     }
     const QString path = model_->entry(*row).catalogPath;
-    locationEdit_->setText(path);
+    showInLocation(path);
     details_->showReading();
     detailsReader_->read(path);
 }
@@ -322,6 +323,19 @@ void CatalogDialog::pick(const QString& catalogPath) {
 }
 
 void CatalogDialog::showStatus(const QString& message) { status_->setText(message); }
+
+void CatalogDialog::showInLocation(const QString& catalogPath) {
+    shownPath_ = catalogPath;
+    locationEdit_->setText(catalog::ShownFileName(catalogPath));
+}
+
+QString CatalogDialog::typedPath() const {
+    const QString typed = locationEdit_->text();
+    // Unedited, the field stands for the path it was given: its U+FFFD
+    // cannot find a name that is not UTF-8 again.
+    if (!shownPath_.isEmpty() && typed == catalog::ShownFileName(shownPath_)) return shownPath_;
+    return ResolveTypedPath(typed, location_.path);
+}
 
 void CatalogDialog::updateButtons() {
     upButton_->setEnabled(ParentLocation(location_).has_value());

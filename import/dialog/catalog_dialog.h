@@ -68,12 +68,17 @@ class CatalogDialog : public QDialog {
     void select();
     void pick(const QString& catalogPath);
     void showStatus(const QString& message);
+    void showInLocation(const QString& catalogPath);
+    QString typedPath() const;
     void updateButtons();
     std::optional<int> selectedRow() const;
 
     Location location_;
     VisitHistory history_;
     std::optional<QString> picked_;
+    // The path the location field shows, which it may show with U+FFFD for
+    // bytes of names that are not UTF-8.
+    QString shownPath_;
     QLineEdit* locationEdit_;
     QToolButton* upButton_;
     QTreeView* list_;

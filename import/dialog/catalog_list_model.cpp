@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "import/catalog/file_name_bytes.h"
 #include "import/dialog/item_icons.h"
 
 namespace tarvik::import {
@@ -94,7 +95,7 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             switch (column) {
                 case NameColumn:
-                    return item.name;
+                    return catalog::ShownFileName(item.name);
                 case KindColumn:
                     return ItemTypeName(item.type);
                 case SizeColumn:
@@ -113,6 +114,7 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const {
             if (column == SizeColumn) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         case Qt::ToolTipRole:
+            return catalog::ShownFileName(item.catalogPath);
         case CatalogPathRole:
             return item.catalogPath;
         case KindRole:

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "import/catalog/file_name_bytes.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/extent_progress.h"
 #include "import/dialog/extent_read_job.h"
@@ -30,7 +31,7 @@ catalog::Pick CatalogDatasetReader::Identify(const QString& catalogPath) {
 }
 
 std::optional<catalog::DatasetExtent> CatalogDatasetReader::ReadExtent(const QString& catalogPath) {
-    ExtentProgress progress(owner_, catalogPath.section(u'/', -1));
+    ExtentProgress progress(owner_, catalog::ShownFileName(catalogPath.section(u'/', -1)));
     ExtentReadJob job([path = catalogPath](const catalog::Progress& report) {
         return catalog::ReadDatasetExtent(path, report);
     });

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "import/catalog/catalog_names.h"
+#include "import/catalog/file_name_bytes.h"
 
 namespace tarvik::import {
 namespace {
@@ -42,7 +43,7 @@ QString FolderOf(const Location& location) {
     if (location.kind == EntryKind::Folder) return location.path;
     // Up to the container's own file or folder, then its parent.
     QString path = location.path;
-    while (!IsRoot(path) && !QFileInfo::exists(path)) path = ParentPath(path);
+    while (!IsRoot(path) && !catalog::ExistsByName(path)) path = ParentPath(path);
     return IsRoot(path) ? path : ParentPath(path);
 }
 
@@ -57,14 +58,14 @@ QString ResolveTypedPath(const QString& typed, const QString& currentPath) {
 }
 
 EntryKind BrowsableKind(const QString& path) {
-    const QFileInfo info(path);
     // The name tells a file geodatabase: listing the parent folder to ask
     // costs more the more it holds.
-    if (info.isDir())
-        return IsRoot(path) ? EntryKind::Folder : catalog::KindOfFolderName(info.fileName());
+    if (catalog::IsFolderByName(path))
+        return IsRoot(path) ? EntryKind::Folder
+                            : catalog::KindOfFolderName(QFileInfo(path).fileName());
     // A file that opens is a multi-layer source; a path below one names a
     // feature dataset in it.
-    return info.exists() ? EntryKind::Container : EntryKind::FeatureDataset;
+    return catalog::ExistsByName(path) ? EntryKind::Container : EntryKind::FeatureDataset;
 }
 
 std::vector<Entry> ListLocation(const Location& location) {
@@ -73,7 +74,7 @@ std::vector<Entry> ListLocation(const Location& location) {
 }
 
 bool ItemExists(const QString& path) {
-    if (QFileInfo::exists(path)) return true;
+    if (catalog::ExistsByName(path)) return true;
     const QString parent = ParentPath(path);
     if (IsRoot(parent) || !catalog::IsBrowsable(parent)) return false;
     return Lists(ListLocation({parent, BrowsableKind(parent)}), path);
