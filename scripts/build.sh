@@ -12,7 +12,7 @@ case "$1" in run|test) ;; *) usage ;; esac
 packages=(
   g++ cmake make pkgconf
   qt6-base-dev libgl-dev
-  libgdal-dev gdal-bin
+  libgdal-dev gdal-bin libsimdjson-dev hyperfine
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core

@@ -74,6 +74,7 @@ class ExtentReader {
     PlanarBounds bounds_;
     std::size_t lastProgress_ = 0;
     long long features_ = 0;
+    bool inCollection_ = false;  // reading a FeatureCollection's features
 };
 
 bool ExtentReader::reportProgress(std::size_t offset) {
@@ -111,12 +112,14 @@ std::optional<GeoJsonExtentResult> ExtentReader::readObject(std::size_t begin, s
     if (error != simdjson::SUCCESS) return parseFailure(begin, nullptr, error);
     const std::string subject =
         featureIndex < 0 ? std::string("The geometry") : "Feature " + std::to_string(featureIndex);
+    const IntegerRange range =
+        featureIndex >= 0 && inCollection_ ? IntegerRange::Int64 : IntegerRange::JsonC;
     PlanarBounds bounds;
     GeometryReading reading = GeometryReading::Read;
     if (kind == Kind::Geometry) {
         simdjson::ondemand::value geometry;
         error = document.get_value().get(geometry);
-        if (error == simdjson::SUCCESS) reading = ReadGeometryBounds(geometry, bounds);
+        if (error == simdjson::SUCCESS) reading = ReadGeometryBounds(geometry, range, bounds);
     } else {
         simdjson::ondemand::object object;
         error = document.get_object().get(object);
@@ -130,7 +133,7 @@ std::optional<GeoJsonExtentResult> ExtentReader::readObject(std::size_t begin, s
             }
             if (key == "geometry") {
                 if (member.is_null()) continue;
-                reading = ReadGeometryBounds(member, bounds);
+                reading = ReadGeometryBounds(member, range, bounds);
                 if (reading != GeometryReading::Read) break;
             } else if (!SkipJsonValue(member)) {
                 reading = GeometryReading::InvalidJson;
@@ -214,7 +217,9 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
         at = scanner_.skipWhitespace(at + 1);
         std::size_t valueEnd = 0;
         if (rawKey == "features" && at < size_ && data_[at] == '[' && !featureFailure) {
+            inCollection_ = true;
             featureFailure = readFeatures(at, valueEnd);
+            inCollection_ = false;
             if (featureFailure && featureFailure->status == Status::Cancelled)
                 return featureFailure;
             if (featureFailure &&

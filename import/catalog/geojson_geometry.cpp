@@ -65,25 +65,38 @@ GeometryReading NumberFailure(value number) {
     return GeometryReading::InvalidJson;
 }
 
-// GDAL reads a number without fraction or exponent as a 64-bit integer,
-// clamped at its limits, so -0 is 0 and 2^63 + 1000 is 2^63 - 1 rounded.
-GeometryReading ReadOrdinate(value number, double& ordinate) {
+bool IsJsonInteger(std::string_view token) {
+    const std::size_t start = !token.empty() && token[0] == '-' ? 1 : 0;
+    const std::size_t end = std::min(token.find_first_of(" \t\r\n"), token.size());
+    if (end <= start || (token[start] == '0' && end - start > 1)) return false;
+    return std::all_of(token.begin() + start, token.begin() + end,
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// GDAL reads a number without fraction or exponent as an integer, so -0 is
+// 0, and beyond the integer's range it saturates.
+GeometryReading ReadOrdinate(value number, IntegerRange range, double& ordinate) {
     const std::string_view token = number.raw_json_token();
     if (token.find_first_of(".eE") == std::string_view::npos) {
+        if (!IsJsonInteger(token)) return GeometryReading::InvalidJson;
+        // Parsed here, as simdjson refuses integers beyond 64 bits; the
+        // array's iteration steps over the unconsumed value.
+        const char* const end = token.data() + token.find_first_of(" \t\r\n");
+        const char* const stop = end < token.data() ? token.data() + token.size() : end;
         std::int64_t integer = 0;
-        if (number.get_int64().get(integer) == simdjson::SUCCESS) {
+        std::uint64_t unsignedInteger = 0;
+        if (std::from_chars(token.data(), stop, integer).ec == std::errc{}) {
             ordinate = static_cast<double>(integer);
-            return GeometryReading::Read;
+        } else if (token[0] == '-') {
+            ordinate = static_cast<double>(std::numeric_limits<std::int64_t>::min());
+        } else if (range == IntegerRange::Int64) {
+            ordinate = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+        } else if (std::from_chars(token.data(), stop, unsignedInteger).ec == std::errc{}) {
+            ordinate = static_cast<double>(unsignedInteger);
+        } else {
+            ordinate = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
         }
-        const std::size_t digits = token.find_first_not_of("0123456789", token[0] == '-' ? 1 : 0);
-        if (digits == std::string_view::npos ||
-            token.find_first_not_of(" \t\r\n", digits) == std::string_view::npos) {
-            ordinate =
-                static_cast<double>(token[0] == '-' ? std::numeric_limits<std::int64_t>::min()
-                                                    : std::numeric_limits<std::int64_t>::max());
-            return GeometryReading::Read;
-        }
-        return GeometryReading::InvalidJson;
+        return GeometryReading::Read;
     }
     if (number.get_double().get(ordinate) != simdjson::SUCCESS) return NumberFailure(number);
     return GeometryReading::Read;
@@ -97,7 +110,8 @@ struct CoordinateWalk {
 
 // `level` counts the arrays around this one inside "coordinates". An array
 // whose first element is a number is a position; any other holds arrays.
-GeometryReading WalkCoordinates(value coordinates, CoordinateWalk& walk, int level) {
+GeometryReading WalkCoordinates(value coordinates, IntegerRange range, CoordinateWalk& walk,
+                                int level) {
     simdjson::ondemand::array array;
     if (coordinates.get_array().get(array) != simdjson::SUCCESS) {
         json_type type;
@@ -121,13 +135,13 @@ GeometryReading WalkCoordinates(value coordinates, CoordinateWalk& walk, int lev
         if (isPosition) {
             if (type != json_type::number) return GeometryReading::Unreadable;
             double ordinate = 0;
-            const GeometryReading number = ReadOrdinate(item, ordinate);
+            const GeometryReading number = ReadOrdinate(item, range, ordinate);
             if (number != GeometryReading::Read) return number;
             if (ordinates < 2) xy[ordinates] = ordinate;
             ++ordinates;
             continue;
         }
-        const GeometryReading reading = WalkCoordinates(item, walk, level + 1);
+        const GeometryReading reading = WalkCoordinates(item, range, walk, level + 1);
         if (reading != GeometryReading::Read) return reading;
     }
     if (!isPosition) return GeometryReading::Read;
@@ -138,7 +152,7 @@ GeometryReading WalkCoordinates(value coordinates, CoordinateWalk& walk, int lev
     return GeometryReading::Read;
 }
 
-GeometryReading ReadCollection(value geometries, PlanarBounds& bounds) {
+GeometryReading ReadCollection(value geometries, IntegerRange range, PlanarBounds& bounds) {
     simdjson::ondemand::array array;
     if (geometries.get_array().get(array) != simdjson::SUCCESS) {
         json_type type;
@@ -148,7 +162,7 @@ GeometryReading ReadCollection(value geometries, PlanarBounds& bounds) {
     for (auto element : array) {
         value member;
         if (element.get(member) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
-        const GeometryReading reading = ReadGeometryBounds(member, bounds);
+        const GeometryReading reading = ReadGeometryBounds(member, range, bounds);
         if (reading != GeometryReading::Read) return reading;
     }
     return GeometryReading::Read;
@@ -197,7 +211,7 @@ bool SkipJsonValue(value item) {
     return false;
 }
 
-GeometryReading ReadGeometryBounds(value geometry, PlanarBounds& bounds) {
+GeometryReading ReadGeometryBounds(value geometry, IntegerRange range, PlanarBounds& bounds) {
     simdjson::ondemand::object object;
     if (geometry.get_object().get(object) != simdjson::SUCCESS) {
         json_type type;
@@ -229,12 +243,12 @@ GeometryReading ReadGeometryBounds(value geometry, PlanarBounds& bounds) {
         } else if (key == "coordinates") {
             hasCoordinates = true;
             walk = CoordinateWalk{};
-            const GeometryReading reading = WalkCoordinates(member, walk, 0);
+            const GeometryReading reading = WalkCoordinates(member, range, walk, 0);
             if (reading != GeometryReading::Read) return reading;
         } else if (key == "geometries") {
             hasGeometries = true;
             collectionBounds = PlanarBounds{};
-            collectionReading = ReadCollection(member, collectionBounds);
+            collectionReading = ReadCollection(member, range, collectionBounds);
             if (collectionReading == GeometryReading::InvalidJson) return collectionReading;
         } else if (!SkipJsonValue(member)) {
             return GeometryReading::InvalidJson;

@@ -36,10 +36,16 @@ enum class GeometryReading {
     InvalidJson,  // the text itself is broken
 };
 
+// How GDAL stores a number without fraction or exponent: its streaming
+// parser (for a FeatureCollection) saturates at the int64 limits; json-c
+// (for everything else) also takes the uint64 range before saturating.
+enum class IntegerRange { Int64, JsonC };
+
 // Reads a GeoJSON geometry object (GeometryCollection included) and adds
 // its positions to `bounds`; members other than type, coordinates and
 // geometries are read and ignored. Type names match whatever their case.
-GeometryReading ReadGeometryBounds(simdjson::ondemand::value geometry, PlanarBounds& bounds);
+GeometryReading ReadGeometryBounds(simdjson::ondemand::value geometry, IntegerRange range,
+                                   PlanarBounds& bounds);
 
 // Reads a value of any kind and discards it, so that broken text anywhere in
 // a feature is refused. Numbers are judged as GDAL does: any run of number
