@@ -23,6 +23,7 @@ enum class Control {
     txtMinY,
     cmbAccuracy,
     cmdAccuracy,
+    cmdFinestFit,
     lblBuffer,
     rbtNone,
     rbtIsotropic,

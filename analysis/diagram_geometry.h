@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "window_units.h"
+
 namespace tarvik {
 
 struct AnalysisState;
@@ -9,8 +11,7 @@ class Controls;
 
 // Picture1's inner drawing surface in twips; it stands for the square of
 // 2^31 x 2^31 storage units.
-inline constexpr double kDiagramSide = 4290;
-inline constexpr double kDiagramCentre = 2145;
+inline constexpr double kDiagramSide = kDiagramSideTwips;
 
 // A rectangle on the diagram in twips: the top-left corner may sit on a half
 // twip, the size is whole and may be negative (a minimum above its maximum).

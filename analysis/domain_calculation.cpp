@@ -20,7 +20,17 @@ double DomainBound(double min, double max, double halfDomain, bool upper, const 
 
 }  // namespace
 
-void CalculateDomain(AnalysisState& state, Controls& controls) {
+bool ExtentFitsDomain(const AnalysisState& state, double precision) {
+    const double widthX = Checked(state.dblMaxX - state.dblMinX, "the extent's width");
+    const double capacityX = CheckedDivide(kFullSpan, precision, "the domain's capacity");
+    const bool fitsX = capacityX >= widthX;
+    const double widthY = Checked(state.dblMaxY - state.dblMinY, "the extent's height");
+    const double capacityY = CheckedDivide(kFullSpan, precision, "the domain's capacity");
+    const bool fitsY = capacityY >= widthY;
+    return fitsX && fitsY;
+}
+
+DomainBoundTexts CalculateDomain(AnalysisState& state, Controls& controls) {
     // Assigned before the check, so that a fault leaves the faulty result.
     state.dblPrecision = 1 / state.dblAccuracy;
     Checked(state.dblPrecision, "the precision (1 / accuracy)");
@@ -28,30 +38,29 @@ void CalculateDomain(AnalysisState& state, Controls& controls) {
     controls.setCaption(Control::lblPrecision, NumberToText(precision));
 
     const double halfDomain = CheckedDivide(kHalfSpan, precision, "the domain (2^30 / precision)");
-    controls.setCaption(Control::lblMinXDomain,
-                        NumberToText(DomainBound(state.dblMinX, state.dblMaxX, halfDomain, false,
-                                                 "the domain's minimum X")));
-    controls.setCaption(Control::lblMinYDomain,
-                        NumberToText(DomainBound(state.dblMinY, state.dblMaxY, halfDomain, false,
-                                                 "the domain's minimum Y")));
-    controls.setCaption(Control::lblMaxXDomain,
-                        NumberToText(DomainBound(state.dblMinX, state.dblMaxX, halfDomain, true,
-                                                 "the domain's maximum X")));
-    controls.setCaption(Control::lblMaxYDomain,
-                        NumberToText(DomainBound(state.dblMinY, state.dblMaxY, halfDomain, true,
-                                                 "the domain's maximum Y")));
+    // Each label is written as soon as its bound is known, so that a fault
+    // in a later bound leaves the earlier labels written.
+    DomainBoundTexts bounds;
+    const auto writeBound = [&](Control label, QString& text, double min, double max, bool upper,
+                                const char* step) {
+        text = NumberToText(DomainBound(min, max, halfDomain, upper, step));
+        controls.setCaption(label, text);
+    };
+    writeBound(Control::lblMinXDomain, bounds.minX, state.dblMinX, state.dblMaxX, false,
+               "the domain's minimum X");
+    writeBound(Control::lblMinYDomain, bounds.minY, state.dblMinY, state.dblMaxY, false,
+               "the domain's minimum Y");
+    writeBound(Control::lblMaxXDomain, bounds.maxX, state.dblMinX, state.dblMaxX, true,
+               "the domain's maximum X");
+    writeBound(Control::lblMaxYDomain, bounds.maxY, state.dblMinY, state.dblMaxY, true,
+               "the domain's maximum Y");
 
-    const double widthX = Checked(state.dblMaxX - state.dblMinX, "the extent's width");
-    const double capacityX = CheckedDivide(kFullSpan, precision, "the domain's capacity");
-    const bool fitsX = capacityX >= widthX;
-    const double widthY = Checked(state.dblMaxY - state.dblMinY, "the extent's height");
-    const double capacityY = CheckedDivide(kFullSpan, precision, "the domain's capacity");
-    const bool fitsY = capacityY >= widthY;
-    if (fitsX && fitsY) return;
+    if (ExtentFitsDomain(state, precision)) return bounds;
 
     controls.setVisible(Control::lblWarning, true);
     controls.setEnabled(Control::cmdSave, false);
     controls.setCaption(Control::lblWarning, kWarningText);
+    return bounds;
 }
 
 }  // namespace tarvik

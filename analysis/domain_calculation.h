@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace tarvik {
 
 struct AnalysisState;
@@ -9,10 +11,23 @@ class Controls;
 inline constexpr double kHalfSpan = 1073741824.0;  // 2^30
 inline constexpr double kFullSpan = 2147483648.0;  // 2^31
 
+// The four bound texts as written into the domain labels.
+struct DomainBoundTexts {
+    QString minX;
+    QString maxX;
+    QString minY;
+    QString maxY;
+};
+
+// The capacity rule: the extent in the state fits when the domain holds its
+// width and its height at this precision (2^31 / precision on each axis).
+bool ExtentFitsDomain(const AnalysisState& state, double precision);
+
 // Sets the precision, writes the precision and the four domain bounds into
 // their labels and, when the extent is wider than the domain on either axis,
-// shows the warning and disables Save. Stops at the first arithmetic fault,
-// leaving what it wrote so far.
-void CalculateDomain(AnalysisState& state, Controls& controls);
+// shows the warning and disables Save. Returns the bound texts it wrote, for
+// the report. Stops at the first arithmetic fault, leaving what it wrote so
+// far.
+DomainBoundTexts CalculateDomain(AnalysisState& state, Controls& controls);
 
 }  // namespace tarvik

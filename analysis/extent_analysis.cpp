@@ -35,16 +35,22 @@ void Widen(double& field, double delta, const char* step) {
 
 }  // namespace
 
-void cmdApply_Click(AnalysisState& state, Controls& controls) {
+bool cmdApply_Click(AnalysisState& state, Controls& controls) {
     controls.setVisible(Control::lblWarning, false);
     controls.setEnabled(Control::cmdSave, true);
     controls.clearPicture();
     state.strAnalysis = ReportHeader(state.varSources);
     state.blnExtentLoaded = false;
-    AnalyzeExtent(state, controls);
+    return AnalyzeExtent(state, controls);
 }
 
-void AnalyzeExtent(AnalysisState& state, Controls& controls) {
+void RunApply(AnalysisState& state, Controls& controls, ApplyRecord& record) {
+    // A fault inside Apply leaves the record cleared.
+    record.ranToEnd = false;
+    record.ranToEnd = cmdApply_Click(state, controls);
+}
+
+bool ReadExtent(AnalysisState& state, Controls& controls) {
     struct Input {
         Control control;
         double AnalysisState::*field;
@@ -55,25 +61,22 @@ void AnalyzeExtent(AnalysisState& state, Controls& controls) {
         {Control::txtMinY, &AnalysisState::dblMinY, QStringLiteral("Mininum Y")},
         {Control::txtMaxX, &AnalysisState::dblMaxX, QStringLiteral("Maximum X")},
         {Control::txtMaxY, &AnalysisState::dblMaxY, QStringLiteral("Maximum Y")},
-        {Control::cmbAccuracy, &AnalysisState::dblAccuracy, QStringLiteral("Accuracy")},
     };
     for (const Input& input : extentInputs) {
         const std::optional<double> value = ReadInput(controls, input.control, input.title);
-        if (!value) return;
+        if (!value) return false;
         state.*input.field = *value;
     }
-    if (!(state.dblAccuracy > 0)) {
-        controls.messageBox(QStringLiteral("Accuracy must be larger than zero"),
-                            QStringLiteral("Accuracy"), MessageButtons::Ok, MessageIcon::None);
-        return;
-    }
+    return true;
+}
 
+bool ApplyBuffer(AnalysisState& state, Controls& controls) {
     const bool isotropic = controls.isSelected(Control::rbtIsotropic);
     const bool anisotropic = controls.isSelected(Control::rbtAnisotropic);
     if (isotropic) {
         const std::optional<double> buffer =
             ReadInput(controls, Control::txtIBuffer, QStringLiteral("Isotropic Buffer"));
-        if (!buffer) return;
+        if (!buffer) return false;
         Widen(state.dblMaxX, +*buffer, "the buffered maximum X");
         Widen(state.dblMaxY, +*buffer, "the buffered maximum Y");
         Widen(state.dblMinX, -*buffer, "the buffered minimum X");
@@ -100,11 +103,28 @@ void AnalyzeExtent(AnalysisState& state, Controls& controls) {
         };
         for (const Side& side : sides) {
             const std::optional<double> buffer = ReadInput(controls, side.control, side.title);
-            if (!buffer) return;
+            if (!buffer) return false;
             Widen(state.*side.field, side.sign * *buffer, side.step);
         }
     }
+    return true;
+}
 
+bool AnalyzeExtent(AnalysisState& state, Controls& controls) {
+    if (!ReadExtent(state, controls)) return false;
+    const std::optional<double> accuracy =
+        ReadInput(controls, Control::cmbAccuracy, QStringLiteral("Accuracy"));
+    if (!accuracy) return false;
+    state.dblAccuracy = *accuracy;
+    if (!(state.dblAccuracy > 0)) {
+        controls.messageBox(QStringLiteral("Accuracy must be larger than zero"),
+                            QStringLiteral("Accuracy"), MessageButtons::Ok, MessageIcon::None);
+        return false;
+    }
+    if (!ApplyBuffer(state, controls)) return false;
+
+    const bool isotropic = controls.isSelected(Control::rbtIsotropic);
+    const bool anisotropic = controls.isSelected(Control::rbtAnisotropic);
     state.strAnalysis +=
         ReportExtentSection(state.dblMinX, state.dblMaxX, state.dblMinY, state.dblMaxY);
     if (isotropic) state.strAnalysis += ReportIsotropicSection(controls.text(Control::txtIBuffer));
@@ -113,12 +133,11 @@ void AnalyzeExtent(AnalysisState& state, Controls& controls) {
             controls.text(Control::txtNBuffer), controls.text(Control::txtEBuffer),
             controls.text(Control::txtSBuffer), controls.text(Control::txtWBuffer));
     }
-    CalculateDomain(state, controls);
-    state.strAnalysis += ReportDomainSection(
-        controls.caption(Control::lblMinXDomain), controls.caption(Control::lblMaxXDomain),
-        controls.caption(Control::lblMinYDomain), controls.caption(Control::lblMaxYDomain));
+    const DomainBoundTexts bounds = CalculateDomain(state, controls);
+    state.strAnalysis += ReportDomainSection(bounds.minX, bounds.maxX, bounds.minY, bounds.maxY);
     state.strAnalysis += ReportPrecisionSection(state.dblPrecision, state.dblAccuracy);
     DrawExtent(state, controls);
+    return true;
 }
 
 }  // namespace tarvik

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "analysis/failure_numbers.h"
+
 namespace tarvik {
 
 // The one error type of the program. A failure ends the running procedure
@@ -24,16 +26,6 @@ class Failure : public std::exception {
     QString description_;
     std::string what_;
 };
-
-namespace failure_number {
-inline constexpr std::int32_t kOverflow = 6;
-inline constexpr std::int32_t kDivisionByZero = 11;
-inline constexpr std::int32_t kTypeMismatch = 13;
-inline constexpr std::int32_t kInvalidOperation = 5;
-inline constexpr std::int32_t kFileError = 75;
-// Raised by the import when a picked dataset has no spatial extent.
-inline constexpr std::int32_t kExceptionOnDataset = static_cast<std::int32_t>(0x80040001u);
-}  // namespace failure_number
 
 [[noreturn]] void raiseExceptionOnDataset();
 

@@ -30,6 +30,15 @@ inline constexpr Placeholder kPlaceholders[] = {
     {Control::txtSBuffer, "Buffer extent to the South"},
 };
 
+// The control's placeholder as UTF-8, for tables built at compile time; an
+// empty text for a control that has none.
+constexpr const char* PlaceholderOf(Control control) {
+    for (const Placeholder& placeholder : kPlaceholders) {
+        if (placeholder.control == control) return placeholder.text;
+    }
+    return "";
+}
+
 // The control's placeholder; nothing for a control that has none.
 std::optional<QString> PlaceholderText(Control control);
 

@@ -1,9 +1,13 @@
 #include <QApplication>
 
+#include "output/file_size_signal.h"
 #include "window/frm_tarvik.h"
 
 int main(int argc, char* argv[]) {
+    tarvik::IgnoreFileSizeSignal();
     QApplication application(argc, argv);
+    // The dock matches the window to the desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tarvik.Tarvik"));
     tarvik::FrmTarvik window;
     window.Form_Load();
     window.show();

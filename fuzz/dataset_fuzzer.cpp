@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "analysis/failure.h"
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ std::optional<QString> Unpack(const QByteArray& input) {
     return dataset;
 }
 
-void CheckEnvelope(const std::optional<Envelope>& envelope) {
+void CheckEnvelope(const std::optional<Extent>& envelope) {
     if (!envelope) return;
     for (double value : {envelope->minX, envelope->minY, envelope->maxX, envelope->maxY}) {
         if (!std::isfinite(value)) std::abort();
@@ -103,7 +103,7 @@ void Exercise(const QString& path) {
     } catch (const tarvik::Failure&) {
     }
     try {
-        CheckEnvelope(ReadEnvelope(path, keepGoing));
+        CheckEnvelope(ReadExtent(path, keepGoing));
     } catch (const tarvik::Failure&) {
     }
     try {
@@ -114,7 +114,7 @@ void Exercise(const QString& path) {
         if (!IsBrowsable(path)) return;
         for (const Entry& entry : ListContainer(path)) {
             try {
-                CheckEnvelope(ReadEnvelope(entry.catalogPath, keepGoing));
+                CheckEnvelope(ReadExtent(entry.catalogPath, keepGoing));
             } catch (const tarvik::Failure&) {
             }
         }

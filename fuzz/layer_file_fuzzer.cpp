@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "import/layer_file.h"
+#include "import/catalog/layer_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray document =

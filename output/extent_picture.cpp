@@ -21,8 +21,9 @@ struct PixelSpan {
 };
 
 PixelSpan CoveredPixels(double start, std::int32_t length) {
-    const double from = std::min(start, start + length) / kTwipsPerPixel;
-    const double to = std::max(start, start + length) / kTwipsPerPixel;
+    constexpr double twipsPerPixel = kTwipsPerPixel;
+    const double from = std::min(start, start + length) / twipsPerPixel;
+    const double to = std::max(start, start + length) / twipsPerPixel;
     const int first = static_cast<int>(std::floor(from));
     return {first, std::max(first, static_cast<int>(std::ceil(to)) - 1)};
 }

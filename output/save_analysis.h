@@ -11,8 +11,9 @@ namespace tarvik {
 // record is on disk, shows an error box when it is not.
 void cmdSave_Click(const AnalysisState& state, Controls& controls);
 
-// Appends the report and one CR LF, in UTF-8, to the file as one record.
-// On failure the file is left as it was and a file-error Failure is raised.
+// Appends the report and one CR LF, in UTF-8, to the file as one record,
+// and confirms once it is on the disk. On failure a file-error Failure says
+// why and what of the record, if anything, stays in the file.
 void WriteAnalysis(const QString& fileName, const QString& report, Controls& controls);
 
 }  // namespace tarvik

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Tarvik (installs only the missing Debian
 # packages), builds it in ./build, then starts the window (run) or runs the
-# whole test suite through CTest (test).
+# whole test suite through CTest (test). TARVIK_WERROR=ON in the environment
+# makes every compiler warning an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,15 +10,21 @@ usage() { echo "usage: scripts/build.sh run|test" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 case "$1" in run|test) ;; *) usage ;; esac
 
+# What building and running the window needs, then what the tests add.
 packages=(
   g++ cmake make pkgconf
-  qt6-base-dev libgl-dev
-  libgdal-dev gdal-bin libsimdjson-dev hyperfine
-  googletest libgtest-dev libgmock-dev
-  clang libclang-rt-14-dev
+  qt6-base-dev qt6-qpa-plugins qt6-svg-dev libqt6svg6 libgl-dev
+  libgdal-dev libsimdjson-dev
   fonts-dejavu-core
-  desktop-file-utils appstream dpkg-dev
 )
+if [ "$1" = test ]; then
+  packages+=(
+    googletest libgtest-dev libgmock-dev
+    gdal-bin hyperfine
+    clang libclang-rt-14-dev clang-format
+    desktop-file-utils appstream dpkg-dev
+  )
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -32,10 +39,14 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+testing=OFF
+[ "$1" = test ] && testing=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING="$testing" \
+  -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}"
 cmake --build build -j"$jobs"
 
 if [ "$1" = run ]; then
   exec build/bin/tarvik
 fi
-ctest --test-dir build --output-on-failure -j"$jobs"
+# Every test has its own timeout; this one only catches a test that lacks it.
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300

@@ -1,5 +1,7 @@
 #include "control_layout.h"
 
+#include "analysis/placeholders.h"
+
 namespace tarvik {
 namespace {
 
@@ -17,21 +19,23 @@ constexpr ControlLayout kLayout[] = {
     {Control::cmdAdd, Button, "Add", 4080, 240, 1335, 375, 36, "Add another feature class", B::Default, F::Default, kPlain},
     {Control::cmdWhyAdd, Button, "Why Add?", 4080, 720, 1335, 255, 37, "When would I use the Add button?", B::Default, F::Default, kPlain},
     {Control::lblor, Label, "... or fill it in yourself:", 1320, 720, 2175, 255, 23, nullptr, B::Blue, F::White, kHeading},
-    {Control::txtMaxY, TextBox, "Maximum Y Value", 1680, 1080, 2175, 285, 5, nullptr, B::Default, F::Default, kPlain},
-    {Control::txtMinX, TextBox, "Minimum X Value", 120, 1560, 2175, 285, 2, nullptr, B::Default, F::Default, kPlain},
-    {Control::txtMaxX, TextBox, "Maximum X Value", 3360, 1560, 2175, 285, 3, nullptr, B::Default, F::Default, kPlain},
-    {Control::txtMinY, TextBox, "Minimum Y Value", 1680, 2040, 2175, 285, 4, nullptr, B::Default, F::Default, kPlain},
-    {Control::cmbAccuracy, ComboBox, "Accuracy Value", 1680, 2725, 2175, 315, 40, nullptr, B::Default, F::Default, kPlain},
+    {Control::txtMaxY, TextBox, PlaceholderOf(Control::txtMaxY), 1680, 1080, 2175, 285, 5, nullptr, B::Default, F::Default, kPlain},
+    {Control::txtMinX, TextBox, PlaceholderOf(Control::txtMinX), 120, 1560, 2175, 285, 2, nullptr, B::Default, F::Default, kPlain},
+    {Control::txtMaxX, TextBox, PlaceholderOf(Control::txtMaxX), 3360, 1560, 2175, 285, 3, nullptr, B::Default, F::Default, kPlain},
+    {Control::txtMinY, TextBox, PlaceholderOf(Control::txtMinY), 1680, 2040, 2175, 285, 4, nullptr, B::Default, F::Default, kPlain},
+    {Control::cmbAccuracy, ComboBox, PlaceholderOf(Control::cmbAccuracy), 1680, 2725, 2175, 315, 40, nullptr, B::Default, F::Default, kPlain},
     {Control::cmdAccuracy, Button, "Accuracy?", 4080, 2760, 1095, 255, 35, "What is the accuracy value?", B::Default, F::Default, kPlain},
+    // Shares Accuracy?'s tab index and follows it by its place in this table.
+    {Control::cmdFinestFit, Button, "Finest Fit", 5280, 2760, 1095, 255, 35, "Use the finest accuracy that fits the extent", B::Default, F::Default, kPlain},
     {Control::lblBuffer, Label, "Buffer:", 6240, 240, 855, 255, 24, nullptr, B::Transparent, F::White, kHeading},
     {Control::rbtNone, OptionButton, "None", 7320, 240, 1695, 195, 6, nullptr, B::Blue, F::White, kSelected},
     {Control::rbtIsotropic, OptionButton, "Isotropic", 7320, 480, 1695, 195, 7, nullptr, B::Blue, F::White, kPlain},
     {Control::rbtAnisotropic, OptionButton, "Anisotropic", 7320, 720, 1695, 195, 8, nullptr, B::Blue, F::White, kPlain},
-    {Control::txtNBuffer, TextBox, "Buffer extent to the North", 7680, 1080, 2175, 285, 13, nullptr, B::Default, F::Default, kHidden},
-    {Control::txtWBuffer, TextBox, "Buffer extent to the West", 6120, 1560, 2175, 285, 10, nullptr, B::Default, F::Default, kHidden},
-    {Control::txtIBuffer, TextBox, "Buffer extent in distance units", 7680, 1560, 2175, 285, 9, nullptr, B::Default, F::Default, kHidden},
-    {Control::txtEBuffer, TextBox, "Buffer extent to the East", 9360, 1560, 2175, 285, 11, nullptr, B::Default, F::Default, kHidden},
-    {Control::txtSBuffer, TextBox, "Buffer extent to the South", 7680, 2040, 2175, 285, 12, nullptr, B::Default, F::Default, kHidden},
+    {Control::txtNBuffer, TextBox, PlaceholderOf(Control::txtNBuffer), 7680, 1080, 2175, 285, 13, nullptr, B::Default, F::Default, kHidden},
+    {Control::txtWBuffer, TextBox, PlaceholderOf(Control::txtWBuffer), 6120, 1560, 2175, 285, 10, nullptr, B::Default, F::Default, kHidden},
+    {Control::txtIBuffer, TextBox, PlaceholderOf(Control::txtIBuffer), 7680, 1560, 2175, 285, 9, nullptr, B::Default, F::Default, kHidden},
+    {Control::txtEBuffer, TextBox, PlaceholderOf(Control::txtEBuffer), 9360, 1560, 2175, 285, 11, nullptr, B::Default, F::Default, kHidden},
+    {Control::txtSBuffer, TextBox, PlaceholderOf(Control::txtSBuffer), 7680, 2040, 2175, 285, 12, nullptr, B::Default, F::Default, kHidden},
     {Control::cmdApply, Button, "Apply", 5160, 3360, 1215, 375, 14, "Calculate the Domain extent and precision", B::Default, F::Default, kPlain},
     {Control::lblInput, Label, "Input", 120, 3600, 855, 255, 38, nullptr, B::Transparent, F::White, kHeading},
     {Control::lblWarning, Label, "", 2880, 3840, 8655, 255, 22, nullptr, B::White, F::Red, kHeading | kCentred | kHidden},
@@ -47,7 +51,7 @@ constexpr ControlLayout kLayout[] = {
     {Control::lblMinYDomain, Label, "", 2040, 6720, 2775, 255, 28, nullptr, B::Navy, F::White, kHeading},
     {Control::lblPrec, Label, "Precision", 240, 7200, 1095, 255, 33, nullptr, B::Navy, F::White, kHeading},
     {Control::lblPrecision, Label, "", 240, 7680, 2655, 255, 34, nullptr, B::Navy, F::White, kHeading},
-    {Control::Picture1, Picture, "", 6720, 4200, 4350, 4350, 0, nullptr, B::White, F::Default, kPlain},
+    {Control::Picture1, Picture, "", kPictureLeftTwips, kPictureTopTwips, kPictureBoxTwips, kPictureBoxTwips, 0, nullptr, B::White, F::Default, kPlain},
     {Control::lbly, Label, "2^31", 6240, 4200, 375, 255, 20, nullptr, B::Navy, F::White, kPlain},
     {Control::lblx, Label, "2^31", 11040, 8520, 375, 255, 19, nullptr, B::Navy, F::White, kPlain},
     {Control::lblzz, Label, "2^0,2^0", 6120, 8520, 615, 255, 18, nullptr, B::Navy, F::White, kPlain},

@@ -3,16 +3,11 @@
 #include <span>
 
 #include "analysis/controls.h"
+#include "analysis/window_units.h"
 
 namespace tarvik {
 
-// Positions and sizes are in twips, 15 to a pixel at 96 dots per inch.
-inline constexpr int kTwipsPerPixel = 15;
-inline constexpr int kClientWidthTwips = 11625;
-inline constexpr int kClientHeightTwips = 9045;
-
-// Nearest pixel at 96 DPI; a few positions are not whole pixels.
-constexpr int TwipsToPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+// Positions and sizes are in twips (analysis/window_units.h).
 
 enum class ControlKind { FilledRectangle, Label, Button, TextBox, ComboBox, OptionButton, Picture };
 
@@ -38,7 +33,8 @@ struct ControlLayout {
     int top;
     int width;
     int height;
-    int tabIndex;         // place in the tab order; labels have one but never take the focus
+    int tabIndex;  // place in the tab order, ties in table order; labels have one but never take
+                   // the focus
     const char* toolTip;  // buttons only, else nullptr
     Background background;
     Foreground foreground;

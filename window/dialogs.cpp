@@ -1,7 +1,9 @@
 #include "dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace tarvik {
 namespace {
@@ -43,6 +45,19 @@ std::optional<QString> QtDialogs::saveFileName(QWidget* owner, const QString& fi
     const QString fileName = QFileDialog::getSaveFileName(
         owner, QString(), QString(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
     if (fileName.isEmpty()) return std::nullopt;
+    return fileName;
+}
+
+std::optional<QString> QtDialogs::imageFileName(QWidget* owner, const QString& filters) {
+    QString chosenFilter;
+    QString fileName =
+        QFileDialog::getSaveFileName(owner, QString(), QString(), filters, &chosenFilter);
+    if (fileName.isEmpty()) return std::nullopt;
+    if (QFileInfo(fileName).suffix().isEmpty()) {
+        const QRegularExpressionMatch suffix =
+            QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(chosenFilter);
+        if (suffix.hasMatch()) fileName += QLatin1Char('.') + suffix.captured(1);
+    }
     return fileName;
 }
 

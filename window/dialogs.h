@@ -18,6 +18,11 @@ class Dialogs {
                                      MessageButtons buttons, MessageIcon icon) = 0;
     // The chosen file name, or nothing when the user cancelled.
     virtual std::optional<QString> saveFileName(QWidget* owner, const QString& filter) = 0;
+    // A file to write a new image to, with one or more filters separated by
+    // ";;". Unless a seam says otherwise, it is asked like any saved file.
+    virtual std::optional<QString> imageFileName(QWidget* owner, const QString& filters) {
+        return saveFileName(owner, filters);
+    }
 };
 
 // QMessageBox and QFileDialog, modal over the owner.
@@ -26,6 +31,9 @@ class QtDialogs : public Dialogs {
     MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& title,
                              MessageButtons buttons, MessageIcon icon) override;
     std::optional<QString> saveFileName(QWidget* owner, const QString& filter) override;
+    // Asks before replacing a file; a name without a suffix gets the one of
+    // the chosen filter.
+    std::optional<QString> imageFileName(QWidget* owner, const QString& filters) override;
 };
 
 // A window title has one line: CR LF between two sentences becomes a blank.

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "analysis/accuracy_list.h"
 #include "analysis/placeholders.h"
 #include "analysis/report_text.h"
 
@@ -21,7 +22,7 @@ void ShowMessage(Controls& controls, const QString& text, const QString& title) 
 void Form_Load(AnalysisState& state, Controls& controls) {
     state.varSources = kUnknownSources;
     state.blnExtentLoaded = false;
-    for (const char* accuracy : {"1", "0.1", "0.01", "0.001", "0.0001", "0.00001", "0.000001"}) {
+    for (const char* accuracy : kAccuracyList) {
         controls.addItem(Control::cmbAccuracy, QString::fromLatin1(accuracy));
     }
 }

@@ -1,10 +1,17 @@
 #include "frm_tarvik.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,68 +20,23 @@
 #include <stdexcept>
 #include <vector>
 
+#include "accessible_texts.h"
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
+#include "analysis/finest_fit.h"
+#include "analysis/layer_options.h"
 #include "control_layout.h"
+#include "control_palettes.h"
 #include "dialogs.h"
 #include "form_handlers.h"
-#include "import/import_module.h"
+#include "import/dialog/import_module.h"
 #include "import_module_loader.h"
+#include "output/diagram_export.h"
 #include "output/save_analysis.h"
 #include "picture_box.h"
 
 namespace tarvik {
 namespace {
-
-const QColor kNavy(0, 0, 64);
-const QColor kBlue(0, 0, 192);
-const QColor kWhite(255, 255, 255);
-const QColor kRed(192, 0, 0);
-
-std::optional<QColor> BackgroundColour(Background background) {
-    switch (background) {
-        case Background::Navy:
-            return kNavy;
-        case Background::Blue:
-            return kBlue;
-        case Background::White:
-            return kWhite;
-        case Background::Default:
-        case Background::Transparent:
-            break;
-    }
-    return std::nullopt;
-}
-
-std::optional<QColor> ForegroundColour(Foreground foreground) {
-    switch (foreground) {
-        case Foreground::White:
-            return kWhite;
-        case Foreground::Red:
-            return kRed;
-        case Foreground::Default:
-            break;
-    }
-    return std::nullopt;
-}
-
-// Buttons paint with the button roles, labels with the window roles; each
-// control gets its colours in the roles it paints with.
-void ApplyColours(QWidget* widget, Background background, Foreground foreground) {
-    QPalette palette = widget->palette();
-    if (const auto colour = BackgroundColour(background)) {
-        palette.setColor(QPalette::Window, *colour);
-        palette.setColor(widget->backgroundRole(), *colour);
-    }
-    if (const auto colour = ForegroundColour(foreground)) {
-        palette.setColor(QPalette::WindowText, *colour);
-        palette.setColor(widget->foregroundRole(), *colour);
-    }
-    widget->setPalette(palette);
-    if (background != Background::Default) {
-        widget->setAutoFillBackground(background != Background::Transparent);
-    }
-}
 
 // Stand-ins for the narrow faces the layout was drawn with: the default
 // family, condensed so that the captions fit their controls.
@@ -134,6 +96,7 @@ void FrmTarvik::runHandler(Handler&& handler) {
         messageBox(QString::fromLocal8Bit(error.what()), QStringLiteral("Tarvik"),
                    MessageButtons::Ok, MessageIcon::Error);
     }
+    enableOutputMenu();
 }
 
 FrmTarvik::FrmTarvik(std::unique_ptr<Dialogs> dialogs,
@@ -143,11 +106,9 @@ FrmTarvik::FrmTarvik(std::unique_ptr<Dialogs> dialogs,
                                  : std::make_unique<ImportModuleLoader>()) {
     setObjectName(QStringLiteral("frmTarvik"));
     setWindowTitle(QStringLiteral("Tarvik"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.tarvik.Tarvik.svg")));
     resize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kNavy);
-    palette.setColor(QPalette::WindowText, kWhite);
-    setPalette(palette);
+    setPalette(WindowPalette());
     setAutoFillBackground(true);
     setFont(OrdinaryFont(QApplication::font()));
 
@@ -160,9 +121,11 @@ FrmTarvik::FrmTarvik(std::unique_ptr<Dialogs> dialogs,
         if (layout.has(look::kHeading)) control->setFont(HeadingFont(control->font()));
         if (layout.toolTip) control->setToolTip(QString::fromUtf8(layout.toolTip));
         if (layout.has(look::kHidden)) control->hide();
+        ApplyAccessibleTexts(control, layout.control);
         widgets_[layout.control] = control;
     }
     arrangeStackingAndTabOrder();
+    createOutputMenu();
     connectHandlers();
 }
 
@@ -172,6 +135,15 @@ FrmTarvik::~FrmTarvik() {
     for (const auto& [input, control] : inputs_) input->removeEventFilter(this);
 }
 
+void FrmTarvik::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (importPreloadQueued_) return;
+    importPreloadQueued_ = true;
+    // Queued behind the first frame, so that loading GDAL never delays it.
+    QMetaObject::invokeMethod(
+        this, [this] { importLoader_->startPreload(); }, Qt::QueuedConnection);
+}
+
 QWidget* FrmTarvik::createControl(const ControlLayout& layout) {
     const QString text = QString::fromUtf8(layout.text);
     switch (layout.kind) {
@@ -179,9 +151,6 @@ QWidget* FrmTarvik::createControl(const ControlLayout& layout) {
             auto* shape = new QFrame(this);
             shape->setFrameStyle(QFrame::Box | QFrame::Plain);
             shape->setLineWidth(1);
-            QPalette palette = shape->palette();
-            palette.setColor(QPalette::WindowText, Qt::black);
-            shape->setPalette(palette);
             return shape;
         }
         case ControlKind::Label: {
@@ -239,7 +208,7 @@ void FrmTarvik::arrangeStackingAndTabOrder() {
     }
     widgets_.at(Control::shpInput)->lower();
 
-    std::sort(
+    std::stable_sort(
         focusOrder.begin(), focusOrder.end(),
         [](const ControlLayout* a, const ControlLayout* b) { return a->tabIndex < b->tabIndex; });
     for (std::size_t i = 1; i < focusOrder.size(); ++i) {
@@ -259,8 +228,12 @@ void FrmTarvik::connectHandlers() {
     onClick(Control::cmdAdd, [this] { importLoader_->module().cmdAdd_Click(state_, *this, this); });
     onClick(Control::cmdWhyAdd, [this] { cmdWhyAdd_Click(*this); });
     onClick(Control::cmdAccuracy, [this] { cmdAccuracy_Click(*this); });
-    onClick(Control::cmdApply, [this] { cmdApply_Click(state_, *this); });
-    onClick(Control::cmdClearAll, [this] { cmdClearAll_Click(state_, *this); });
+    onClick(Control::cmdFinestFit, [this] { cmdFinestFit_Click(state_, *this, applyRecord_); });
+    onClick(Control::cmdApply, [this] { RunApply(state_, *this, applyRecord_); });
+    onClick(Control::cmdClearAll, [this] {
+        applyRecord_ = {};
+        cmdClearAll_Click(state_, *this);
+    });
     onClick(Control::cmdSave, [this] { cmdSave_Click(state_, *this); });
     onClick(Control::cmdExit, [this] { cmdExit_Click(*this); });
 
@@ -274,10 +247,74 @@ void FrmTarvik::connectHandlers() {
     onSelected(Control::rbtAnisotropic, &rbtAnisotropic_Click);
 }
 
+void FrmTarvik::createOutputMenu() {
+    const auto addEntry = [this](const QString& text, auto handler) {
+        auto* action = new QAction(text, this);
+        connect(action, &QAction::triggered, this, [this, handler] { runHandler(handler); });
+        return action;
+    };
+    copyAnalysis_ = addEntry(QStringLiteral("Copy Analysis"),
+                             [this] { QGuiApplication::clipboard()->setText(state_.strAnalysis); });
+    copyLayerOptions_ = addEntry(QStringLiteral("Copy GDAL Layer Options"), [this] {
+        QGuiApplication::clipboard()->setText(GdalLayerOptions(caption(Control::lblMinXDomain),
+                                                               caption(Control::lblMinYDomain),
+                                                               caption(Control::lblPrecision)));
+    });
+    saveDiagram_ = addEntry(QStringLiteral("Save Diagram As..."), [this] {
+        const std::optional<QString> fileName =
+            dialogs_->imageFileName(this, QString::fromLatin1(kDiagramFileFilter));
+        if (fileName) ExportDiagram(*fileName, picture_->rectangles());
+    });
+
+    // Ctrl+C copies the analysis anywhere in the window, except where a box
+    // holds a selection: there it copies the selection as always.
+    copyAnalysis_->setShortcut(QKeySequence::Copy);
+    copyAnalysis_->setShortcutContext(Qt::WindowShortcut);
+    addAction(copyAnalysis_);
+    enableOutputMenu();
+}
+
+void FrmTarvik::enableOutputMenu() {
+    for (QAction* action : {copyAnalysis_, copyLayerOptions_, saveDiagram_}) {
+        action->setEnabled(applyRecord_.ranToEnd);
+    }
+}
+
+bool FrmTarvik::holdsSelection(const QObject* input) {
+    if (const auto* box = qobject_cast<const QLineEdit*>(input)) return box->hasSelectedText();
+    if (const auto* combo = qobject_cast<const QComboBox*>(input)) {
+        return combo->lineEdit() && combo->lineEdit()->hasSelectedText();
+    }
+    return false;
+}
+
+void FrmTarvik::contextMenuEvent(QContextMenuEvent* event) {
+    // The output area: everything below the input band but the buttons.
+    const QWidget* under = childAt(event->pos());
+    if (event->pos().y() <= widgets_.at(Control::shpInput)->geometry().bottom() ||
+        qobject_cast<const QAbstractButton*>(under)) {
+        event->ignore();
+        return;
+    }
+    // Made for each request, so that no menu stays among the window's controls.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions({copyAnalysis_, copyLayerOptions_, saveDiagram_});
+    menu->popup(event->globalPos());
+}
+
 bool FrmTarvik::eventFilter(QObject* watched, QEvent* event) {
     const auto input = inputs_.find(watched);
     if (input != inputs_.end()) {
         const Control control = input->second;
+        // A box claims Ctrl+C even with nothing selected; then the window's
+        // Copy Analysis takes it.
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
+            !holdsSelection(watched)) {
+            event->ignore();
+            return true;
+        }
         if (event->type() == QEvent::FocusOut && FocusMovedWithinWindow(event, this)) {
             runHandler([this, control] { Input_LostFocus(*this, control); });
         } else if (event->type() == QEvent::MouseButtonRelease && control != Control::cmbAccuracy &&

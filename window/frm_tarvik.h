@@ -6,8 +6,11 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/controls.h"
+#include "analysis/extent_analysis.h"
 #include "dialogs.h"
 #include "import_module_loader.h"
+
+class QAction;
 
 namespace tarvik {
 
@@ -53,11 +56,16 @@ class FrmTarvik : public QWidget, public Controls {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     QWidget* createControl(const ControlLayout& layout);
     void arrangeStackingAndTabOrder();
     void connectHandlers();
+    void createOutputMenu();
+    void enableOutputMenu();
+    static bool holdsSelection(const QObject* input);
     template <typename Widget>
     Widget* as(Control control) const;
     template <typename Handler>
@@ -70,6 +78,13 @@ class FrmTarvik : public QWidget, public Controls {
     // The input controls whose mouse clicks and focus changes have handlers.
     std::map<QObject*, Control> inputs_;
     PictureBox* picture_ = nullptr;
+    bool importPreloadQueued_ = false;
+    ApplyRecord applyRecord_;
+    // The entries of the output area's context menu; Copy Analysis is also
+    // the window's Ctrl+C.
+    QAction* copyAnalysis_ = nullptr;
+    QAction* copyLayerOptions_ = nullptr;
+    QAction* saveDiagram_ = nullptr;
 };
 
 }  // namespace tarvik

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "import/catalog.h"
-#include "import/catalog_dialog.h"
-#include "import/catalog_list_model.h"
+#include "import/catalog/catalog.h"
+#include "import/dialog/catalog_dialog.h"
+#include "import/dialog/catalog_list_model.h"
 
 namespace {
 

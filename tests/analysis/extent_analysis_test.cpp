@@ -217,54 +217,75 @@ TEST(ApplyStop, ResetsTheOutputsBeforeReadingAnything) {
                            QStringLiteral("messageBox Minimum X | ") + kNotNumeric}));
 }
 
-TEST(ApplyBuffer, ModeNoneReadsNoBufferBox) {
-    Window window;
-    window.typeExtent("0", "1000", "0", "500", "0.01");
-    window.type({{Control::txtIBuffer, QStringLiteral("abc")},
-                 {Control::txtNBuffer, QStringLiteral("abc")}});
-    cmdApply_Click(window.state, window.controls);
-    EXPECT_TRUE(window.controls.messages().empty());
-    EXPECT_FALSE(window.state.strAnalysis.contains(QStringLiteral("Buffer")));
-}
+struct BufferCase {
+    const char* name;
+    Control mode;
+    std::map<Control, QString> buffers;
+    // The extent 0..100 x 0..50 after the buffer.
+    double minX, maxX, minY, maxY;
+};
 
-TEST(ApplyBuffer, IsotropicWidensEverySide) {
-    Window window;
-    window.typeExtent("0", "1000", "0", "500", "0.001");
-    window.type({{Control::txtIBuffer, QStringLiteral("10")}});
-    window.controls.select(Control::rbtIsotropic);
-    cmdApply_Click(window.state, window.controls);
-    EXPECT_EQ(window.state.dblMinX, -10);
-    EXPECT_EQ(window.state.dblMaxX, 1010);
-    EXPECT_EQ(window.state.dblMinY, -10);
-    EXPECT_EQ(window.state.dblMaxY, 510);
-}
+class ApplyBuffer : public ::testing::TestWithParam<BufferCase> {};
 
-TEST(ApplyBuffer, AnisotropicMovesEachSideAndRepeatsWithoutAccumulating) {
+// Apply twice: the buffer widens the typed extent, not the last result.
+TEST_P(ApplyBuffer, MovesTheSidesOfTheTypedExtentOnce) {
+    const BufferCase& c = GetParam();
     Window window;
     window.typeExtent("0", "100", "0", "50", "0.01");
-    window.type({{Control::txtNBuffer, QStringLiteral("1")},
-                 {Control::txtEBuffer, QStringLiteral("2")},
-                 {Control::txtSBuffer, QStringLiteral("3")},
-                 {Control::txtWBuffer, QStringLiteral("4")}});
-    window.controls.select(Control::rbtAnisotropic);
+    window.type(c.buffers);
+    window.controls.select(c.mode);
     for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
         cmdApply_Click(window.state, window.controls);
-        EXPECT_EQ(window.state.dblMinX, -4);
-        EXPECT_EQ(window.state.dblMaxX, 102);
-        EXPECT_EQ(window.state.dblMinY, -3);
-        EXPECT_EQ(window.state.dblMaxY, 51);
+        EXPECT_TRUE(window.controls.messages().empty());
+        EXPECT_EQ(window.state.dblMinX, c.minX);
+        EXPECT_EQ(window.state.dblMaxX, c.maxX);
+        EXPECT_EQ(window.state.dblMinY, c.minY);
+        EXPECT_EQ(window.state.dblMaxY, c.maxY);
+    }
+    if (c.mode == Control::rbtNone) {
+        EXPECT_FALSE(window.state.strAnalysis.contains(QStringLiteral("Buffer")));
     }
 }
 
-TEST(ApplyBuffer, NegativeBufferShrinks) {
-    Window window;
-    window.typeExtent("0", "100", "0", "50", "0.01");
-    window.type({{Control::txtIBuffer, QStringLiteral("-10")}});
-    window.controls.select(Control::rbtIsotropic);
-    cmdApply_Click(window.state, window.controls);
-    EXPECT_EQ(window.state.dblMinX, 10);
-    EXPECT_EQ(window.state.dblMaxY, 40);
-}
+const QString kAbc = QStringLiteral("abc");
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ApplyBuffer,
+    ::testing::Values(BufferCase{"NoneReadsNoBufferBox",
+                                 Control::rbtNone,
+                                 {{Control::txtIBuffer, kAbc}, {Control::txtNBuffer, kAbc}},
+                                 0,
+                                 100,
+                                 0,
+                                 50},
+                      BufferCase{"IsotropicWidensEverySide",
+                                 Control::rbtIsotropic,
+                                 {{Control::txtIBuffer, QStringLiteral("10")},
+                                  {Control::txtNBuffer, kAbc}},
+                                 -10,
+                                 110,
+                                 -10,
+                                 60},
+                      BufferCase{"AnisotropicMovesEachSide",
+                                 Control::rbtAnisotropic,
+                                 {{Control::txtNBuffer, QStringLiteral("1")},
+                                  {Control::txtEBuffer, QStringLiteral("2")},
+                                  {Control::txtSBuffer, QStringLiteral("3")},
+                                  {Control::txtWBuffer, QStringLiteral("4")},
+                                  {Control::txtIBuffer, kAbc}},
+                                 -4,
+                                 102,
+                                 -3,
+                                 51},
+                      BufferCase{"NegativeBufferShrinks",
+                                 Control::rbtIsotropic,
+                                 {{Control::txtIBuffer, QStringLiteral("-10")}},
+                                 10,
+                                 90,
+                                 10,
+                                 40}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ApplyResult, TooWideExtentWarnsYetCompletesTheReportAndDrawing) {
     Window window;

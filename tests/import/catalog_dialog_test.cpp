@@ -1,4 +1,4 @@
-#include "import/catalog_dialog.h"
+#include "import/dialog/catalog_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@
 #include <optional>
 
 #include "analysis/number_text.h"
-#include "import/catalog_list_model.h"
-#include "import/dialog_catalog_picker.h"
+#include "import/dialog/catalog_list_model.h"
+#include "import/dialog/dialog_catalog_picker.h"
 #include "tests/import/catalog_dialog_driver.h"
-#include "tests/import/modal_answer.h"
 #include "tests/import/open_gdal_datasets.h"
 #include "tests/support/gdal_fixtures.h"
+#include "tests/support/modal_answer.h"
 #include "tests/support/qt_printers.h"
 
 namespace tarvik::import {
@@ -281,33 +281,39 @@ TEST_F(CatalogDialogTest, PickerStartsAtHomeThenWhereTheLastDialogWasLeft) {
 
     QString openedAt;
     QString focused;
-    testing::AnswerNextModal([&](QWidget* modal) {
-        EXPECT_EQ(modal->windowTitle(), u"Locate a Feature Layer"_s);
-        openedAt = Location(modal)->text();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
-        if (QWidget* widget = QApplication::focusWidget()) focused = widget->objectName();
-        // Into a feature dataset, then Cancel: the folder of its geodatabase is kept.
-        Enter(modal, fixtures().fileGeodatabase + u"/Transport"_s);
-        testing::ClickDialogButton(modal, "cancel");
-    });
-    EXPECT_EQ(picker.DoModalOpen(), std::nullopt);
+    {
+        testing::ModalAnswer<CatalogDialog> cancel([&](CatalogDialog* modal) {
+            EXPECT_EQ(modal->windowTitle(), u"Locate a Feature Layer"_s);
+            openedAt = Location(modal)->text();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+            if (QWidget* widget = QApplication::focusWidget()) focused = widget->objectName();
+            // Into a feature dataset, then Cancel: the folder of its geodatabase is kept.
+            Enter(modal, fixtures().fileGeodatabase + u"/Transport"_s);
+            testing::ClickDialogButton(modal, "cancel");
+        });
+        EXPECT_EQ(picker.DoModalOpen(), std::nullopt);
+    }
     EXPECT_EQ(openedAt, fixtures().folder);
     EXPECT_EQ(focused, u"location"_s);
     EXPECT_EQ(lastFolder, fixtures().folder);
 
-    testing::AnswerNextModal([&](QWidget* modal) {
-        openedAt = Location(modal)->text();
-        Enter(modal, fixtures().plainFolder);
-        QTest::keyClick(modal, Qt::Key_Escape);
-    });
-    EXPECT_EQ(picker.DoModalOpen(), std::nullopt);
+    {
+        testing::ModalAnswer<CatalogDialog> escape([&](CatalogDialog* modal) {
+            openedAt = Location(modal)->text();
+            Enter(modal, fixtures().plainFolder);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        EXPECT_EQ(picker.DoModalOpen(), std::nullopt);
+    }
     EXPECT_EQ(lastFolder, fixtures().plainFolder);
 
-    testing::AnswerNextModal([&](QWidget* modal) {
-        openedAt = Location(modal)->text();
-        Enter(modal, fixtures().geopackage + u"/parcels"_s);
-    });
-    EXPECT_EQ(picker.DoModalOpen(), fixtures().geopackage + u"/parcels"_s);
+    {
+        testing::ModalAnswer<CatalogDialog> pick([&](CatalogDialog* modal) {
+            openedAt = Location(modal)->text();
+            Enter(modal, fixtures().geopackage + u"/parcels"_s);
+        });
+        EXPECT_EQ(picker.DoModalOpen(), fixtures().geopackage + u"/parcels"_s);
+    }
     EXPECT_EQ(openedAt, fixtures().plainFolder);
 }
 

@@ -1,5 +1,3 @@
-#include "import/envelope_commands.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +7,7 @@
 
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
+#include "import/dialog/extent_commands.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_controls.h"
 
@@ -16,7 +15,7 @@ namespace tarvik::import {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using catalog::Envelope;
+using catalog::Extent;
 using catalog::Pick;
 using catalog::PickKind;
 using testing::RecordingControls;
@@ -42,7 +41,7 @@ enum class Read { Envelope, NoExtent, Cancelled, BrokenFile };
 struct FakeItem {
     PickKind kind = PickKind::Dataset;
     Read read = Read::Envelope;
-    Envelope envelope;
+    Extent envelope;
     QString layerText;
 };
 
@@ -58,8 +57,8 @@ class FakeReader : public DatasetReader {
         const FakeItem& item = items.at(path);
         return {item.kind, item.layerText, path};
     }
-    std::optional<Envelope> ReadEnvelope(const QString& path) override {
-        calls << u"ReadEnvelope "_s + path;
+    std::optional<Extent> ReadExtent(const QString& path) override {
+        calls << u"ReadExtent "_s + path;
         const FakeItem& item = items.at(path);
         switch (item.read) {
             case Read::NoExtent:
@@ -80,8 +79,8 @@ class FakeReader : public DatasetReader {
 const QString kPathA = u"/data/a.gpkg/parcels"_s;
 const QString kPathB = u"/data/a.gpkg/roads"_s;
 // Every bound different, so a crossed box shows.
-constexpr Envelope kEnvelopeA{.minX = 100, .minY = 200, .maxX = 300.5, .maxY = 400};
-constexpr Envelope kEnvelopeB{.minX = 50, .minY = 250, .maxX = 350, .maxY = 380};
+constexpr Extent kEnvelopeA{.minX = 100, .minY = 200, .maxX = 300.5, .maxY = 400};
+constexpr Extent kEnvelopeB{.minX = 50, .minY = 250, .maxX = 350, .maxY = 380};
 
 const QString kMinX = u"Minimum X Value"_s;
 const QString kMaxX = u"Maximum X Value"_s;
@@ -154,7 +153,7 @@ struct ClickCase {
 void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
 
 const std::array<QString, 4> kPlaceholders{kMinX, kMaxX, kMinY, kMaxY};
-FakeItem Item(PickKind kind, Read read, Envelope envelope = {}, QString layerText = {}) {
+FakeItem Item(PickKind kind, Read read, Extent envelope = {}, QString layerText = {}) {
     return {kind, read, envelope, std::move(layerText)};
 }
 const FakeItem kDatasetA = Item(PickKind::Dataset, Read::Envelope, kEnvelopeA);

@@ -1,5 +1,3 @@
-#include "import/envelope_progress.h"
-
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -8,6 +6,8 @@
 #include <QThread>
 #include <QWidget>
 #include <stdexcept>
+
+#include "import/dialog/extent_progress.h"
 
 namespace tarvik::import {
 namespace {
@@ -24,7 +24,7 @@ class EnvelopeProgressTest : public ::testing::Test {
 };
 
 TEST_F(EnvelopeProgressTest, AShortReadShowsNothing) {
-    EnvelopeProgress progress(&owner, u"parcels"_s);
+    ExtentProgress progress(&owner, u"parcels"_s);
     EXPECT_TRUE(progress.report(0.0));
     EXPECT_TRUE(progress.report(0.5));
     EXPECT_TRUE(progress.report(1.0));
@@ -32,10 +32,10 @@ TEST_F(EnvelopeProgressTest, AShortReadShowsNothing) {
 }
 
 TEST_F(EnvelopeProgressTest, ALongReadShowsItOverTheOwnerAndCancelEndsIt) {
-    EnvelopeProgress progress(&owner, u"parcels"_s);
+    ExtentProgress progress(&owner, u"parcels"_s);
     EXPECT_TRUE(progress.report(0.0));
     // The read blocks the thread; the dialog shows at the next report after the delay.
-    QThread::msleep(EnvelopeProgress::kShowAfterMilliseconds + 100);
+    QThread::msleep(ExtentProgress::kShowAfterMilliseconds + 100);
     EXPECT_TRUE(progress.report(0.01));
     const QProgressDialog& dialog = progress.dialog();
     ASSERT_TRUE(dialog.isVisible());
@@ -54,7 +54,7 @@ TEST_F(EnvelopeProgressTest, ALongReadShowsItOverTheOwnerAndCancelEndsIt) {
 TEST_F(EnvelopeProgressTest, TheCursorIsBusyForTheWholeReadAndRestoredAfterAFailure) {
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     try {
-        EnvelopeProgress progress(&owner, u"parcels"_s);
+        ExtentProgress progress(&owner, u"parcels"_s);
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
         throw std::runtime_error("the read failed");

@@ -12,27 +12,28 @@
 
 #include "analysis/number_text.h"
 #include "tests/import/catalog_dialog_driver.h"
-#include "tests/import/modal_answer.h"
 #include "tests/import/open_gdal_datasets.h"
 #include "tests/support/gdal_fixtures.h"
+#include "tests/support/modal_answer.h"
 #include "tests/support/qt_printers.h"
-#include "tests/window/queued_dialogs.h"
-#include "window/frm_tarvik.h"
+#include "tests/support/window_fixture.h"
 
 namespace tarvik {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using catalog::Envelope;
+using catalog::Extent;
 using testing::GdalFixtures;
 using testing::QueuedDialogs;
 
 const QString kModuleFolder = QStringLiteral(TARVIK_IMPORT_MODULE_DIR);
+// The class of the catalog dialog, which lives in the module.
+constexpr char kCatalogDialog[] = "tarvik::import::CatalogDialog";
 const QString kLayerFileTitle =
     u"Why would you want to select a layer file (only stores pointers to data)?\r\n"
     u"Please slect a file that stores spatial data!"_s;
 
-class WindowImportTest : public ::testing::Test {
+class WindowImportTest : public testing::WindowFixture {
   protected:
     static void SetUpTestSuite() {
         folder_ = new QTemporaryDir;
@@ -43,34 +44,28 @@ class WindowImportTest : public ::testing::Test {
         delete folder_;
     }
 
-    void SetUp() override {
-        window_ = std::make_unique<FrmTarvik>(
-            std::make_unique<QueuedDialogs>(queues_),
-            std::make_unique<ImportModuleLoader>(QStringList{kModuleFolder}));
-        window_->Form_Load();
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    }
+    void SetUp() override { Open(std::make_unique<QueuedDialogs>(queues_), {kModuleFolder}); }
 
     // Each click releases everything it opened, also when it failed.
-    void TearDown() override { EXPECT_EQ(testing::OpenGdalDatasets(), QStringList()); }
+    void TearDown() override {
+        EXPECT_EQ(testing::OpenGdalDatasets(), QStringList());
+        WindowFixture::TearDown();
+    }
 
     const GdalFixtures& fixtures() const { return *fixtures_; }
 
     // Clicks Import or Add; the catalog dialog gets `path` typed into its
     // location field and Enter, and then Select when `thenSelect`.
     void Pick(Control button, const QString& path, bool thenSelect = false) {
-        bool answered = false;
-        testing::AnswerNextModal([&](QWidget* dialog) {
-            answered = true;
-            EXPECT_EQ(dialog->windowTitle(), u"Locate a Feature Layer"_s);
-            EXPECT_EQ(dialog->parentWidget(), window_.get());
-            testing::EnterLocation(dialog, path);
-            if (thenSelect) testing::ClickDialogButton(dialog, "select");
-        });
-        QTest::mouseClick(window_->widget(button), Qt::LeftButton);
-        EXPECT_TRUE(answered);
+        {
+            testing::ModalAnswer<QDialog> answer(kCatalogDialog, [&](QDialog* dialog) {
+                EXPECT_EQ(dialog->windowTitle(), u"Locate a Feature Layer"_s);
+                EXPECT_EQ(dialog->parentWidget(), window_.get());
+                testing::EnterLocation(dialog, path);
+                if (thenSelect) testing::ClickDialogButton(dialog, "select");
+            });
+            QTest::mouseClick(W(button), Qt::LeftButton);
+        }
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 
@@ -78,14 +73,11 @@ class WindowImportTest : public ::testing::Test {
         return {window_->text(Control::txtMinX), window_->text(Control::txtMaxX),
                 window_->text(Control::txtMinY), window_->text(Control::txtMaxY)};
     }
-    static std::array<QString, 4> BoxesOf(const Envelope& extent) {
+    static std::array<QString, 4> BoxesOf(const Extent& extent) {
         return {NumberToText(extent.minX), NumberToText(extent.maxX), NumberToText(extent.minY),
                 NumberToText(extent.maxY)};
     }
     QString Sources() const { return window_->analysisState().varSources; }
-
-    QueuedDialogs::Queues queues_;
-    std::unique_ptr<FrmTarvik> window_;
 
   private:
     static inline QTemporaryDir* folder_ = nullptr;

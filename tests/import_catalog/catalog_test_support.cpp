@@ -7,7 +7,7 @@
 
 namespace tarvik::catalog {
 
-void PrintTo(const Envelope& e, std::ostream* out) {
+void PrintTo(const Extent& e, std::ostream* out) {
     char text[160];
     std::snprintf(text, sizeof text, "{%.17g, %.17g, %.17g, %.17g}", e.minX, e.minY, e.maxX,
                   e.maxY);

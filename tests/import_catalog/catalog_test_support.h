@@ -6,7 +6,7 @@
 #include <QString>
 #include <ostream>
 
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 #include "tests/support/gdal_fixtures.h"
 
 QT_BEGIN_NAMESPACE
@@ -16,7 +16,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 QT_END_NAMESPACE
 
 namespace tarvik::catalog {
-void PrintTo(const Envelope& e, std::ostream* out);
+void PrintTo(const Extent& e, std::ostream* out);
 void PrintTo(EntryKind kind, std::ostream* out);
 void PrintTo(PickKind kind, std::ostream* out);
 void PrintTo(const Entry& entry, std::ostream* out);

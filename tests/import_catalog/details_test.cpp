@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 #include "tests/import_catalog/catalog_test_support.h"
 
 namespace tarvik::catalog {
@@ -25,7 +25,7 @@ struct DetailsCase {
     const char* geometryType;
     std::optional<long long> featureCount;
     const char* coordinateSystem;
-    std::optional<Envelope> extent;
+    std::optional<Extent> extent;
 };
 
 void PrintTo(const DetailsCase& c, std::ostream* out) { *out << c.name; }

@@ -1,5 +1,5 @@
 // For every kind of item the catalog offers: what Identify says it is, and
-// the extent or the failure ReadEnvelope gives.
+// the extent or the failure ReadExtent gives.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "analysis/failure.h"
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 #include "tests/import_catalog/catalog_test_support.h"
 
 namespace tarvik::catalog {
@@ -34,7 +34,7 @@ struct ExtentCase {
     const char* inner;  // appended as "/inner" when not empty
     PickKind pick;
     const char* layerText = "";
-    std::optional<Envelope> extent = std::nullopt;
+    std::optional<Extent> extent = std::nullopt;
     std::optional<ExpectedFailure> failure = std::nullopt;
 };
 
@@ -119,7 +119,7 @@ TEST_P(ExtentTest, IdentifiesAndReadsEnvelope) {
     if (c.pick != PickKind::Dataset) return;
 
     try {
-        const std::optional<Envelope> envelope = ReadEnvelope(path, {});
+        const std::optional<Extent> envelope = ReadExtent(path, {});
         ASSERT_TRUE(c.extent.has_value()) << "no failure raised";
         EXPECT_EQ(envelope, c.extent);
     } catch (const Failure& failure) {
@@ -147,14 +147,14 @@ class ProgressTest : public ::testing::Test {
     static void TearDownTestSuite() { delete folder_; }
 
     static constexpr int kPoints = 5000;
-    static constexpr Envelope kExtent{-10.5, -20.25, 30.5, 40.75};
+    static constexpr Extent kExtent{-10.5, -20.25, 30.5, 40.75};
     static inline QTemporaryDir* folder_ = nullptr;
     static inline QString path_;
 };
 
 TEST_F(ProgressTest, CancelStopsTheScan) {
     int calls = 0;
-    const std::optional<Envelope> envelope = ReadEnvelope(path_, [&](double) {
+    const std::optional<Extent> envelope = ReadExtent(path_, [&](double) {
         ++calls;
         return false;
     });
@@ -164,7 +164,7 @@ TEST_F(ProgressTest, CancelStopsTheScan) {
 
 TEST_F(ProgressTest, ReportsShareOfFeaturesWhileScanning) {
     std::vector<double> shares;
-    const std::optional<Envelope> envelope = ReadEnvelope(path_, [&](double share) {
+    const std::optional<Extent> envelope = ReadExtent(path_, [&](double share) {
         shares.push_back(share);
         return true;
     });

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "analysis/failure.h"
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 #include "tests/import_catalog/catalog_test_support.h"
 
 namespace tarvik::catalog {
@@ -42,7 +42,7 @@ TEST(GdalMessages, TruncatedGeopackageFailsQuietlyWithGdalsText) {
     QString description;
     const QByteArray printed = StderrDuring([&] {
         try {
-            ReadEnvelope(path, {});
+            ReadExtent(path, {});
         } catch (const Failure& failure) {
             description = failure.description();
         }
@@ -52,7 +52,7 @@ TEST(GdalMessages, TruncatedGeopackageFailsQuietlyWithGdalsText) {
         }
         Identify(path);
         IsBrowsable(path);
-        ReadEnvelope(SharedFixtures().shapefile, {});
+        ReadExtent(SharedFixtures().shapefile, {});
     });
     CPLSetConfigOption("CPL_DEBUG", nullptr);
     EXPECT_EQ(description,

@@ -1,6 +1,6 @@
 // The layer text of layer files, parsed from their bytes.
 
-#include "import/layer_file.h"
+#include "import/catalog/layer_file.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "analysis/failure.h"
-#include "import/catalog.h"
-#include "import/catalog_path.h"
+#include "import/catalog/catalog.h"
+#include "import/catalog/catalog_path.h"
 #include "tests/import_catalog/catalog_test_support.h"
 
 namespace tarvik::catalog {
@@ -216,9 +216,9 @@ class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(SplitTest, SourceIsLongestExistingFileOrGeodatabase) {
     const SplitCase& c = GetParam();
     const QDir dir(SharedFixtures().folder);
-    const CatalogLocation location = SplitCatalogPath(dir.filePath(QString::fromUtf8(c.path)));
-    EXPECT_EQ(location.source, dir.filePath(QString::fromUtf8(c.source)));
-    EXPECT_EQ(location.inner, QString::fromUtf8(c.inner));
+    const SourceItem parts = SplitCatalogPath(dir.filePath(QString::fromUtf8(c.path)));
+    EXPECT_EQ(parts.source, dir.filePath(QString::fromUtf8(c.source)));
+    EXPECT_EQ(parts.item, QString::fromUtf8(c.inner));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SplitTest, ::testing::ValuesIn(kSplitCases),

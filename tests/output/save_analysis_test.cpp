@@ -1,6 +1,11 @@
 #include "output/save_analysis.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -130,44 +135,47 @@ TEST_F(SaveTest, CancelledDialogWritesNothingAndShowsNothing) {
     EXPECT_EQ(controls_.saveFilters(), QStringList{kFilter});
 }
 
-enum class Hindrance { None, ReadOnlyFile, SizeLimit };
+enum class Hindrance { None, ReadOnlyFile, SizeLimit, SizeLimitReached };
 
-struct FailureCase {
-    const char* name;
-    // Relative to the test's folder, or absolute.
-    QString fileName;
-    // What the file holds before the save; no value: there is no file.
-    std::optional<QByteArray> before;
-    Hindrance hindrance;
-    int expectedError;
-};
+QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // The size limit lets the append start and cuts it short after this many
 // bytes, well inside the record.
 constexpr qint64 kBytesLetThrough = 10;
+const QString kLongReport = kReport.repeated(4);
+const QString kCutShort = QStringLiteral("only %1 of the record's %2 bytes could be written")
+                              .arg(kBytesLetThrough)
+                              .arg(kLongReport.size() + 2);
+
+struct FailureCase {
+    const char* name;
+    QString fileName;  // relative to the test's folder
+    // What the file holds before and after the save; no value: no file.
+    std::optional<QByteArray> before;
+    std::optional<QByteArray> after;
+    Hindrance hindrance;
+    QString reason;
+};
 
 class FailedSaveTest : public SaveTest, public ::testing::WithParamInterface<FailureCase> {
   protected:
-    // The file as it was, byte for byte, or still absent.
-    void expectUnchanged(const QString& path) const {
-        const std::optional<QByteArray>& before = GetParam().before;
-        EXPECT_EQ(QFileInfo::exists(path), before.has_value());
-        if (before) {
-            EXPECT_EQ(ContentOf(path), *before);
+    void expectLeftAsAfter(const QString& path) const {
+        const std::optional<QByteArray>& after = GetParam().after;
+        EXPECT_EQ(QFileInfo::exists(path), after.has_value());
+        if (after) {
+            EXPECT_EQ(ContentOf(path), *after);
         }
     }
 };
 
-TEST_P(FailedSaveTest, LeavesFileAsItWasAndSaysWhy) {
+TEST_P(FailedSaveTest, KeepsNoPartOfTheRecordAndSaysWhy) {
     const FailureCase& row = GetParam();
-    const QString path = QDir::isAbsolutePath(row.fileName) ? row.fileName : pathOf(row.fileName);
-    if (row.before && path.startsWith(folder_.path())) WriteFile(path, *row.before);
+    const QString path = pathOf(row.fileName);
+    if (row.before) WriteFile(path, *row.before);
     if (row.hindrance == Hindrance::ReadOnlyFile) {
         ASSERT_TRUE(QFile::setPermissions(
             path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     }
-    const QString reason = QString::fromLocal8Bit(std::strerror(row.expectedError));
-    const QString longReport = kReport.repeated(4);
 
     {
         std::optional<testing::DroppedFileAccessOverride> noAccessOverride;
@@ -176,28 +184,29 @@ TEST_P(FailedSaveTest, LeavesFileAsItWasAndSaysWhy) {
         if (row.hindrance == Hindrance::SizeLimit) {
             sizeLimit.emplace(QFileInfo(path).size() + kBytesLetThrough);
         }
+        if (row.hindrance == Hindrance::SizeLimitReached) sizeLimit.emplace(QFileInfo(path).size());
         try {
-            WriteAnalysis(path, longReport, controls_);
+            WriteAnalysis(path, kLongReport, controls_);
             ADD_FAILURE() << "WriteAnalysis did not fail";
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.number(), failure_number::kFileError);
             EXPECT_EQ(failure.source(), QStringLiteral("WriteAnalysis"));
-            EXPECT_TRUE(failure.description().contains(reason))
+            EXPECT_TRUE(failure.description().contains(row.reason))
                 << failure.description().toStdString();
         }
         EXPECT_TRUE(controls_.messages().empty()) << "confirmed a failed save";
-        expectUnchanged(path);
+        expectLeftAsAfter(path);
 
-        save(longReport, path);
+        save(kLongReport, path);
     }
-    expectUnchanged(path);
+    expectLeftAsAfter(path);
     ASSERT_EQ(controls_.messages().size(), 1u);
     const RecordingControls::Message& box = controls_.messages().front();
     EXPECT_EQ(box.title, QStringLiteral("Tarvik"));
     EXPECT_EQ(box.buttons, MessageButtons::Ok);
     EXPECT_EQ(box.icon, MessageIcon::Error);
     EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(path))) << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains(reason)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(row.reason)) << box.text.toStdString();
 
     // Nothing stays open or locked: the next Save to a writable file works.
     const QString writable = pathOf(QStringLiteral("writable.txt"));
@@ -206,20 +215,98 @@ TEST_P(FailedSaveTest, LeavesFileAsItWasAndSaysWhy) {
     EXPECT_EQ(controls_.messages().back(), kConfirmation);
 }
 
+const QByteArray kEarlier = "earlier record\r\n\r\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedSaveTest,
-    ::testing::Values(FailureCase{"ReadOnlyFile", QStringLiteral("read-only.txt"),
-                                  QByteArray("earlier record\r\n\r\n"), Hindrance::ReadOnlyFile,
-                                  EACCES},
+    ::testing::Values(FailureCase{"ReadOnlyFile", QStringLiteral("read-only.txt"), kEarlier,
+                                  kEarlier, Hindrance::ReadOnlyFile, ErrorText(EACCES)},
                       FailureCase{"MissingFolder", QStringLiteral("missing/report.txt"),
-                                  std::nullopt, Hindrance::None, ENOENT},
-                      FailureCase{"FullDevice", QStringLiteral("/dev/full"), QByteArray(),
-                                  Hindrance::None, ENOSPC},
+                                  std::nullopt, std::nullopt, Hindrance::None, ErrorText(ENOENT)},
                       FailureCase{"AppendCutShortOnExistingFile", QStringLiteral("limited.txt"),
-                                  QByteArray("earlier record\r\n\r\n"), Hindrance::SizeLimit,
-                                  EFBIG},
+                                  kEarlier, kEarlier, Hindrance::SizeLimit, kCutShort},
+                      // The new file stays, empty: removing it could take away a file
+                      // that another program has opened meanwhile.
                       FailureCase{"AppendCutShortOnNewFile", QStringLiteral("new.txt"),
-                                  std::nullopt, Hindrance::SizeLimit, EFBIG}),
+                                  std::nullopt, QByteArray(), Hindrance::SizeLimit, kCutShort},
+                      FailureCase{"FileAtTheSizeLimitRefusesTheWrite",
+                                  QStringLiteral("at-limit.txt"), kEarlier, kEarlier,
+                                  Hindrance::SizeLimitReached, ErrorText(EFBIG)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Save writes only to a regular file: anything else is refused at once, and
+// nothing goes into it. A FIFO without a reader would block a plain open.
+enum class Target { FifoWithoutReader, FifoWithReader, Socket, Folder, Device };
+
+struct TargetCase {
+    const char* name;
+    Target target;
+};
+
+class NonRegularTargetTest : public SaveTest, public ::testing::WithParamInterface<TargetCase> {
+  protected:
+    void TearDown() override {
+        if (reader_ >= 0) ::close(reader_);
+        if (socket_ >= 0) ::close(socket_);
+    }
+
+    QString make(Target target) {
+        const QString path = pathOf(QStringLiteral("target"));
+        const QByteArray name = QFile::encodeName(path);
+        switch (target) {
+            case Target::FifoWithReader:
+            case Target::FifoWithoutReader:
+                if (::mkfifo(name.constData(), 0666) != 0) break;
+                if (target == Target::FifoWithReader) {
+                    reader_ = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+                }
+                return path;
+            case Target::Socket: {
+                socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address = {};
+                address.sun_family = AF_UNIX;
+                std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+                if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                    break;
+                }
+                return path;
+            }
+            case Target::Folder:
+                return QDir(folder_.path()).mkdir(QStringLiteral("target")) ? path : QString();
+            case Target::Device:
+                return QStringLiteral("/dev/full");
+        }
+        return QString();
+    }
+
+    int reader_ = -1;
+    int socket_ = -1;
+};
+
+TEST_P(NonRegularTargetTest, IsRefusedWithAnErrorBoxNamingTheFile) {
+    const QString path = make(GetParam().target);
+    ASSERT_FALSE(path.isEmpty()) << std::strerror(errno);
+
+    save(kReport, path);
+
+    ASSERT_EQ(controls_.messages().size(), 1u);
+    const RecordingControls::Message& box = controls_.messages().front();
+    EXPECT_EQ(box.icon, MessageIcon::Error);
+    EXPECT_EQ(box.text, QStringLiteral("The analysis could not be saved to \"%1\": it is not a "
+                                       "regular file.")
+                            .arg(path));
+    if (reader_ >= 0) {
+        char byte = 0;
+        EXPECT_EQ(::read(reader_, &byte, 1), 0) << "the record went into the FIFO";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, NonRegularTargetTest,
+    ::testing::Values(TargetCase{"FifoWithoutReader", Target::FifoWithoutReader},
+                      TargetCase{"FifoWithReader", Target::FifoWithReader},
+                      TargetCase{"Socket", Target::Socket}, TargetCase{"Folder", Target::Folder},
+                      TargetCase{"Device", Target::Device}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

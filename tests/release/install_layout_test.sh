@@ -22,12 +22,35 @@ expect lib/tarvik/libtarvik_import.so
 expect share/applications/$app_id.desktop
 expect share/icons/hicolor/scalable/apps/$app_id.svg
 expect share/metainfo/$app_id.metainfo.xml
+expect share/doc/tarvik/copyright
+expect share/doc/tarvik/changelog.gz
 [ -x "$prefix/bin/tarvik" ] || { echo "bin/tarvik is not executable"; fail=1; }
 
 desktop-file-validate "$prefix/share/applications/$app_id.desktop" || fail=1
 grep -qx 'Exec=tarvik' "$prefix/share/applications/$app_id.desktop" || { echo "Exec is not tarvik"; fail=1; }
 grep -qx "Icon=$app_id" "$prefix/share/applications/$app_id.desktop" || { echo "Icon name differs"; fail=1; }
+# Qt names the window's class after the program, so the dock finds the entry.
+grep -qx 'StartupWMClass=tarvik' "$prefix/share/applications/$app_id.desktop" || { echo "StartupWMClass is not tarvik"; fail=1; }
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/$app_id.metainfo.xml" || fail=1
+
+metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
+homepage=https://github.com/tarvik/tarvik
+grep -qF "<url type=\"homepage\">$homepage</url>" "$metainfo" || { echo "homepage is not $homepage"; fail=1; }
+# The screenshot is a file of the project's own repository.
+screenshot=$(sed -n 's|.*<image>https://raw.githubusercontent.com/tarvik/tarvik/main/\(.*\)</image>.*|\1|p' "$metainfo")
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+[ -n "$screenshot" ] && [ -f "$source_dir/$screenshot" ] || { echo "screenshot not in the repository: '$screenshot'"; fail=1; }
+
+copyright="$prefix/share/doc/tarvik/copyright"
+head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  { echo "copyright is not machine-readable"; fail=1; }
+grep -qx "Source: $homepage" "$copyright" || { echo "copyright names another source"; fail=1; }
+# The licence is the one the metainfo names.
+license=$(sed -n 's|.*<project_license>\(.*\)</project_license>.*|\1|p' "$metainfo")
+grep -qx "License: $license" "$copyright" || { echo "copyright licence is not $license"; fail=1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+changelog_version=$(gzip -dc "$prefix/share/doc/tarvik/changelog.gz" | dpkg-parsechangelog -l - -S Version) || fail=1
+[ "$changelog_version" = "$version" ] || { echo "changelog's version '$changelog_version' is not $version"; fail=1; }
 
 # The installed program must find its import module from its own folder:
 # a probe that loads it the program's way runs from beside it.

@@ -149,7 +149,7 @@ void MakeNanHeaderShapefile(const GdalFixtures& f) {
     }
 }
 
-void SetStaleContentsExtent(const QString& path, const char* table, const catalog::Envelope& e) {
+void SetStaleContentsExtent(const QString& path, const char* table, const catalog::Extent& e) {
     GDALDatasetUniquePtr dataset(
         GDALDataset::Open(Local(path).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
     if (!dataset) Fail("reopen " + Local(path));
@@ -338,7 +338,7 @@ GdalFixtures MakeGdalFixtures(const QString& folder) {
     return f;
 }
 
-void MakePointsGeojson(const QString& path, int count, const catalog::Envelope& extent) {
+void MakePointsGeojson(const QString& path, int count, const catalog::Extent& extent) {
     RegisterDrivers();
     GDALDatasetUniquePtr dataset = CreateVector("GeoJSON", path);
     OGRLayer* layer = CreateLayer(*dataset, "points", nullptr, wkbPoint);

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "import/catalog.h"
+#include "import/catalog/catalog.h"
 
 namespace tarvik::testing {
 
@@ -44,34 +44,34 @@ inline constexpr char kBrokenLyrxLayerText[] = "broken";  // the file name: pars
 
 // The true extents (minX, minY, maxX, maxY) the fixtures are built with.
 // Coordinates are binary fractions, so every bound survives any format exactly.
-inline constexpr catalog::Envelope kShapefileExtent{1000.25, 2000.5, 1200.0 + 100.75,
-                                                    2200.0 + 100.125};
-inline constexpr catalog::Envelope kParcelsExtent{500000.5, 4000000.25, 500000.5 + 900.25,
-                                                  4000000.25 + 800.5};
-inline constexpr catalog::Envelope kRoadsExtent{499000.0 - 0.75, 4000400.0, 500400.5,
-                                                4000400.0 + 1200.25};
+inline constexpr catalog::Extent kShapefileExtent{1000.25, 2000.5, 1200.0 + 100.75,
+                                                  2200.0 + 100.125};
+inline constexpr catalog::Extent kParcelsExtent{500000.5, 4000000.25, 500000.5 + 900.25,
+                                                4000000.25 + 800.5};
+inline constexpr catalog::Extent kRoadsExtent{499000.0 - 0.75, 4000400.0, 500400.5,
+                                              4000400.0 + 1200.25};
 // Parcels' minimum Y and maximum X, roads' minimum X and maximum Y.
-inline constexpr catalog::Envelope kGeopackageExtent{kRoadsExtent.minX, kParcelsExtent.minY,
-                                                     kParcelsExtent.maxX, kRoadsExtent.maxY};
+inline constexpr catalog::Extent kGeopackageExtent{kRoadsExtent.minX, kParcelsExtent.minY,
+                                                   kParcelsExtent.maxX, kRoadsExtent.maxY};
 // What gpkg_contents claims instead: a box well inside each layer.
-inline constexpr catalog::Envelope kParcelsStaleExtent{500100.0, 4000100.0, 500200.0, 4000200.0};
-inline constexpr catalog::Envelope kRoadsStaleExtent{499500.0, 4000500.0, 499600.0, 4000600.0};
+inline constexpr catalog::Extent kParcelsStaleExtent{500100.0, 4000100.0, 500200.0, 4000200.0};
+inline constexpr catalog::Extent kRoadsStaleExtent{499500.0, 4000500.0, 499600.0, 4000600.0};
 
-inline constexpr catalog::Envelope kFgdbRoadsExtent{600000.5, 6600000.25, 600000.5 + 2000.0,
-                                                    6600000.25 + 1500.5};
-inline constexpr catalog::Envelope kFgdbRailsExtent{599000.75, 6601000.0, 601000.0,
-                                                    6601000.0 + 1000.75};
-inline constexpr catalog::Envelope kFgdbParksExtent{603000.0, 6598000.5, 603000.0 + 250.25,
-                                                    6598000.5 + 125.5};
+inline constexpr catalog::Extent kFgdbRoadsExtent{600000.5, 6600000.25, 600000.5 + 2000.0,
+                                                  6600000.25 + 1500.5};
+inline constexpr catalog::Extent kFgdbRailsExtent{599000.75, 6601000.0, 601000.0,
+                                                  6601000.0 + 1000.75};
+inline constexpr catalog::Extent kFgdbParksExtent{603000.0, 6598000.5, 603000.0 + 250.25,
+                                                  6598000.5 + 125.5};
 // Roads' minimum Y and maximum X, rails' minimum X and maximum Y.
-inline constexpr catalog::Envelope kTransportExtent{kFgdbRailsExtent.minX, kFgdbRoadsExtent.minY,
-                                                    kFgdbRoadsExtent.maxX, kFgdbRailsExtent.maxY};
+inline constexpr catalog::Extent kTransportExtent{kFgdbRailsExtent.minX, kFgdbRoadsExtent.minY,
+                                                  kFgdbRoadsExtent.maxX, kFgdbRailsExtent.maxY};
 // Transport and parks: parks reaches furthest east and south.
-inline constexpr catalog::Envelope kFgdbExtent{kFgdbRailsExtent.minX, kFgdbParksExtent.minY,
-                                               kFgdbParksExtent.maxX, kFgdbRailsExtent.maxY};
+inline constexpr catalog::Extent kFgdbExtent{kFgdbRailsExtent.minX, kFgdbParksExtent.minY,
+                                             kFgdbParksExtent.maxX, kFgdbRailsExtent.maxY};
 
-inline constexpr catalog::Envelope kGeojsonExtent{10.5, 59.25, 10.5 + 0.75, 59.25 + 0.5};
-inline constexpr catalog::Envelope kCsvExtent{-120.5, 35.25, -120.5 + 2.5, 35.25 + 1.125};
+inline constexpr catalog::Extent kGeojsonExtent{10.5, 59.25, 10.5 + 0.75, 59.25 + 0.5};
+inline constexpr catalog::Extent kCsvExtent{-120.5, 35.25, -120.5 + 2.5, 35.25 + 1.125};
 
 // dem.tif: 10 columns, 20 rows, origin (500000, 4000000), pixel 10 by -10,
 // rotation terms 2 (x per row) and 1 (y per column). Corners:
@@ -80,7 +80,7 @@ inline constexpr catalog::Envelope kCsvExtent{-120.5, 35.25, -120.5 + 2.5, 35.25
 inline constexpr int kGeotiffColumns = 10;
 inline constexpr int kGeotiffRows = 20;
 inline constexpr double kGeotiffTransform[6] = {500000.0, 10.0, 2.0, 4000000.0, 1.0, -10.0};
-inline constexpr catalog::Envelope kGeotiffExtent{
+inline constexpr catalog::Extent kGeotiffExtent{
     500000.0, 4000000.0 - 20 * 10.0, 500000.0 + 10 * 10.0 + 20 * 2.0, 4000000.0 + 10 * 1.0};
 
 // Builds every fixture under `folder` (which must exist) and returns their
@@ -89,6 +89,6 @@ GdalFixtures MakeGdalFixtures(const QString& folder);
 
 // A GeoJSON file of `count` points spread over `extent` (its corners
 // included), for scans long enough to report progress.
-void MakePointsGeojson(const QString& path, int count, const catalog::Envelope& extent);
+void MakePointsGeojson(const QString& path, int count, const catalog::Extent& extent);
 
 }  // namespace tarvik::testing

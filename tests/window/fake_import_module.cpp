@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "import/import_module.h"
+#include "import/dialog/import_module.h"
 
 namespace {
 

@@ -128,42 +128,42 @@ INSTANTIATE_TEST_SUITE_P(
 struct BufferModeCase {
     const char* name;
     void (*handler)(Controls&);
-    std::vector<const char*> log;
+    bool isotropicShown;
+    bool sidesShown;
 };
 
 class BufferMode : public ::testing::TestWithParam<BufferModeCase> {};
 
-TEST_P(BufferMode, ShowsAndHidesBoxesInOrderAndTouchesNothingElse) {
+// From either other mode, each mode ends with its own boxes shown, the
+// others hidden, and every box's text kept.
+TEST_P(BufferMode, ShowsItsBoxesHidesTheOthersAndKeepsTheirText) {
     const BufferModeCase& row = GetParam();
-    RecordingControls controls;
-    controls.setText(Control::txtIBuffer, QStringLiteral("10"));
-    const QStringList setUp = controls.log();
+    const Control sides[] = {Control::txtNBuffer, Control::txtSBuffer, Control::txtEBuffer,
+                             Control::txtWBuffer};
+    for (void (*before)(Controls&) : {&rbtIsotropic_Click, &rbtAnisotropic_Click}) {
+        RecordingControls controls;
+        controls.setText(Control::txtIBuffer, QStringLiteral("10"));
+        controls.setText(Control::txtNBuffer, QStringLiteral("2"));
+        before(controls);
 
-    row.handler(controls);
+        row.handler(controls);
 
-    QStringList expected = setUp;
-    for (const char* line : row.log) expected << QString::fromUtf8(line);
-    EXPECT_EQ(controls.log(), expected);
-    EXPECT_EQ(controls.text(Control::txtIBuffer), QStringLiteral("10"));
+        EXPECT_EQ(controls.visible(Control::txtIBuffer), row.isotropicShown);
+        for (Control side : sides) EXPECT_EQ(controls.visible(side), row.sidesShown);
+        EXPECT_EQ(controls.text(Control::txtIBuffer), QStringLiteral("10"));
+        EXPECT_EQ(controls.text(Control::txtNBuffer), QStringLiteral("2"));
+        EXPECT_TRUE(controls.messages().empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, BufferMode,
-    ::testing::Values(BufferModeCase{"None",
-                                     &rbtNone_Click,
-                                     {"hide txtWBuffer", "hide txtNBuffer", "hide txtEBuffer",
-                                      "hide txtSBuffer", "hide txtIBuffer"}},
-                      BufferModeCase{"Isotropic",
-                                     &rbtIsotropic_Click,
-                                     {"hide txtWBuffer", "hide txtNBuffer", "hide txtEBuffer",
-                                      "hide txtSBuffer", "show txtIBuffer"}},
-                      BufferModeCase{"Anisotropic",
-                                     &rbtAnisotropic_Click,
-                                     {"hide txtIBuffer", "show txtWBuffer", "show txtNBuffer",
-                                      "show txtEBuffer", "show txtSBuffer"}}),
+    ::testing::Values(BufferModeCase{"None", &rbtNone_Click, false, false},
+                      BufferModeCase{"Isotropic", &rbtIsotropic_Click, true, false},
+                      BufferModeCase{"Anisotropic", &rbtAnisotropic_Click, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ClearAll, ResetsInputsOutputsAndStateInOrder) {
+TEST(ClearAll, ResetsInputsOutputsAndState) {
     AnalysisState state;
     state.dblMinX = -10;
     state.dblMinY = -20;
@@ -184,32 +184,32 @@ TEST(ClearAll, ResetsInputsOutputsAndStateInOrder) {
     controls.setVisible(Control::lblWarning, true);
     controls.setEnabled(Control::cmdSave, false);
     controls.drawRectangle(DiagramRect{1146, 1146, 1998, 1998});
-    const qsizetype setUpEffects = controls.log().size();
 
     cmdClearAll_Click(state, controls);
 
-    const QStringList effects = controls.log().mid(setUpEffects);
-    EXPECT_EQ(effects, Strings({
-                           "setText txtMinX Minimum X Value",
-                           "setText txtMinY Minimum Y Value",
-                           "setText txtMaxX Maximum X Value",
-                           "setText txtMaxY Maximum Y Value",
-                           "setText cmbAccuracy Accuracy Value",
-                           "setText txtIBuffer Buffer extent in distance units",
-                           "setText txtWBuffer Buffer extent to the West",
-                           "setText txtNBuffer Buffer extent to the North",
-                           "setText txtEBuffer Buffer extent to the East",
-                           "setText txtSBuffer Buffer extent to the South",
-                           "setCaption lblMinXDomain ",
-                           "setCaption lblMinYDomain ",
-                           "setCaption lblMaxXDomain ",
-                           "setCaption lblMaxYDomain ",
-                           "setCaption lblPrecision ",
-                           "setCaption lblWarning ",
-                           "hide lblWarning",
-                           "enable cmdSave",
-                           "clearPicture",
-                       }));
+    const std::pair<Control, const char*> placeholders[] = {
+        {Control::txtMinX, "Minimum X Value"},
+        {Control::txtMinY, "Minimum Y Value"},
+        {Control::txtMaxX, "Maximum X Value"},
+        {Control::txtMaxY, "Maximum Y Value"},
+        {Control::cmbAccuracy, "Accuracy Value"},
+        {Control::txtIBuffer, "Buffer extent in distance units"},
+        {Control::txtWBuffer, "Buffer extent to the West"},
+        {Control::txtNBuffer, "Buffer extent to the North"},
+        {Control::txtEBuffer, "Buffer extent to the East"},
+        {Control::txtSBuffer, "Buffer extent to the South"},
+    };
+    for (const auto& [input, placeholder] : placeholders) {
+        EXPECT_EQ(controls.text(input), QString::fromUtf8(placeholder))
+            << ControlName(input).toStdString();
+    }
+    for (Control output : {Control::lblMinXDomain, Control::lblMinYDomain, Control::lblMaxXDomain,
+                           Control::lblMaxYDomain, Control::lblPrecision, Control::lblWarning}) {
+        EXPECT_EQ(controls.caption(output), QString()) << ControlName(output).toStdString();
+    }
+    EXPECT_FALSE(controls.visible(Control::lblWarning));
+    EXPECT_TRUE(controls.enabled(Control::cmdSave));
+    EXPECT_TRUE(controls.picture().empty());
     EXPECT_EQ(state.dblMinX, 0);
     EXPECT_EQ(state.dblMinY, 0);
     EXPECT_EQ(state.dblMaxX, 0);

@@ -7,8 +7,9 @@
 #include <QTemporaryDir>
 
 #include "analysis/failure.h"
-#include "import/import_module.h"
+#include "import/dialog/import_module.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/recording_controls.h"
 
 namespace tarvik {
 namespace {
@@ -61,10 +62,19 @@ TEST_F(ImportModuleLoaderTest, LibraryWithoutFactoryFails) {
         << description.toStdString();
 }
 
-TEST_F(ImportModuleLoaderTest, FirstFolderThatHoldsAModuleIsUsedAndKept) {
+// The stand-in module tells in its data-source text how often its factory ran.
+QString SeenByImport(ImportModule& module) {
+    AnalysisState state;
+    testing::RecordingControls controls;
+    module.cmdImport_Click(state, controls, nullptr);
+    return state.varSources;
+}
+
+TEST_F(ImportModuleLoaderTest, FirstFolderThatHoldsAModuleIsUsedAndItsFactoryRunsOnce) {
     ImportModuleLoader loader({empty_.path(), kNoFactoryModuleDir, kFakeModuleDir});
-    ImportModule* first = &loader.module();
-    EXPECT_EQ(&loader.module(), first);
+    const QString first = SeenByImport(loader.module());
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Import by nobody after "))) << first.toStdString();
+    EXPECT_EQ(SeenByImport(loader.module()), first);
 }
 
 }  // namespace

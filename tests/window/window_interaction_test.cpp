@@ -3,29 +3,26 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
 
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
+#include "tests/support/modal_answer.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/queued_dialogs.h"
 #include "tests/support/recording_controls.h"
-#include "tests/window/queued_dialogs.h"
+#include "tests/support/window_fixture.h"
 #include "window/form_handlers.h"
 #include "window/frm_tarvik.h"
 
@@ -44,74 +41,22 @@ QStringList Names(std::initializer_list<const char*> names) {
     return list;
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public testing::WindowFixture {
   protected:
-    void SetUp() override { Open(std::make_unique<QueuedDialogs>(queues_), kFakeModuleDir); }
-    void TearDown() override { window_.reset(); }
-
-    void Open(std::unique_ptr<Dialogs> dialogs, const QString& moduleFolder) {
-        window_ = std::make_unique<FrmTarvik>(
-            std::move(dialogs), std::make_unique<ImportModuleLoader>(QStringList{moduleFolder}));
-        window_->Form_Load();
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    }
-
-    QWidget* W(Control control) const { return window_->widget(control); }
-    QComboBox* Combo() const { return qobject_cast<QComboBox*>(W(Control::cmbAccuracy)); }
-    QString Text(Control control) const { return window_->text(control); }
-    QString FocusName() const {
-        QWidget* focus = QApplication::focusWidget();
-        return focus ? focus->objectName() : QStringLiteral("(none)");
-    }
-
-    // A real click in the middle of a control; in the combo box, in its field;
-    // on an option button, on its circle.
-    void Click(Control control) {
-        QWidget* target = control == Control::cmbAccuracy ? Combo()->lineEdit() : W(control);
-        const QPoint where = qobject_cast<QRadioButton*>(target)
-                                 ? QPoint(target->height() / 2, target->height() / 2)
-                                 : target->rect().center();
-        QTest::mouseClick(target, Qt::LeftButton, {}, where);
-    }
-    // What a user does to replace the text of an input: click, select all, type.
-    void Type(Control control, const QString& text) {
-        Click(control);
-        QWidget* target = control == Control::cmbAccuracy ? Combo()->lineEdit() : W(control);
-        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty()) {
-            QTest::keyClick(target, Qt::Key_Delete);
-        } else {
-            QTest::keyClicks(target, text);
-        }
-    }
-    void Tab() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
-
-    void TypeExtent(const char* minX, const char* maxX, const char* minY, const char* maxY,
-                    const char* accuracy) {
-        Type(Control::txtMinX, Latin1(minX));
-        Type(Control::txtMaxX, Latin1(maxX));
-        Type(Control::txtMinY, Latin1(minY));
-        Type(Control::txtMaxY, Latin1(maxY));
-        Type(Control::cmbAccuracy, Latin1(accuracy));
-    }
-
-    QueuedDialogs::Queues queues_;
-    std::unique_ptr<FrmTarvik> window_;
+    void SetUp() override { Open(std::make_unique<QueuedDialogs>(queues_), {kFakeModuleDir}); }
 };
 
 TEST_F(WindowTest, FocusStartsOnThePictureAndTabFollowsTheTabOrder) {
     EXPECT_EQ(FocusName(), QStringLiteral("Picture1"));
     QStringList visited;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 16; ++i) {
         Tab();
         visited << FocusName();
     }
     // Hidden buffer boxes are skipped; the three options are one stop.
     EXPECT_EQ(visited, Names({"cmdImport", "txtMinX", "txtMaxX", "txtMinY", "txtMaxY", "rbtNone",
                               "cmdApply", "cmdSave", "cmdClearAll", "cmdExit", "cmdAccuracy",
-                              "cmdAdd", "cmdWhyAdd", "cmbAccuracy", "Picture1"}));
+                              "cmdFinestFit", "cmdAdd", "cmdWhyAdd", "cmbAccuracy", "Picture1"}));
 }
 
 TEST_F(WindowTest, TabOrderTakesInTheVisibleBufferBoxes) {
@@ -454,7 +399,7 @@ class WindowWithoutModule : public WindowTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(emptyFolder_.isValid());
-        Open(std::make_unique<QueuedDialogs>(queues_), emptyFolder_.path());
+        Open(std::make_unique<QueuedDialogs>(queues_), {emptyFolder_.path()});
     }
     QTemporaryDir emptyFolder_;
 };
@@ -476,36 +421,11 @@ TEST_F(WindowWithoutModule, ImportAndAddShowTheLoadErrorAndTheWindowStaysUsable)
     EXPECT_EQ(queues_.messages.back().title, QStringLiteral("Minimum X"));
 }
 
-// Answers the modal windows that open while an action runs, one answer per
-// window in the order they open.
-class ModalAnswers {
-  public:
-    using Answer = std::function<void(QWidget*)>;
-
-    explicit ModalAnswers(std::deque<Answer> answers) : answers_(std::move(answers)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal == answered_.data() || answers_.empty()) return;
-            answered_ = modal;
-            Answer answer = std::move(answers_.front());
-            answers_.pop_front();
-            answer(modal);
-        });
-        timer_.start(10);
-    }
-    bool allAnswered() const { return answers_.empty(); }
-
-  private:
-    std::deque<Answer> answers_;
-    QPointer<QWidget> answered_;
-    QTimer timer_;
-};
-
 class RealDialogs : public WindowTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(emptyFolder_.isValid());
-        Open(nullptr, emptyFolder_.path());
+        Open(nullptr, {emptyFolder_.path()});
     }
     QTemporaryDir emptyFolder_;
 };
@@ -518,23 +438,23 @@ struct MessageBoxSeen {
     Qt::WindowModality modality;
 };
 
-ModalAnswers::Answer Press(QMessageBox::StandardButton button, MessageBoxSeen& seen) {
-    return [button, &seen](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_TRUE(box);
+// Keeps what the box shows, then presses `button`.
+std::function<void(QMessageBox*)> SeeAndPress(QMessageBox::StandardButton button,
+                                              MessageBoxSeen& seen) {
+    return [button, &seen](QMessageBox* box) {
         seen = {box->windowTitle(), box->text(), box->standardButtons(), box->icon(),
                 box->windowModality()};
-        QTest::mouseClick(box->button(button), Qt::LeftButton);
+        testing::Press(box, button);
     };
 }
 
 TEST_F(RealDialogs, HelpButtonShowsAModalBoxWithCleanLineBreaks) {
     MessageBoxSeen seen;
-    ModalAnswers answers({Press(QMessageBox::Ok, seen)});
+    {
+        testing::ModalAnswer<QMessageBox> answer(SeeAndPress(QMessageBox::Ok, seen));
+        Click(Control::cmdWhyAdd);
+    }
 
-    Click(Control::cmdWhyAdd);
-
-    ASSERT_TRUE(answers.allAnswered());
     EXPECT_EQ(seen.title, QStringLiteral("Why Add?"));
     EXPECT_EQ(seen.text, WhyAddHelpText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_FALSE(seen.text.contains(QLatin1Char('\r')));
@@ -545,13 +465,14 @@ TEST_F(RealDialogs, HelpButtonShowsAModalBoxWithCleanLineBreaks) {
 
 TEST_F(RealDialogs, TwoLineTitleShowsOnOneLineAndCancelIsAnswered) {
     MessageBoxSeen seen;
-    ModalAnswers answers({Press(QMessageBox::Cancel, seen)});
+    MessageAnswer answer = MessageAnswer::Ok;
+    {
+        testing::ModalAnswer<QMessageBox> cancel(SeeAndPress(QMessageBox::Cancel, seen));
+        answer = window_->messageBox(QStringLiteral("<b>layer</b>\r\ntext"),
+                                     QStringLiteral("Why?\r\nPlease slect!"),
+                                     MessageButtons::OkCancel, MessageIcon::Information);
+    }
 
-    const MessageAnswer answer = window_->messageBox(
-        QStringLiteral("<b>layer</b>\r\ntext"), QStringLiteral("Why?\r\nPlease slect!"),
-        MessageButtons::OkCancel, MessageIcon::Information);
-
-    ASSERT_TRUE(answers.allAnswered());
     EXPECT_EQ(answer, MessageAnswer::Cancel);
     EXPECT_EQ(seen.title, QStringLiteral("Why? Please slect!"));
     EXPECT_EQ(seen.text, QStringLiteral("<b>layer</b>\ntext"));
@@ -561,11 +482,11 @@ TEST_F(RealDialogs, TwoLineTitleShowsOnOneLineAndCancelIsAnswered) {
 
 TEST_F(RealDialogs, FailedModuleLoadShowsAnErrorBox) {
     MessageBoxSeen seen;
-    ModalAnswers answers({Press(QMessageBox::Ok, seen)});
+    {
+        testing::ModalAnswer<QMessageBox> answer(SeeAndPress(QMessageBox::Ok, seen));
+        Click(Control::cmdImport);
+    }
 
-    Click(Control::cmdImport);
-
-    ASSERT_TRUE(answers.allAnswered());
     EXPECT_EQ(seen.title, QStringLiteral("Tarvik"));
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_TRUE(seen.text.contains(emptyFolder_.path())) << seen.text.toStdString();
@@ -582,20 +503,16 @@ TEST_F(RealDialogs, SaveDialogTakesTheNameAsTypedAndAppends) {
     QStringList filters;
     bool asksBeforeOverwriting = true;
     MessageBoxSeen confirmation;
-    ModalAnswers answers({[&](QWidget* modal) {
-                              auto* dialog = qobject_cast<QFileDialog*>(modal);
-                              ASSERT_TRUE(dialog);
-                              filters = dialog->nameFilters();
-                              asksBeforeOverwriting =
-                                  !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-                              dialog->selectFile(typed);
-                              QMetaObject::invokeMethod(dialog, "accept");
-                          },
-                          Press(QMessageBox::Ok, confirmation)});
+    {
+        testing::ModalAnswer<QFileDialog> save([&](QFileDialog* dialog) {
+            filters = dialog->nameFilters();
+            asksBeforeOverwriting = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            testing::EnterFileName(dialog, typed);
+        });
+        testing::ModalAnswer<QMessageBox> saved(SeeAndPress(QMessageBox::Ok, confirmation));
+        Click(Control::cmdSave);
+    }
 
-    Click(Control::cmdSave);
-
-    ASSERT_TRUE(answers.allAnswered());
     EXPECT_EQ(filters, QStringList{QStringLiteral("Text Files (*.txt)")});
     EXPECT_FALSE(asksBeforeOverwriting);
     EXPECT_EQ(confirmation.title, QStringLiteral("Saved"));

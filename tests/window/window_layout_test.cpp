@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "tests/support/qt_printers.h"
-#include "tests/window/queued_dialogs.h"
+#include "tests/support/queued_dialogs.h"
 #include "window/frm_tarvik.h"
 
 namespace tarvik {
@@ -57,6 +57,7 @@ const ExpectedControl kExpected[] = {
     {"txtMinY", "QLineEdit", "Minimum Y Value", 1680, 2040, 2175, 285, nullptr, Plain, {}, {}},
     {"cmbAccuracy", "QComboBox", "Accuracy Value", 1680, 2725, 2175, 315, nullptr, Plain, {}, {}},
     {"cmdAccuracy", "QPushButton", "Accuracy?", 4080, 2760, 1095, 255, "What is the accuracy value?", Plain, {}, {}},
+    {"cmdFinestFit", "QPushButton", "Finest Fit", 5280, 2760, 1095, 255, "Use the finest accuracy that fits the extent", Plain, {}, {}},
     {"lblBuffer", "QLabel", "Buffer:", 6240, 240, 855, 255, nullptr, Heading, {}, kWhite},
     {"rbtNone", "QRadioButton", "None", 7320, 240, 1695, 195, nullptr, Plain, kBlue, kWhite},
     {"rbtIsotropic", "QRadioButton", "Isotropic", 7320, 480, 1695, 195, nullptr, Plain, kBlue, kWhite},

@@ -1,0 +1,96 @@
+#pragma once
+
+// What the catalog dialog and the Import and Add commands need to know of
+// the data on disk. Listing a folder is cheap (names only); everything else
+// opens the data with GDAL, and only when the user selects, opens or picks
+// an item.
+//
+// A catalog path names an item the way the location field accepts it: a file
+// or folder path, and for an item inside a container the container's path,
+// "/", the feature dataset if any and "/", the layer name, for example
+// "/data/city.gdb/Transport/roads" or "/data/parcels.gpkg/parcels".
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarvik::catalog {
+
+enum class EntryKind {
+    Folder,          // a plain folder: navigated, never opened as data
+    Container,       // a file geodatabase folder, GeoPackage, SpatiaLite, other multi-layer source
+    FeatureDataset,  // a group of layers inside a file geodatabase
+    Layer,           // a vector layer (with or without a geometry field)
+    Raster,          // a raster file
+    LayerFile,       // .lyrx, .qlr, .lyr: points at data, holds none
+    File,            // any other file; what it is shows only when GDAL opens it
+};
+
+struct Entry {
+    QString name;         // as listed
+    QString catalogPath;  // full catalog path
+    EntryKind kind;
+};
+
+struct Extent {
+    double minX = 0;
+    double minY = 0;
+    double maxX = 0;
+    double maxY = 0;
+    bool operator==(const Extent&) const = default;
+};
+
+// A folder's items, told apart by name and cheap identification only:
+// folders first, then files, each sorted by name (case-insensitive).
+// Raises a Failure when the folder cannot be read.
+std::vector<Entry> ListFolder(const QString& folderPath);
+
+// The feature datasets and layers directly inside a container, or the
+// layers of a feature dataset. Raises a Failure with GDAL's message when
+// the data cannot be opened.
+std::vector<Entry> ListContainer(const QString& catalogPath);
+
+// Whether a catalog path is something the dialog opens (a folder, a
+// container or a feature dataset) rather than picks.
+bool IsBrowsable(const QString& catalogPath);
+
+struct Details {
+    QString kind;          // "Shapefile layer", "File geodatabase", "Raster", "Layer file", ...
+    QString format;        // GDAL driver's long name
+    QString geometryType;  // "Polygon", "Point", ... or empty
+    std::optional<long long> featureCount;
+    QString coordinateSystem;      // name of the CRS, or empty
+    std::optional<Extent> extent;  // as cheap as GDAL gives it (never a scan)
+};
+
+// For the dialog's details pane. Raises a Failure with GDAL's message.
+Details ReadDetails(const QString& catalogPath);
+
+enum class PickKind { LayerFile, Dataset, Other };
+
+struct Pick {
+    PickKind kind = PickKind::Other;
+    QString layerText;    // for a layer file: the text the layer names itself by
+    QString catalogText;  // the full catalog path
+};
+
+// What a picked catalog path is. A file GDAL cannot open as data, a plain
+// document or a plain folder is Other; a dataset without a spatial extent
+// is still a Dataset (ReadExtent then raises "Exception on dataset").
+Pick Identify(const QString& catalogPath);
+
+// Called now and then during a long read with the share done (0 to 1);
+// returning false cancels the read.
+using Progress = std::function<bool(double fraction)>;
+
+// The data's true extent: for a layer, from its geometries wherever a
+// header may be stale; for a container or a feature dataset picked whole,
+// the union of its spatial layers; for a raster, the bounding box of its
+// four corners. Raises the 0x80040001 "Exception on dataset" failure for a
+// dataset without a spatial extent, a Failure whose description says so for
+// a layer with no features, and a Failure with GDAL's message for a broken
+// file. Returns nothing when the progress callback cancelled the read.
+std::optional<Extent> ReadExtent(const QString& catalogPath, const Progress& progress);
+
+}  // namespace tarvik::catalog

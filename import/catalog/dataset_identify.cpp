@@ -1,0 +1,30 @@
+// Identify: what a picked catalog path is, without reading its data.
+
+#include <QFileInfo>
+
+#include "import/catalog/catalog.h"
+#include "import/catalog/catalog_names.h"
+#include "import/catalog/catalog_path.h"
+#include "import/catalog/gdal_open.h"
+#include "import/catalog/layer_file.h"
+
+namespace tarvik::catalog {
+
+Pick Identify(const QString& catalogPath) {
+    Pick pick;
+    pick.catalogText = catalogPath;
+    const SourceItem parts = SplitCatalogPath(catalogPath);
+    const QFileInfo source(parts.source);
+    if (!source.exists() || IsPlainFolder(parts)) return pick;
+    if (parts.item.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
+        pick.kind = PickKind::LayerFile;
+        pick.layerText = LayerFileText(parts.source);
+        return pick;
+    }
+    // A file a driver claims is data even when it turns out broken: reading
+    // it then tells the user what GDAL found wrong.
+    if (GdalRecognizes(parts.source)) pick.kind = PickKind::Dataset;
+    return pick;
+}
+
+}  // namespace tarvik::catalog

@@ -1,0 +1,93 @@
+#include "import/catalog/formats.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "import/catalog/gdal_open.h"
+
+namespace tarvik::catalog {
+namespace {
+
+using namespace Qt::StringLiterals;
+using enum EntryKind;
+using enum ExtentMethod;
+
+// A suffix and a driver each belong to the first row that lists them.
+const Format kFormats[] = {
+    // suffixes, folder, kind, drivers, label, extent
+    {{"gdb"_L1}, true, Container, {"OpenFileGDB", "FileGDB"}, "File geodatabase"_L1, FromHeader},
+    {{"lyrx"_L1}, false, LayerFile, {}, "ArcGIS Pro layer file"_L1, FromGeometries},
+    {{"qlr"_L1}, false, LayerFile, {}, "QGIS layer definition"_L1, FromGeometries},
+    {{"lyr"_L1}, false, LayerFile, {}, "ArcMap layer file"_L1, FromGeometries},
+    {{"gpkg"_L1}, false, Container, {"GPKG"}, "GeoPackage"_L1, GeopackageBlobs},
+    {{"sqlite"_L1}, false, Container, {"GPKG", "SQLite"}, "SQLite database"_L1, FromGeometries},
+    {{"spatialite"_L1, "mdb"_L1}, false, Container, {}, {}, FromGeometries},
+    {{"shp"_L1, "dbf"_L1}, false, Layer, {"ESRI Shapefile"}, "Shapefile layer"_L1, FromHeader},
+    {{"geojson"_L1}, false, Layer, {"GeoJSON"}, {}, FromGeometries},
+    {{"json"_L1}, false, Layer, {"GeoJSON", "ESRIJSON", "TopoJSON"}, {}, FromGeometries},
+    {{"csv"_L1}, false, Layer, {"CSV"}, {}, FromGeometries},
+    {{"kml"_L1}, false, Layer, {"LIBKML", "KML"}, {}, FromGeometries},
+    {{"gml"_L1}, false, Layer, {"GML"}, {}, FromGeometries},
+    {{"gpx"_L1}, false, Layer, {"GPX"}, {}, FromGeometries},
+    {{"tab"_L1, "mif"_L1}, false, Layer, {"MapInfo File"}, {}, FromGeometries},
+    {{"fgb"_L1}, false, Layer, {"FlatGeobuf"}, {}, FromGeometries},
+    {{"geojsonl"_L1, "geojsons"_L1, "topojson"_L1, "kmz"_L1, "tsv"_L1, "dxf"_L1, "dgn"_L1,
+      "e00"_L1},
+     false,
+     Layer,
+     {},
+     {},
+     FromGeometries},
+    {{"tif"_L1, "tiff"_L1}, false, Raster, {"GTiff"}, {}, RasterCorners},
+    {{"img"_L1}, false, Raster, {"HFA"}, {}, RasterCorners},
+    {{"asc"_L1}, false, Raster, {"AAIGrid"}, {}, RasterCorners},
+    {{"jp2"_L1}, false, Raster, {"JP2OpenJPEG"}, {}, RasterCorners},
+    {{"j2k"_L1, "vrt"_L1, "ecw"_L1, "sid"_L1, "dem"_L1, "dt0"_L1, "dt1"_L1, "dt2"_L1, "nc"_L1,
+      "bil"_L1, "grd"_L1, "hgt"_L1},
+     false,
+     Raster,
+     {},
+     {},
+     RasterCorners},
+};
+
+// The part after the last dot, lower case; empty when there is none.
+QString Suffix(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot <= 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+template <typename T, typename Equal>
+bool Lists(std::initializer_list<T> values, Equal equal) {
+    return std::any_of(values.begin(), values.end(), equal);
+}
+
+}  // namespace
+
+const Format* FormatOfName(const QString& name, bool folder) {
+    const QString suffix = Suffix(name);
+    if (suffix.isEmpty()) return nullptr;
+    const auto row = std::find_if(std::begin(kFormats), std::end(kFormats), [&](const Format& f) {
+        return f.folder == folder &&
+               Lists(f.suffixes, [&](QLatin1StringView s) { return s == suffix; });
+    });
+    return row == std::end(kFormats) ? nullptr : row;
+}
+
+const Format* FormatOfDataset(GDALDataset& dataset) {
+    const std::string driver = DriverName(dataset);
+    const auto row = std::find_if(std::begin(kFormats), std::end(kFormats), [&](const Format& f) {
+        return Lists(f.drivers, [&](const char* d) { return driver == d; });
+    });
+    return row == std::end(kFormats) ? nullptr : row;
+}
+
+ExtentMethod LayerExtentMethod(GDALDataset& dataset) {
+    const Format* format = FormatOfDataset(dataset);
+    // A raster format's vector layers, if any, have only their geometries.
+    if (format == nullptr || format->extent == RasterCorners) return FromGeometries;
+    return format->extent;
+}
+
+}  // namespace tarvik::catalog

@@ -1,0 +1,203 @@
+#include "import/catalog/layer_extent.h"
+
+#include <cpl_string.h>
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/catalog/catalog_failure.h"
+#include "import/catalog/formats.h"
+
+namespace tarvik::catalog {
+namespace {
+
+using Outcome = LayerExtent::Outcome;
+
+// Features between two looks at the clock in a scan.
+constexpr GIntBig kScanBatch = 1024;
+// Rows per query when a GeoPackage layer is read in FID ranges.
+constexpr GIntBig kSqlBatch = 131072;
+constexpr double kMaxQueries = 64;
+
+void CheckNoFailure(const GdalErrorCapture& capture, const QString& source) {
+    if (capture.failed()) RaiseCannotRead(source, capture.message());
+}
+
+// Merges one geometry's bounds into `extent`; empty geometries and
+// non-finite coordinates add nothing.
+void Add(OGREnvelope& extent, bool& found, const OGREnvelope& part) {
+    if (!IsUsable(part)) return;
+    extent.Merge(part);
+    found = true;
+}
+
+std::string QuotedIdentifier(const char* name) {
+    const std::unique_ptr<char, decltype(&VSIFree)> escaped(CPLEscapeString(name, -1, CPLES_SQLI),
+                                                            &VSIFree);
+    return "\"" + std::string(escaped.get()) + "\"";
+}
+
+struct ResultSetReleaser {
+    GDALDataset* dataset;
+    void operator()(OGRLayer* layer) const { dataset->ReleaseResultSet(layer); }
+};
+using ResultSet = std::unique_ptr<OGRLayer, ResultSetReleaser>;
+
+ResultSet Query(GDALDataset& dataset, const std::string& sql, GdalErrorCapture& capture,
+                const QString& source) {
+    ResultSet result(dataset.ExecuteSQL(sql.c_str(), nullptr, nullptr),
+                     ResultSetReleaser{&dataset});
+    CheckNoFailure(capture, source);
+    if (!result) RaiseCannotRead(source, QStringLiteral("GDAL could not run the query"));
+    return result;
+}
+
+// The first row of a query, or nothing when it has none.
+OGRFeatureUniquePtr FirstRow(GDALDataset& dataset, const std::string& sql,
+                             GdalErrorCapture& capture, const QString& source) {
+    ResultSet result = Query(dataset, sql, capture, source);
+    OGRFeatureUniquePtr row(result->GetNextFeature());
+    CheckNoFailure(capture, source);
+    return row;
+}
+
+bool AllSet(const OGRFeature& row, int fields) {
+    for (int i = 0; i < fields; ++i)
+        if (!row.IsFieldSetAndNotNull(i)) return false;
+    return true;
+}
+
+// GeoPackage: its SQL functions read the bounds from each geometry blob's
+// header, far cheaper than parsing the geometries; gpkg_contents may be stale.
+// Read in FID ranges so that progress can be reported between queries.
+LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                             GdalErrorCapture& capture, const QString& source) {
+    const std::string table = QuotedIdentifier(layer.GetName());
+    const std::string geometry = QuotedIdentifier(layer.GetGeometryColumn());
+    const std::string select = "SELECT MIN(ST_MinX(" + geometry + ")), MIN(ST_MinY(" + geometry +
+                               ")), MAX(ST_MaxX(" + geometry + ")), MAX(ST_MaxY(" + geometry +
+                               ")) FROM " + table;
+    LayerExtent result;
+    bool found = false;
+    auto addRow = [&](const std::string& sql) {
+        OGRFeatureUniquePtr row = FirstRow(dataset, sql, capture, source);
+        if (row && AllSet(*row, 4)) {
+            OGREnvelope part;
+            part.MinX = row->GetFieldAsDouble(0);
+            part.MinY = row->GetFieldAsDouble(1);
+            part.MaxX = row->GetFieldAsDouble(2);
+            part.MaxY = row->GetFieldAsDouble(3);
+            Add(result.extent, found, part);
+        }
+    };
+
+    const char* fidColumn = layer.GetFIDColumn();
+    if (fidColumn == nullptr || *fidColumn == '\0') {
+        addRow(select);
+    } else {
+        const std::string fid = QuotedIdentifier(fidColumn);
+        // One aggregate each: SQLite answers a lone MIN or MAX of the key
+        // from the b-tree's ends, but both in one SELECT scan every row.
+        OGRFeatureUniquePtr range = FirstRow(dataset,
+                                             "SELECT (SELECT MIN(" + fid + ") FROM " + table +
+                                                 "), (SELECT MAX(" + fid + ") FROM " + table + ")",
+                                             capture, source);
+        if (range && AllSet(*range, 2)) {
+            const GIntBig first = range->GetFieldAsInteger64(0);
+            const GIntBig last = range->GetFieldAsInteger64(1);
+            const double span = double(last) - double(first) + 1.0;
+            // Sparse FIDs must not turn into millions of empty ranges.
+            const GIntBig batch = std::max<GIntBig>(kSqlBatch, GIntBig(span / kMaxQueries) + 1);
+            for (GIntBig low = first; low <= last; low += batch) {
+                const GIntBig high = low > last - batch + 1 ? last : low + batch - 1;
+                addRow(select + " WHERE " + fid + " BETWEEN " + std::to_string(low) + " AND " +
+                       std::to_string(high));
+                if (!pacer.report((double(high) - double(first) + 1.0) / span))
+                    return {Outcome::Cancelled, {}};
+                if (high == last) break;
+            }
+        }
+    }
+    result.outcome = found ? Outcome::Found : Outcome::NoGeometries;
+    return result;
+}
+
+// Every other format: read every geometry, skipping the attributes.
+LayerExtent ScannedExtent(OGRLayer& layer, ProgressPacer& pacer, GdalErrorCapture& capture,
+                          const QString& source) {
+    OGRFeatureDefn& definition = *layer.GetLayerDefn();
+    std::vector<const char*> ignored;
+    for (int i = 0; i < definition.GetFieldCount(); ++i)
+        ignored.push_back(definition.GetFieldDefn(i)->GetNameRef());
+    ignored.push_back("OGR_STYLE");
+    ignored.push_back(nullptr);
+    layer.SetIgnoredFields(ignored.data());
+    struct RestoreFields {
+        OGRLayer& layer;
+        ~RestoreFields() { layer.SetIgnoredFields(nullptr); }
+    } restore{layer};
+
+    const GIntBig total =
+        layer.TestCapability(OLCFastFeatureCount) ? layer.GetFeatureCount(FALSE) : -1;
+    LayerExtent result;
+    bool found = false;
+    GIntBig read = 0;
+    layer.ResetReading();
+    while (OGRFeatureUniquePtr feature{layer.GetNextFeature()}) {
+        if (const OGRGeometry* geometry = feature->GetGeometryRef();
+            geometry != nullptr && !geometry->IsEmpty()) {
+            OGREnvelope part;
+            geometry->getEnvelope(&part);
+            Add(result.extent, found, part);
+        }
+        if (++read % kScanBatch == 0 &&
+            !pacer.report(total > 0 ? double(read) / double(total) : -1.0))
+            return {Outcome::Cancelled, {}};
+    }
+    CheckNoFailure(capture, source);
+    result.outcome = found ? Outcome::Found : Outcome::NoGeometries;
+    return result;
+}
+
+// Formats whose writers keep the header's extent up to date: trust it unless
+// it is missing or claims 0,0,0,0.
+LayerExtent HeaderExtent(OGRLayer& layer, ProgressPacer& pacer, GdalErrorCapture& capture,
+                         const QString& source) {
+    // An empty shapefile claims 0,0,0,0; its header count is exact.
+    if (layer.GetFeatureCount(TRUE) == 0) return {Outcome::NoGeometries, {}};
+    LayerExtent header{Outcome::Found, {}};
+    const OGREnvelope& e = header.extent;
+    const bool read = layer.GetExtent(&header.extent, FALSE) == OGRERR_NONE;
+    // A shapefile of null shapes claims 0,0,0,0 as well; a scan makes sure.
+    const bool origin = e.MinX == 0 && e.MinY == 0 && e.MaxX == 0 && e.MaxY == 0;
+    if (read && IsUsable(e) && !origin) return header;
+    capture.forget();  // a missing header is no failure: scan instead
+    return ScannedExtent(layer, pacer, capture, source);
+}
+
+}  // namespace
+
+bool IsUsable(const OGREnvelope& e) {
+    return std::isfinite(e.MinX) && std::isfinite(e.MinY) && std::isfinite(e.MaxX) &&
+           std::isfinite(e.MaxY) && e.MinX <= e.MaxX && e.MinY <= e.MaxY;
+}
+
+LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                            GdalErrorCapture& capture, const QString& source) {
+    switch (LayerExtentMethod(dataset)) {
+        case ExtentMethod::FromHeader:
+            return HeaderExtent(layer, pacer, capture, source);
+        case ExtentMethod::GeopackageBlobs:
+            return GeopackageExtent(dataset, layer, pacer, capture, source);
+        case ExtentMethod::FromGeometries:
+        case ExtentMethod::RasterCorners:
+            break;
+    }
+    return ScannedExtent(layer, pacer, capture, source);
+}
+
+}  // namespace tarvik::catalog

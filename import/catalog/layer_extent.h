@@ -1,0 +1,30 @@
+#pragma once
+
+// The true extent of one layer's geometries, read the cheapest way its
+// format allows without trusting a header that may be stale.
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include "import/catalog/gdal_error_capture.h"
+#include "import/catalog/progress_pacer.h"
+
+namespace tarvik::catalog {
+
+struct LayerExtent {
+    enum class Outcome { Found, NoGeometries, Cancelled };
+    Outcome outcome = Outcome::NoGeometries;
+    OGREnvelope extent;  // when Found: finite, min <= max
+};
+
+// `layer` has a geometry field and belongs to `dataset`; its format's
+// ExtentMethod picks the reader. Raises "Cannot read
+// <source>" when GDAL fails part way, since a partial read would give a
+// wrong extent.
+LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                            GdalErrorCapture& capture, const QString& source);
+
+// Finite and not inverted.
+bool IsUsable(const OGREnvelope& bounds);
+
+}  // namespace tarvik::catalog

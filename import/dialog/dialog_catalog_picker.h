@@ -1,0 +1,34 @@
+#pragma once
+
+// The real seams of Import and Add: the catalog dialog, and the GDAL-backed
+// catalog with a progress dialog for long reads.
+
+#include "import/dialog/extent_commands.h"
+
+class QWidget;
+
+namespace tarvik::import {
+
+class DialogCatalogPicker : public CatalogPicker {
+  public:
+    // `lastFolder` is where the dialog starts (the home folder when empty)
+    // and receives the folder it was left in.
+    DialogCatalogPicker(QWidget* owner, QString& lastFolder);
+    std::optional<QString> DoModalOpen() override;
+
+  private:
+    QWidget* owner_;
+    QString& lastFolder_;
+};
+
+class CatalogDatasetReader : public DatasetReader {
+  public:
+    explicit CatalogDatasetReader(QWidget* owner);
+    catalog::Pick Identify(const QString& catalogPath) override;
+    std::optional<catalog::Extent> ReadExtent(const QString& catalogPath) override;
+
+  private:
+    QWidget* owner_;
+};
+
+}  // namespace tarvik::import

@@ -1,0 +1,38 @@
+#include "import/dialog/extent_progress.h"
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
+
+namespace tarvik::import {
+namespace {
+
+// Fine enough that the value changes, and so the dialog takes the user's
+// clicks, on every report of a long read.
+constexpr int kSteps = 1000;
+
+}  // namespace
+
+ExtentProgress::ExtentProgress(QWidget* owner, const QString& itemName)
+    : dialog_(QObject::tr("Reading the extent of %1…").arg(itemName), QObject::tr("Cancel"), 0,
+              kSteps, owner) {
+    dialog_.setWindowTitle(QStringLiteral("Tarvik"));
+    dialog_.setWindowModality(Qt::WindowModal);
+    dialog_.setMinimumDuration(kShowAfterMilliseconds);
+    dialog_.setAutoReset(false);
+    dialog_.setAutoClose(false);
+    dialog_.setValue(0);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+ExtentProgress::~ExtentProgress() { QGuiApplication::restoreOverrideCursor(); }
+
+bool ExtentProgress::report(double fraction) {
+    if (dialog_.wasCanceled()) return false;
+    const double clamped = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    // The first step is taken at once, so that the dialog can estimate the time left.
+    dialog_.setValue(std::max(1, static_cast<int>(std::lround(clamped * kSteps))));
+    return !dialog_.wasCanceled();
+}
+
+}  // namespace tarvik::import

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "analysis/controls.h"
+
+class QWidget;
+
+namespace tarvik {
+
+// Gives the control what a screen reader says about it where its caption
+// does not tell it. Buttons and option buttons keep their captions as names,
+// labels their text, so that a value label reads out its value.
+void ApplyAccessibleTexts(QWidget* widget, Control control);
+
+}  // namespace tarvik
