@@ -3,6 +3,8 @@
 find_package(simdjson REQUIRED)
 
 add_library(tarvik_geojson_extent STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/gdal_json_number.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gdal_json_number.h
   ${CMAKE_CURRENT_LIST_DIR}/geojson_extent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geojson_extent.h
   ${CMAKE_CURRENT_LIST_DIR}/geojson_geometry.cpp

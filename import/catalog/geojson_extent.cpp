@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "import/catalog/gdal_json_number.h"
 #include "import/catalog/geojson_geometry.h"
 #include "import/catalog/json_value_scanner.h"
 #include "import/catalog/padded_file_mapping.h"
@@ -29,6 +30,13 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+bool IsNullToken(simdjson::ondemand::value value) {
+    const std::string_view token = value.raw_json_token();
+    return token.substr(0, 4) == "null" &&
+           (token.size() == 4 ||
+            std::string_view(" \t\r\n").find(token[4]) != std::string_view::npos);
 }
 
 GeoJsonExtentResult Failed(std::string message) {
@@ -64,6 +72,7 @@ class ExtentReader {
     std::optional<GeoJsonExtentResult> parseFailure(std::size_t begin, const char* at,
                                                     simdjson::error_code error);
     std::optional<Kind> kindOfType(std::size_t begin, std::size_t end);
+    bool validMember(std::size_t begin, std::size_t end);
     GeoJsonExtentResult finish() const;
 
     const char* data_;
@@ -102,6 +111,27 @@ std::optional<ExtentReader::Kind> ExtentReader::kindOfType(std::size_t begin, st
     return Kind::Geometry;
 }
 
+// A FeatureCollection's member other than its type and features, as GDAL's
+// streaming parser takes it.
+bool ExtentReader::validMember(std::size_t begin, std::size_t end) {
+    const std::string_view text(data_ + begin, end - begin);
+    if (text[0] != '"' && text[0] != '[' && text[0] != '{') {
+        return text == "true" || text == "false" || text == "null" ||
+               ReadJsonNumber(text, JsonDialect::Streaming).valid;
+    }
+    const simdjson::padded_string_view view(data_ + begin, end - begin,
+                                            end - begin + simdjson::SIMDJSON_PADDING);
+    simdjson::ondemand::document document;
+    if (parser_.iterate(view).get(document) != simdjson::SUCCESS) return false;
+    if (text[0] == '"') {
+        std::string_view ignored;
+        return document.get_string().get(ignored) == simdjson::SUCCESS;
+    }
+    simdjson::ondemand::value value;
+    return document.get_value().get(value) == simdjson::SUCCESS &&
+           SkipJsonValue(value, JsonDialect::Streaming);
+}
+
 // Parses one feature or geometry object with simdjson and adds its bounds.
 std::optional<GeoJsonExtentResult> ExtentReader::readObject(std::size_t begin, std::size_t end,
                                                             Kind kind, long long featureIndex) {
@@ -112,14 +142,14 @@ std::optional<GeoJsonExtentResult> ExtentReader::readObject(std::size_t begin, s
     if (error != simdjson::SUCCESS) return parseFailure(begin, nullptr, error);
     const std::string subject =
         featureIndex < 0 ? std::string("The geometry") : "Feature " + std::to_string(featureIndex);
-    const IntegerRange range =
-        featureIndex >= 0 && inCollection_ ? IntegerRange::Int64 : IntegerRange::JsonC;
+    const JsonDialect dialect =
+        featureIndex >= 0 && inCollection_ ? JsonDialect::Streaming : JsonDialect::JsonC;
     PlanarBounds bounds;
     GeometryReading reading = GeometryReading::Read;
     if (kind == Kind::Geometry) {
         simdjson::ondemand::value geometry;
         error = document.get_value().get(geometry);
-        if (error == simdjson::SUCCESS) reading = ReadGeometryBounds(geometry, range, bounds);
+        if (error == simdjson::SUCCESS) reading = ReadGeometryBounds(geometry, dialect, bounds);
     } else {
         simdjson::ondemand::object object;
         error = document.get_object().get(object);
@@ -132,10 +162,10 @@ std::optional<GeoJsonExtentResult> ExtentReader::readObject(std::size_t begin, s
                 break;
             }
             if (key == "geometry") {
-                if (member.is_null()) continue;
-                reading = ReadGeometryBounds(member, range, bounds);
+                if (IsNullToken(member)) continue;
+                reading = ReadGeometryBounds(member, dialect, bounds);
                 if (reading != GeometryReading::Read) break;
-            } else if (!SkipJsonValue(member)) {
+            } else if (!SkipJsonValue(member, dialect)) {
                 reading = GeometryReading::InvalidJson;
                 break;
             }
@@ -150,7 +180,7 @@ std::optional<GeoJsonExtentResult> ExtentReader::readObject(std::size_t begin, s
         return Failed(subject + " has a geometry that cannot be read");
     if (reading == GeometryReading::NotFinite)
         return Failed(subject + " has a coordinate that is not a finite number");
-    bounds_.add(bounds);
+    bounds_.merge(bounds);
     return std::nullopt;
 }
 
@@ -242,13 +272,8 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
                 typeIsString = kind.has_value();
             } else {
                 // Validate members the features do not cover, as GDAL does.
-                simdjson::dom::parser validator;
-                const simdjson::padded_string_view view(data_ + at, valueEnd - at,
-                                                        valueEnd - at + simdjson::SIMDJSON_PADDING);
-                simdjson::dom::element ignored;
-                if (const auto error = validator.parse(view).get(ignored)) {
-                    return InvalidJsonAt(at, simdjson::error_message(error));
-                }
+                if (!validMember(at, valueEnd))
+                    return InvalidJsonAt(at, "a value that is not valid JSON");
             }
         }
         at = scanner_.skipWhitespace(valueEnd);

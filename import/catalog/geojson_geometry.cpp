@@ -8,11 +8,12 @@
 #include <limits>
 #include <string_view>
 
+#include "import/catalog/gdal_json_number.h"
+
 namespace tarvik {
 
 namespace {
 
-using simdjson::ondemand::json_type;
 using simdjson::ondemand::value;
 
 constexpr int kCollection = -1;
@@ -44,78 +45,71 @@ int PositionLevel(std::string_view type) {
     return kUnknownType;
 }
 
-bool IsNumberText(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-    });
-}
-
-// A JSON number too large for a double; anything else that fails is broken.
-GeometryReading NumberFailure(value number) {
-    std::string_view token = number.raw_json_token();
+// The text of a value up to the next structural character: a whole
+// number, literal or string, or the bracket of an array or object.
+std::string_view TokenText(value item) {
+    std::string_view token = item.raw_json_token();
     while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' ||
                               token.back() == '\t')) {
         token.remove_suffix(1);
     }
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), parsed);
-    if (error == std::errc::result_out_of_range && end == token.data() + token.size()) {
-        return GeometryReading::NotFinite;
-    }
-    return GeometryReading::InvalidJson;
+    return token;
 }
 
-bool IsJsonInteger(std::string_view token) {
-    const std::size_t start = !token.empty() && token[0] == '-' ? 1 : 0;
-    const std::size_t end = std::min(token.find_first_of(" \t\r\n"), token.size());
-    if (end <= start || (token[start] == '0' && end - start > 1)) return false;
-    return std::all_of(token.begin() + start, token.begin() + end,
-                       [](char c) { return c >= '0' && c <= '9'; });
+bool IsLiteral(std::string_view token) {
+    return token == "true" || token == "false" || token == "null";
 }
 
-// GDAL reads a number without fraction or exponent as an integer, so -0 is
-// 0, and beyond the integer's range it saturates.
-GeometryReading ReadOrdinate(value number, IntegerRange range, double& ordinate) {
-    const std::string_view token = number.raw_json_token();
-    if (token.find_first_of(".eE") == std::string_view::npos) {
-        if (!IsJsonInteger(token)) return GeometryReading::InvalidJson;
-        // Parsed here, as simdjson refuses integers beyond 64 bits; the
-        // array's iteration steps over the unconsumed value.
-        const char* const end = token.data() + token.find_first_of(" \t\r\n");
-        const char* const stop = end < token.data() ? token.data() + token.size() : end;
+bool IsNumberToken(std::string_view token) {
+    return !token.empty() && token[0] != '[' && token[0] != '{' && token[0] != '"' &&
+           !IsLiteral(token);
+}
+
+// Numbers come from simdjson when they are strict JSON; any other form is
+// read as GDAL's parser for the dialect reads it.
+GeometryReading ReadOrdinate(value number, JsonDialect dialect, double& ordinate) {
+    const std::string_view token = TokenText(number);
+    if (token.find_first_of(".eE") != std::string_view::npos) {
+        if (number.get_double().get(ordinate) == simdjson::SUCCESS) return GeometryReading::Read;
+    } else {
         std::int64_t integer = 0;
-        std::uint64_t unsignedInteger = 0;
-        if (std::from_chars(token.data(), stop, integer).ec == std::errc{}) {
+        const char* const end = token.data() + token.size();
+        const auto parsed = std::from_chars(token.data(), end, integer);
+        const std::size_t digits = token[0] == '-' ? 1 : 0;
+        const bool strict = parsed.ptr == end && parsed.ec == std::errc{} &&
+                            !(token[digits] == '0' && token.size() > digits + 1);
+        if (strict) {
             ordinate = static_cast<double>(integer);
-        } else if (token[0] == '-') {
-            ordinate = static_cast<double>(std::numeric_limits<std::int64_t>::min());
-        } else if (range == IntegerRange::Int64) {
-            ordinate = static_cast<double>(std::numeric_limits<std::int64_t>::max());
-        } else if (std::from_chars(token.data(), stop, unsignedInteger).ec == std::errc{}) {
-            ordinate = static_cast<double>(unsignedInteger);
-        } else {
-            ordinate = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
+            return GeometryReading::Read;
         }
-        return GeometryReading::Read;
     }
-    if (number.get_double().get(ordinate) != simdjson::SUCCESS) return NumberFailure(number);
+    const JsonNumber read = ReadJsonNumber(token, dialect);
+    if (!read.valid) return GeometryReading::InvalidJson;
+    if (read.overflows) return GeometryReading::NotFinite;
+    ordinate = read.value;
     return GeometryReading::Read;
 }
 
+// An array's bounds read as a line or ring of its positions, and as
+// separate points (a MultiPoint's).
+struct ArrayBounds {
+    PlanarBounds asCurve;
+    PlanarBounds asPoints;
+    bool isPosition = false;
+};
+
 struct CoordinateWalk {
-    PlanarBounds bounds;
     int positionLevel = -1;  // none seen yet
     int deepestArray = -1;
 };
 
 // `level` counts the arrays around this one inside "coordinates". An array
 // whose first element is a number is a position; any other holds arrays.
-GeometryReading WalkCoordinates(value coordinates, IntegerRange range, CoordinateWalk& walk,
-                                int level) {
+GeometryReading WalkCoordinates(value coordinates, JsonDialect dialect, CoordinateWalk& walk,
+                                int level, ArrayBounds& arrayBounds) {
     simdjson::ondemand::array array;
     if (coordinates.get_array().get(array) != simdjson::SUCCESS) {
-        json_type type;
-        if (coordinates.type().get(type) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
+        if (!SkipJsonValue(coordinates, dialect)) return GeometryReading::InvalidJson;
         return GeometryReading::Unreadable;
     }
     walk.deepestArray = std::max(walk.deepestArray, level);
@@ -125,44 +119,55 @@ GeometryReading WalkCoordinates(value coordinates, IntegerRange range, Coordinat
     bool first = true;
     for (auto element : array) {
         value item;
-        json_type type;
-        if (element.get(item) != simdjson::SUCCESS || item.type().get(type) != simdjson::SUCCESS)
-            return GeometryReading::InvalidJson;
+        if (element.get(item) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
+        const std::string_view token = TokenText(item);
+        const bool isNumber = IsNumberToken(token);
         if (first) {
-            isPosition = type == json_type::number;
+            isPosition = isNumber;
             first = false;
         }
         if (isPosition) {
-            if (type != json_type::number) return GeometryReading::Unreadable;
+            if (!isNumber) {
+                if (!SkipJsonValue(item, dialect)) return GeometryReading::InvalidJson;
+                return GeometryReading::Unreadable;
+            }
             double ordinate = 0;
-            const GeometryReading number = ReadOrdinate(item, range, ordinate);
+            const GeometryReading number = ReadOrdinate(item, dialect, ordinate);
             if (number != GeometryReading::Read) return number;
             if (ordinates < 2) xy[ordinates] = ordinate;
             ++ordinates;
             continue;
         }
-        const GeometryReading reading = WalkCoordinates(item, range, walk, level + 1);
+        ArrayBounds child;
+        const GeometryReading reading = WalkCoordinates(item, dialect, walk, level + 1, child);
         if (reading != GeometryReading::Read) return reading;
+        if (child.isPosition) {
+            arrayBounds.asCurve.add(child.asCurve.minX, child.asCurve.minY);
+        } else {
+            arrayBounds.asCurve.merge(child.asCurve);
+        }
+        arrayBounds.asPoints.merge(child.asPoints);
     }
     if (!isPosition) return GeometryReading::Read;
     if (ordinates < 2) return GeometryReading::Unreadable;
     if (walk.positionLevel != -1 && walk.positionLevel != level) return GeometryReading::Unreadable;
     walk.positionLevel = level;
-    walk.bounds.add(xy[0], xy[1]);
+    arrayBounds.isPosition = true;
+    arrayBounds.asCurve.add(xy[0], xy[1]);
+    arrayBounds.asPoints = arrayBounds.asCurve;
     return GeometryReading::Read;
 }
 
-GeometryReading ReadCollection(value geometries, IntegerRange range, PlanarBounds& bounds) {
+GeometryReading ReadCollection(value geometries, JsonDialect dialect, PlanarBounds& bounds) {
     simdjson::ondemand::array array;
     if (geometries.get_array().get(array) != simdjson::SUCCESS) {
-        json_type type;
-        if (geometries.type().get(type) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
+        if (!SkipJsonValue(geometries, dialect)) return GeometryReading::InvalidJson;
         return GeometryReading::Unreadable;
     }
     for (auto element : array) {
         value member;
         if (element.get(member) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
-        const GeometryReading reading = ReadGeometryBounds(member, range, bounds);
+        const GeometryReading reading = ReadGeometryBounds(member, dialect, bounds);
         if (reading != GeometryReading::Read) return reading;
     }
     return GeometryReading::Read;
@@ -170,52 +175,46 @@ GeometryReading ReadCollection(value geometries, IntegerRange range, PlanarBound
 
 }  // namespace
 
-bool SkipJsonValue(value item) {
-    json_type type;
-    if (item.type().get(type) != simdjson::SUCCESS) return false;
-    switch (type) {
-        case json_type::object: {
+bool SkipJsonValue(value item, JsonDialect dialect) {
+    const std::string_view token = TokenText(item);
+    if (token.empty()) return false;
+    switch (token[0]) {
+        case '{': {
             simdjson::ondemand::object object;
             if (item.get_object().get(object) != simdjson::SUCCESS) return false;
             for (auto field : object) {
+                std::string_view key;
                 value member;
-                if (field.value().get(member) != simdjson::SUCCESS || !SkipJsonValue(member))
+                if (field.unescaped_key().get(key) != simdjson::SUCCESS ||
+                    field.value().get(member) != simdjson::SUCCESS ||
+                    !SkipJsonValue(member, dialect))
                     return false;
             }
             return true;
         }
-        case json_type::array: {
+        case '[': {
             simdjson::ondemand::array array;
             if (item.get_array().get(array) != simdjson::SUCCESS) return false;
             for (auto element : array) {
                 value member;
-                if (element.get(member) != simdjson::SUCCESS || !SkipJsonValue(member))
+                if (element.get(member) != simdjson::SUCCESS || !SkipJsonValue(member, dialect))
                     return false;
             }
             return true;
         }
-        case json_type::string: {
+        case '"': {
             std::string_view text;
             return item.get_string().get(text) == simdjson::SUCCESS;
         }
-        case json_type::number:
-            return IsNumberText(
-                item.raw_json_token().substr(0, item.raw_json_token().find_first_of(" \t\r\n")));
-        case json_type::boolean: {
-            bool flag = false;
-            return item.get_bool().get(flag) == simdjson::SUCCESS;
-        }
-        case json_type::null:
-            return item.is_null();
+        default:
+            return IsLiteral(token) || ReadJsonNumber(token, dialect).valid;
     }
-    return false;
 }
 
-GeometryReading ReadGeometryBounds(value geometry, IntegerRange range, PlanarBounds& bounds) {
+GeometryReading ReadGeometryBounds(value geometry, JsonDialect dialect, PlanarBounds& bounds) {
     simdjson::ondemand::object object;
     if (geometry.get_object().get(object) != simdjson::SUCCESS) {
-        json_type type;
-        if (geometry.type().get(type) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
+        if (!SkipJsonValue(geometry, dialect)) return GeometryReading::InvalidJson;
         return GeometryReading::Unreadable;
     }
     // Members come in any order, so read the coordinates before knowing
@@ -224,6 +223,8 @@ GeometryReading ReadGeometryBounds(value geometry, IntegerRange range, PlanarBou
     bool hasCoordinates = false;
     bool hasGeometries = false;
     CoordinateWalk walk;
+    ArrayBounds coordinateBounds;
+    bool isMultiPoint = false;
     PlanarBounds collectionBounds;
     GeometryReading collectionReading = GeometryReading::Read;
     for (auto field : object) {
@@ -235,22 +236,26 @@ GeometryReading ReadGeometryBounds(value geometry, IntegerRange range, PlanarBou
         }
         if (key == "type") {
             std::string_view type;
-            if (member.get_string().get(type) != simdjson::SUCCESS) {
-                if (!SkipJsonValue(member)) return GeometryReading::InvalidJson;
+            if (TokenText(member).substr(0, 1) != "\"" ||
+                member.get_string().get(type) != simdjson::SUCCESS) {
+                if (!SkipJsonValue(member, dialect)) return GeometryReading::InvalidJson;
                 return GeometryReading::Unreadable;
             }
             expectedLevel = PositionLevel(type);
+            isMultiPoint = EqualsIgnoringCase(type, "MultiPoint");
         } else if (key == "coordinates") {
             hasCoordinates = true;
             walk = CoordinateWalk{};
-            const GeometryReading reading = WalkCoordinates(member, range, walk, 0);
+            coordinateBounds = ArrayBounds{};
+            const GeometryReading reading =
+                WalkCoordinates(member, dialect, walk, 0, coordinateBounds);
             if (reading != GeometryReading::Read) return reading;
         } else if (key == "geometries") {
             hasGeometries = true;
             collectionBounds = PlanarBounds{};
-            collectionReading = ReadCollection(member, range, collectionBounds);
+            collectionReading = ReadCollection(member, dialect, collectionBounds);
             if (collectionReading == GeometryReading::InvalidJson) return collectionReading;
-        } else if (!SkipJsonValue(member)) {
+        } else if (!SkipJsonValue(member, dialect)) {
             return GeometryReading::InvalidJson;
         }
     }
@@ -258,14 +263,14 @@ GeometryReading ReadGeometryBounds(value geometry, IntegerRange range, PlanarBou
     if (expectedLevel == kCollection) {
         if (!hasGeometries) return GeometryReading::Unreadable;
         if (collectionReading != GeometryReading::Read) return collectionReading;
-        bounds.add(collectionBounds);
+        bounds.merge(collectionBounds);
         return GeometryReading::Read;
     }
     if (!hasCoordinates || walk.deepestArray > expectedLevel ||
         (walk.positionLevel != -1 && walk.positionLevel != expectedLevel)) {
         return GeometryReading::Unreadable;
     }
-    bounds.add(walk.bounds);
+    bounds.merge(isMultiPoint ? coordinateBounds.asPoints : coordinateBounds.asCurve);
     return GeometryReading::Read;
 }
 

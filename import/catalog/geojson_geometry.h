@@ -4,11 +4,14 @@
 
 #include <limits>
 
+#include "import/catalog/gdal_json_number.h"
+
 namespace tarvik {
 
-// Bounds of x and y. Among equal values the first one seen is kept (so -0
-// and 0 resolve as GDAL's envelopes do), and only x and y count: a third
-// ordinate is read and checked but adds nothing.
+// Bounds of x and y; only x and y count: a third ordinate is read and
+// checked but adds nothing. -0 and 0 are equal yet distinct bits, so which
+// one is kept follows GDAL's envelopes: the first along a line or ring
+// (add), the later one between parts, geometries and features (merge).
 struct PlanarBounds {
     double minX = std::numeric_limits<double>::infinity();
     double minY = std::numeric_limits<double>::infinity();
@@ -22,10 +25,12 @@ struct PlanarBounds {
         if (y < minY) minY = y;
         if (y > maxY) maxY = y;
     }
-    void add(const PlanarBounds& other) {
-        if (other.isEmpty()) return;
-        add(other.minX, other.minY);
-        add(other.maxX, other.maxY);
+    // GDAL's envelope merge: among equal values the later one is kept.
+    void merge(const PlanarBounds& other) {
+        minX = minX < other.minX ? minX : other.minX;
+        minY = minY < other.minY ? minY : other.minY;
+        maxX = maxX > other.maxX ? maxX : other.maxX;
+        maxY = maxY > other.maxY ? maxY : other.maxY;
     }
 };
 
@@ -36,20 +41,14 @@ enum class GeometryReading {
     InvalidJson,  // the text itself is broken
 };
 
-// How GDAL stores a number without fraction or exponent: its streaming
-// parser (for a FeatureCollection) saturates at the int64 limits; json-c
-// (for everything else) also takes the uint64 range before saturating.
-enum class IntegerRange { Int64, JsonC };
-
 // Reads a GeoJSON geometry object (GeometryCollection included) and adds
 // its positions to `bounds`; members other than type, coordinates and
 // geometries are read and ignored. Type names match whatever their case.
-GeometryReading ReadGeometryBounds(simdjson::ondemand::value geometry, IntegerRange range,
+GeometryReading ReadGeometryBounds(simdjson::ondemand::value geometry, JsonDialect dialect,
                                    PlanarBounds& bounds);
 
 // Reads a value of any kind and discards it, so that broken text anywhere in
-// a feature is refused. Numbers are judged as GDAL does: any run of number
-// characters passes.
-bool SkipJsonValue(simdjson::ondemand::value value);
+// a feature is refused; numbers are judged as the dialect's parser does.
+bool SkipJsonValue(simdjson::ondemand::value value, JsonDialect dialect);
 
 }  // namespace tarvik

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <regex>
 
 #include "tests/geojson/geojson_fixtures.h"
 
@@ -23,6 +24,7 @@ struct GdalReading {
     bool opened = false;
     bool reportedError = false;  // an error while reading, e.g. a geometry dropped
     bool hasExtent = false;
+    bool sequence = false;  // read by the GeoJSONSeq driver
     OGREnvelope extent;
 };
 
@@ -46,6 +48,7 @@ GdalReading ReadWithGdal(const std::string& text) {
             GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
         reading.opened = dataset != nullptr;
         if (dataset) {
+            reading.sequence = EQUAL(dataset->GetDriverName(), "GeoJSONSeq");
             for (OGRLayer* layer : dataset->GetLayers()) {
                 for (const auto& feature : *layer) {
                     const OGRGeometry* geometry = feature->GetGeometryRef();
@@ -73,6 +76,23 @@ std::string Hex(double value) {
     return text;
 }
 
+// Whether some number text means NaN, infinity or a value beyond a double,
+// which GDAL may store as that or, for some texts, as a finite number.
+bool MeansNonFinite(const std::string& text) {
+    static const std::regex number(
+        R"([-+.0-9eE]+|[Nn][Aa][Nn]|-?[Ii][Nn][Ff][Ii][Nn][Ii][Tt][Yy])");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+         it != std::sregex_iterator(); ++it) {
+        const std::string token = it->str();
+        if (std::isalpha(static_cast<unsigned char>(token.back()))) {
+            if (token.size() > 2) return true;
+            continue;
+        }
+        if (!std::isfinite(std::strtod(token.c_str(), nullptr))) return true;
+    }
+    return false;
+}
+
 // Empty when both agree, else what differs.
 std::string Disagreement(const std::string& text) {
     const GdalReading gdal = ReadWithGdal(text);
@@ -89,10 +109,15 @@ std::string Disagreement(const std::string& text) {
             gdal.hasExtent &&
             !(std::isfinite(gdal.extent.MinX) && std::isfinite(gdal.extent.MaxX) &&
               std::isfinite(gdal.extent.MinY) && std::isfinite(gdal.extent.MaxY));
-        if (namesFeature && (gdal.reportedError || gdalInfinite ||
+        if (namesFeature && (gdal.reportedError || gdalInfinite || MeansNonFinite(text) ||
                              ours.message.find("cannot be read") != std::string::npos)) {
             return "";
         }
+        // GDAL drops a sequence's broken record and reads on; we refuse the
+        // file rather than give the extent of what is left.
+        if (gdal.sequence && gdal.reportedError &&
+            ours.message.find("not valid JSON") != std::string::npos)
+            return "";
         return "GDAL reads the file, we refuse it: " + ours.message;
     }
     if (ours.status == Status::NoGeometry) {
@@ -275,6 +300,38 @@ TEST(GeoJsonGdalAgreement, MutatedDocuments) {
         const std::string difference = Disagreement(text);
         if (!difference.empty() && ++disagreements <= 10)
             ADD_FAILURE() << difference << "\n" << text;
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
+// Every short run of number characters in a coordinate and in a property,
+// under both of GDAL's parsers.
+TEST(GeoJsonGdalAgreement, EveryShortNumberText) {
+    const std::string alphabet = "09.eE+-";
+    std::vector<std::string> texts = {""};
+    std::vector<std::string> all;
+    for (int length = 1; length <= 4; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& text : texts)
+            for (const char c : alphabet) longer.push_back(text + c);
+        texts = longer;
+        all.insert(all.end(), texts.begin(), texts.end());
+    }
+    all.insert(all.end(), {"123456789012345678901", "-123456789012345678901", "1e400", "1e1000",
+                           "1.5e+999", "NaN", "-infinity", "Infinity", "-NaN", "Inf"});
+    int disagreements = 0;
+    for (const std::string& number : all) {
+        const std::string point = R"({"type":"Point","coordinates":[)" + number + ",2]}";
+        const std::string feature = R"({"type":"Feature","properties":{"n":)" + number +
+                                    R"(},"geometry":{"type":"Point","coordinates":[1,2]}})";
+        for (const std::string& text :
+             {point, feature, R"({"type":"FeatureCollection","features":[)" + feature + "]}",
+              R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":)" + point +
+                  "}]}"}) {
+            const std::string difference = Disagreement(text);
+            if (!difference.empty() && ++disagreements <= 10)
+                ADD_FAILURE() << difference << "\n" << text;
+        }
     }
     EXPECT_EQ(disagreements, 0);
 }

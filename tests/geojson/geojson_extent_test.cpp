@@ -33,16 +33,35 @@ TEST_P(GeoJsonExtentCase, ReadsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, GeoJsonExtentCase, testing::ValuesIn(GeoJsonCases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(GeoJsonExtent, NegativeZeroAndZeroKeepTheFirstSeen) {
-    const GeoJsonExtentResult zeroFirst =
-        ReadText(R"({"type":"MultiPoint","coordinates":[[0.0,1],[-0.0,1]]})");
-    const GeoJsonExtentResult negativeFirst =
-        ReadText(R"({"type":"MultiPoint","coordinates":[[-0.0,1],[0.0,1]]})");
-    ASSERT_EQ(zeroFirst.status, Status::Extent);
-    ASSERT_EQ(negativeFirst.status, Status::Extent);
-    EXPECT_FALSE(std::signbit(zeroFirst.minX));
-    EXPECT_TRUE(std::signbit(negativeFirst.minX));
-    EXPECT_TRUE(std::signbit(negativeFirst.maxX));
+// -0 and 0 tie; GDAL keeps the first along a line or ring and the later one
+// between points, parts and features. Each case as GDAL 3.6 reads it.
+TEST(GeoJsonExtent, SignedZeroTiesResolveAsGdalEnvelopes) {
+    struct Tie {
+        const char* text;
+        bool negativeMinX;
+    };
+    const Tie ties[] = {
+        {R"({"type":"LineString","coordinates":[[-0.0,1],[0.0,1]]})", true},
+        {R"({"type":"LineString","coordinates":[[0.0,1],[-0.0,1]]})", false},
+        {R"({"type":"MultiPoint","coordinates":[[-0.0,1],[0.0,1]]})", false},
+        {R"({"type":"MultiPoint","coordinates":[[0.0,1],[-0.0,1]]})", true},
+        {R"({"type":"MultiLineString","coordinates":[[[-0.0,1],[1,1]],[[0.0,1],[1,1]]]})", false},
+        {R"({"type":"Polygon","coordinates":[[[-0.0,0],[1,0],[1,1],[-0.0,0]],)"
+         R"([[0.0,0.5],[0.5,0.5],[0.5,0.6],[0.0,0.5]]]})",
+         false},
+        {R"({"type":"GeometryCollection","geometries":[{"type":"Point","coordinates":[0.0,1]},)"
+         R"({"type":"Point","coordinates":[-0.0,1]}]})",
+         true},
+        {R"({"type":"FeatureCollection","features":[)"
+         R"({"type":"Feature","geometry":{"type":"Point","coordinates":[-0.0,1]}},)"
+         R"({"type":"Feature","geometry":{"type":"Point","coordinates":[0.0,1]}}]})",
+         false},
+    };
+    for (const Tie& tie : ties) {
+        const GeoJsonExtentResult result = ReadText(tie.text);
+        ASSERT_EQ(result.status, Status::Extent) << tie.text << result.message;
+        EXPECT_EQ(std::signbit(result.minX), tie.negativeMinX) << tie.text;
+    }
 }
 
 // The file path maps the file; its last byte sits at a page's end, so the
