@@ -6,6 +6,7 @@
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/gdal_error_capture.h"
+#include "import/catalog/geojson_file_extent.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/progress_pacer.h"
 #include "import/catalog/raster_extent.h"
@@ -16,6 +17,8 @@ std::optional<Extent> ReadExtent(const QString& catalogPath, const Progress& pro
     const SourceItem parts = SplitCatalogPath(catalogPath);
     if (IsPlainFolder(parts))
         RaiseCannotRead(catalogPath, QStringLiteral("a folder is not a dataset"));
+    if (parts.item.isEmpty() && UsesGeoJsonText(parts.source))
+        return ReadGeoJsonFileExtent(parts.source, progress);
     GdalErrorCapture capture;
     CatalogTarget target = OpenCatalogTarget(parts, capture);
     GDALDataset& dataset = *target.dataset;

@@ -73,6 +73,7 @@ class ExtentReader {
                                                     simdjson::error_code error);
     std::optional<Kind> kindOfType(std::size_t begin, std::size_t end);
     bool validMember(std::size_t begin, std::size_t end);
+    std::string crsNameOf(std::size_t begin, std::size_t end);
     GeoJsonExtentResult finish() const;
 
     const char* data_;
@@ -84,6 +85,7 @@ class ExtentReader {
     std::size_t lastProgress_ = 0;
     long long features_ = 0;
     bool inCollection_ = false;  // reading a FeatureCollection's features
+    std::string crsName_;
 };
 
 bool ExtentReader::reportProgress(std::size_t offset) {
@@ -130,6 +132,22 @@ bool ExtentReader::validMember(std::size_t begin, std::size_t end) {
     simdjson::ondemand::value value;
     return document.get_value().get(value) == simdjson::SUCCESS &&
            SkipJsonValue(value, JsonDialect::Streaming);
+}
+
+std::string ExtentReader::crsNameOf(std::size_t begin, std::size_t end) {
+    if (data_[begin] != '{') return {};
+    const simdjson::padded_string_view view(data_ + begin, end - begin,
+                                            end - begin + simdjson::SIMDJSON_PADDING);
+    simdjson::ondemand::document document;
+    std::string_view name;
+    if (parser_.iterate(view).get(document) != simdjson::SUCCESS ||
+        document.find_field_unordered("properties")
+                .find_field_unordered("name")
+                .get_string()
+                .get(name) != simdjson::SUCCESS) {
+        return {};
+    }
+    return std::string(name);
 }
 
 // Parses one feature or geometry object with simdjson and adds its bounds.
@@ -271,6 +289,7 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
                 kind = kindOfType(at, valueEnd);
                 typeIsString = kind.has_value();
             } else {
+                if (rawKey == "crs") crsName_ = crsNameOf(at, valueEnd);
                 // Validate members the features do not cover, as GDAL does.
                 if (!validMember(at, valueEnd))
                     return InvalidJsonAt(at, "a value that is not valid JSON");
@@ -313,6 +332,7 @@ GeoJsonExtentResult ExtentReader::finish() const {
     result.minY = bounds_.minY;
     result.maxX = bounds_.maxX;
     result.maxY = bounds_.maxY;
+    result.crsName = crsName_;
     return result;
 }
 

@@ -25,6 +25,9 @@ struct GeoJsonExtentResult {
     double maxX = 0;
     double maxY = 0;
     std::string message;  // why, when Failed
+    // The top-level "crs" member's properties.name, such as
+    // "urn:ogc:def:crs:EPSG::3857"; empty without one (RFC 7946: WGS 84).
+    std::string crsName;
 };
 
 // Called with the fraction of bytes consumed, from 0 to 1, at least every
