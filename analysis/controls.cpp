@@ -29,6 +29,7 @@ QString ControlName(Control control) {
         TARVIK_CONTROL_NAME(txtIBuffer)
         TARVIK_CONTROL_NAME(txtEBuffer)
         TARVIK_CONTROL_NAME(txtSBuffer)
+        TARVIK_CONTROL_NAME(lblCoordinateSystem)
         TARVIK_CONTROL_NAME(cmdApply)
         TARVIK_CONTROL_NAME(lblInput)
         TARVIK_CONTROL_NAME(lblWarning)

@@ -33,6 +33,7 @@ enum class Control {
     txtIBuffer,
     txtEBuffer,
     txtSBuffer,
+    lblCoordinateSystem,
     cmdApply,
     lblInput,
     lblWarning,
@@ -60,7 +61,7 @@ enum class Control {
 QString ControlName(Control control);
 
 enum class MessageButtons { Ok, OkCancel };
-enum class MessageIcon { None, Information, Error };
+enum class MessageIcon { None, Information, Warning, Error };
 enum class MessageAnswer { Ok, Cancel };
 
 // The narrow set of window operations that the logic uses. The real window

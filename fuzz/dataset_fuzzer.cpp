@@ -1,92 +1,74 @@
-// Opens whatever a fuzzed archive of files holds as a dataset, through the
-// same calls the catalog dialog and Import make. Broken data must end in a
-// Failure with a message, never in a crash, a hang or an envelope that is
-// not finite.
+// Opens a fuzzed dataset of one format family through the same calls the
+// catalog dialog and Import make. Broken data must end in a Failure with a
+// message, never in a crash, a hang or an envelope that is not finite.
 //
-// Input: "TARVIK_FUZZ_ARCHIVE\n", then files, each "@@FILE:" name "\n"
-// followed by its bytes up to the next "\n@@FILE:". Names are relative, one
-// folder deep at most (a file geodatabase), and the first one names the
-// dataset: the file itself, or its folder when it has one.
+// Built once per family, as GDAL's own fuzzers are built once per driver:
+// TARVIK_FUZZ_DATASET is the name the input takes, so that the catalog tries
+// first the drivers the formats table gives its suffix. A single file is the
+// input itself in /vsimem/; with TARVIK_FUZZ_TAR the input is a tar archive
+// holding the dataset's files (a shapefile's, a file geodatabase folder),
+// read in place through /vsitar/. Nothing touches the disk.
+
+#include <cpl_error.h>
+#include <cpl_vsi.h>
+#include <gdal.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QString>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
+#include <vector>
 
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
+
+#ifndef TARVIK_FUZZ_DATASET
+#error "TARVIK_FUZZ_DATASET names the dataset, for example \"roads.geojson\""
+#endif
+#ifndef TARVIK_FUZZ_TAR
+#define TARVIK_FUZZ_TAR 0
+#endif
 
 namespace {
 
 using namespace tarvik::catalog;
 
-const QByteArray kMagic = "TARVIK_FUZZ_ARCHIVE\n";
-const QByteArray kFileMark = "\n@@FILE:";
+const QByteArray kFolder = "/vsimem/tarvik-fuzz";
 
-// A scratch folder of this process, in memory where the system offers it,
-// removed when the process ends.
-class ScratchFolder {
+// GDAL caches an archive's listing by name and reads it again only when the
+// archive's size or modification second changes, so two inputs of one size
+// under one name in one second would share a listing. Each archive takes a
+// name not used in the last two seconds; the names stay few.
+class ArchiveNames {
   public:
-    ScratchFolder() {
-        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                       : QDir::tempPath();
-        path_ = base + QStringLiteral("/tarvik-fuzz-%1").arg(QCoreApplication::applicationPid());
-    }
-    ~ScratchFolder() { QDir(path_).removeRecursively(); }
-    // Empties the folder and gives its path.
-    const QString& fresh() {
-        QDir(path_).removeRecursively();
-        QDir().mkpath(path_);
-        return path_;
+    QByteArray take() {
+        const std::time_t now = std::time(nullptr);
+        std::size_t slot = 0;
+        while (slot < lastUse_.size() && lastUse_[slot] + 2 > now) ++slot;
+        if (slot == lastUse_.size()) lastUse_.push_back(now);
+        lastUse_[slot] = now;
+        return kFolder + "/input-" + QByteArray::number(qulonglong(slot)) + ".tar";
     }
 
   private:
-    QString path_;
+    std::vector<std::time_t> lastUse_;
 };
 
-ScratchFolder scratch;
-
-bool IsSafeName(const QString& name) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*(/[A-Za-z0-9_-][A-Za-z0-9._-]*)?$"));
-    return name.size() < 100 && pattern.match(name).hasMatch();
-}
-
-// Writes the archive's files; gives the dataset's path, or nothing.
-std::optional<QString> Unpack(const QByteArray& input) {
-    if (!input.startsWith(kMagic)) return std::nullopt;
-    const QString& root = scratch.fresh();
-
-    std::optional<QString> dataset;
-    const QByteArray body = QByteArray("\n") + input.mid(kMagic.size());
-    qsizetype at = body.indexOf(kFileMark);
-    while (at >= 0) {
-        const qsizetype nameStart = at + kFileMark.size();
-        const qsizetype nameEnd = body.indexOf('\n', nameStart);
-        if (nameEnd < 0) break;
-        const QString name = QString::fromLatin1(body.mid(nameStart, nameEnd - nameStart));
-        const qsizetype next = body.indexOf(kFileMark, nameEnd + 1);
-        const QByteArray content = body.mid(nameEnd + 1, next < 0 ? -1 : next - (nameEnd + 1));
-        at = next;
-        if (!IsSafeName(name)) continue;
-        const QString path = root + QLatin1Char('/') + name;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) continue;
-        if (!dataset) {
-            const qsizetype slash = name.indexOf(QLatin1Char('/'));
-            dataset = root + QLatin1Char('/') + (slash < 0 ? name : name.left(slash));
-        }
+// The input as an in-memory file, without a copy. The whole folder goes
+// afterwards, with anything a driver put beside the input.
+class MemoryFile {
+  public:
+    MemoryFile(const QByteArray& name, const std::uint8_t* data, std::size_t size) {
+        VSIFCloseL(VSIFileFromMemBuffer(name.constData(), const_cast<GByte*>(data), size, FALSE));
     }
-    return dataset;
-}
+    ~MemoryFile() { VSIRmdirRecursive(kFolder.constData()); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+};
 
 void CheckEnvelope(const std::optional<Extent>& envelope) {
     if (!envelope) return;
@@ -124,8 +106,24 @@ void Exercise(const QString& path) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Registering GDAL's two hundred drivers costs more than most inputs.
+    GDALAllRegister();
+    // The catalog captures its own errors; the archive's listing is outside it.
+    CPLSetErrorHandler(CPLQuietErrorHandler);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (const std::optional<QString> path = Unpack(input)) Exercise(*path);
+    if (TARVIK_FUZZ_TAR) {
+        static ArchiveNames names;
+        const QByteArray archive = names.take();
+        const MemoryFile file(archive, data, size);
+        Exercise(QFile::decodeName("/vsitar/" + archive + '/' + TARVIK_FUZZ_DATASET));
+    } else {
+        const QByteArray name = kFolder + '/' + TARVIK_FUZZ_DATASET;
+        const MemoryFile file(name, data, size);
+        Exercise(QFile::decodeName(name));
+    }
     return 0;
 }

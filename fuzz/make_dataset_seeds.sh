@@ -1,42 +1,47 @@
 #!/usr/bin/env bash
-# Makes the seeds of the dataset fuzz target: a small shapefile, GeoPackage,
-# GeoJSON file and file geodatabase, each packed into the target's archive
-# format (see dataset_fuzzer.cpp).
+# Makes the seeds of the dataset fuzz targets, one folder per target
+# (dataset_<family>, see fuzz/CMakeLists.txt): the dataset itself for a
+# single-file format, a tar archive of its files for a shapefile and a file
+# geodatabase.
 #   fuzz/make_dataset_seeds.sh OUTPUT_FOLDER
 set -euo pipefail
 out=${1:?output folder}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$out"
 
-cat >"$work/roads.csv" <<'CSV'
+cat >"$work/source.csv" <<'CSV'
 id,name,WKT
 1,Main street,"LINESTRING (10 20,30 40,50 45)"
 2,Harbour road,"LINESTRING (-5 2,12 -8)"
 3,Ring,"LINESTRING (0 0,10 0,10 10,0 10,0 0)"
 CSV
-make() { ogr2ogr -q -f "$1" "$work/$2" "$work/roads.csv" -oo GEOM_POSSIBLE_NAMES=WKT -a_srs EPSG:3301 -nln roads -nlt LINESTRING "${@:3}"; }
+make() { ogr2ogr -q -f "$1" "$work/$2" "$work/source.csv" -oo GEOM_POSSIBLE_NAMES=WKT -a_srs EPSG:3301 -nln roads -nlt LINESTRING "${@:3}"; }
 make "ESRI Shapefile" roads.shp
 make GPKG city.gpkg
 make GeoJSON roads.geojson
+make FlatGeobuf roads.fgb
+make CSV roads.csv -lco GEOMETRY=AS_WKT
 make OpenFileGDB city.gdb
+# SQLite's smallest pages make a GeoPackage a fifth of its size; mutations
+# then land on its tables rather than on empty pages.
+sqlite3 "$work/city.gpkg" 'PRAGMA page_size=512; VACUUM;'
 
-pack() {  # pack NAME FILE...
-  local name=$1
-  shift
-  {
-    printf 'TARVIK_FUZZ_ARCHIVE\n'
-    local first=1
-    for file in "$@"; do
-      [ $first -eq 1 ] || printf '\n'
-      first=0
-      printf '@@FILE:%s\n' "${file#"$work"/}"
-      cat "$file"
-    done
-  } >"$out/$name"
+seed() {  # seed FAMILY FILE
+  mkdir -p "$out/dataset_$1"
+  cp "$work/$2" "$out/dataset_$1/$2"
 }
-pack shapefile "$work"/roads.shp "$work"/roads.shx "$work"/roads.dbf "$work"/roads.prj
-pack geopackage "$work"/city.gpkg
-pack geojson "$work"/roads.geojson
-pack filegdb "$work"/city.gdb/*
-ls "$out"
+seed geojson roads.geojson
+seed geopackage city.gpkg
+seed flatgeobuf roads.fgb
+seed csv roads.csv
+
+# A fixed owner and date keep the archives the same from one run to the
+# next; one-block records keep the tail of zeros short.
+pack() {  # pack FAMILY FILE... (relative to the work folder)
+  mkdir -p "$out/dataset_$1"
+  tar --format=ustar --blocking-factor=1 --owner=0 --group=0 --numeric-owner --mtime=@0 \
+    -cf "$out/dataset_$1/$1.tar" -C "$work" "${@:2}"
+}
+pack shapefile roads.shp roads.shx roads.dbf roads.prj
+pack filegdb city.gdb
+find "$out" -type f | sort

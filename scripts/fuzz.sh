@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in ./build-fuzz and runs each for
 # the given number of seconds (default 30), starting from its seeds in
-# fuzz/seeds/<target> (the dataset seeds are made by fuzz/make_dataset_seeds.sh). New inputs go to a scratch corpus; a crash stops the
-# run with the failing input saved in ./build-fuzz/crashes.
+# fuzz/seeds/<target> (the dataset seeds are made by fuzz/make_dataset_seeds.sh).
+# New inputs go to a scratch corpus; a crash stops the run with the failing
+# input saved in ./build-fuzz/crashes. The loop runs without leak checks
+# (GDAL's caches made LeakSanitizer scan the heap after nearly every input);
+# the corpus it leaves is then run once with them.
 #   scripts/fuzz.sh            # 30 s per target
 #   scripts/fuzz.sh 14400      # four hours per target
 set -euo pipefail
@@ -10,12 +13,13 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTARVIK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-names=(number_text layer_file dataset geojson_extent)
+names=(number_text layer_file shapefile_records dataset_{geojson,geopackage,flatgeobuf,csv,shapefile,filegdb} geojson_extent)
 targets=("${names[@]/#/fuzz_}")
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
 # The dataset seeds are made with GDAL's own tools rather than kept as binaries.
-rm -rf build-fuzz/seeds/dataset
-fuzz/make_dataset_seeds.sh build-fuzz/seeds/dataset >/dev/null
+rm -rf build-fuzz/seeds/dataset_* build-fuzz/seeds/shapefile_records
+fuzz/make_dataset_seeds.sh build-fuzz/seeds >/dev/null
+fuzz/make_shapefile_records_seeds.sh build-fuzz/seeds/shapefile_records >/dev/null
 
 mkdir -p build-fuzz/crashes
 for target in "${targets[@]}"; do
@@ -27,8 +31,10 @@ for target in "${targets[@]}"; do
   echo "== $target for ${seconds}s"
   log=build-fuzz/"$name".log
   status=0
-  build-fuzz/bin/"$target" -max_total_time="$seconds" -print_final_stats=1 \
+  build-fuzz/bin/"$target" -max_total_time="$seconds" -print_final_stats=1 -detect_leaks=0 \
     -artifact_prefix=build-fuzz/crashes/"$name"- "$corpus" >"$log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || build-fuzz/bin/"$target" -runs=0 -detect_leaks=1 \
+    -artifact_prefix=build-fuzz/crashes/"$name"-leak- "$corpus" >>"$log" 2>&1 || status=$?
   grep -E '^(Done|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)' "$log" || true
   rm -rf "$corpus"
   if [ "$status" -ne 0 ]; then

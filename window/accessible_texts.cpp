@@ -28,6 +28,7 @@ constexpr AccessibleTexts kAccessibleTexts[] = {
     {Control::txtEBuffer, "East buffer", nullptr},
     {Control::txtWBuffer, "West buffer", nullptr},
     {Control::lblWarning, nullptr, "Warning"},
+    {Control::lblCoordinateSystem, nullptr, "Coordinate system of the extent"},
     {Control::lblMinXDomain, nullptr, "Minimum X of the domain"},
     {Control::lblMaxXDomain, nullptr, "Maximum X of the domain"},
     {Control::lblMinYDomain, nullptr, "Minimum Y of the domain"},

@@ -36,6 +36,7 @@ constexpr ControlLayout kLayout[] = {
     {Control::txtIBuffer, TextBox, PlaceholderOf(Control::txtIBuffer), 7680, 1560, 2175, 285, 9, nullptr, B::Default, F::Default, kHidden},
     {Control::txtEBuffer, TextBox, PlaceholderOf(Control::txtEBuffer), 9360, 1560, 2175, 285, 11, nullptr, B::Default, F::Default, kHidden},
     {Control::txtSBuffer, TextBox, PlaceholderOf(Control::txtSBuffer), 7680, 2040, 2175, 285, 12, nullptr, B::Default, F::Default, kHidden},
+    {Control::lblCoordinateSystem, Label, "", 6480, 2760, 5040, 735, 42, nullptr, B::Blue, F::White, kWrapped},
     {Control::cmdApply, Button, "Apply", 5160, 3360, 1215, 375, 14, "Calculate the Domain extent and precision", B::Default, F::Default, kPlain},
     {Control::lblInput, Label, "Input", 120, 3600, 855, 255, 38, nullptr, B::Transparent, F::White, kHeading},
     {Control::lblWarning, Label, "", 2880, 3840, 8655, 255, 22, nullptr, B::White, F::Red, kHeading | kCentred | kHidden},

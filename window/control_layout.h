@@ -23,6 +23,7 @@ inline constexpr unsigned kHeading = 1;   // bold heading font
 inline constexpr unsigned kHidden = 2;    // hidden at start
 inline constexpr unsigned kCentred = 4;   // text centred
 inline constexpr unsigned kSelected = 8;  // option button selected at start
+inline constexpr unsigned kWrapped = 16;  // label text wraps at word breaks
 }  // namespace look
 
 struct ControlLayout {

@@ -14,6 +14,8 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
     switch (icon) {
         case MessageIcon::Information:
             return QMessageBox::Information;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
         case MessageIcon::Error:
             return QMessageBox::Critical;
         case MessageIcon::None:

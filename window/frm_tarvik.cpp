@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "accessible_texts.h"
+#include "analysis/coordinate_system.h"
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
 #include "analysis/finest_fit.h"
@@ -158,6 +159,7 @@ QWidget* FrmTarvik::createControl(const ControlLayout& layout) {
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignTop |
                                 (layout.has(look::kCentred) ? Qt::AlignHCenter : Qt::AlignLeft));
+            label->setWordWrap(layout.has(look::kWrapped));
             return label;
         }
         case ControlKind::Button: {
@@ -223,16 +225,28 @@ void FrmTarvik::connectHandlers() {
         connect(as<QPushButton>(button), &QPushButton::clicked, this,
                 [this, handler] { runHandler(handler); });
     };
-    onClick(Control::cmdImport,
-            [this] { importLoader_->module().cmdImport_Click(state_, *this, this); });
-    onClick(Control::cmdAdd, [this] { importLoader_->module().cmdAdd_Click(state_, *this, this); });
+    onClick(Control::cmdImport, [this] {
+        importLoader_->module().cmdImport_Click(state_, coordinateSystem_, *this, this);
+    });
+    onClick(Control::cmdAdd, [this] {
+        importLoader_->module().cmdAdd_Click(state_, coordinateSystem_, *this, this);
+    });
     onClick(Control::cmdWhyAdd, [this] { cmdWhyAdd_Click(*this); });
     onClick(Control::cmdAccuracy, [this] { cmdAccuracy_Click(*this); });
-    onClick(Control::cmdFinestFit, [this] { cmdFinestFit_Click(state_, *this, applyRecord_); });
-    onClick(Control::cmdApply, [this] { RunApply(state_, *this, applyRecord_); });
+    onClick(Control::cmdFinestFit, [this] {
+        cmdFinestFit_Click(state_, *this, applyRecord_);
+        if (applyRecord_.ranToEnd)
+            ShowAccuracyOnGround(coordinateSystem_, state_.dblAccuracy, *this);
+    });
+    onClick(Control::cmdApply, [this] {
+        RunApply(state_, *this, applyRecord_);
+        if (applyRecord_.ranToEnd)
+            ShowAccuracyOnGround(coordinateSystem_, state_.dblAccuracy, *this);
+    });
     onClick(Control::cmdClearAll, [this] {
         applyRecord_ = {};
         cmdClearAll_Click(state_, *this);
+        ClearCoordinateSystem(coordinateSystem_, *this);
     });
     onClick(Control::cmdSave, [this] { cmdSave_Click(state_, *this); });
     onClick(Control::cmdExit, [this] { cmdExit_Click(*this); });

@@ -6,6 +6,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/controls.h"
+#include "analysis/coordinate_system.h"
 #include "analysis/extent_analysis.h"
 #include "dialogs.h"
 #include "import_module_loader.h"
@@ -34,6 +35,7 @@ class FrmTarvik : public QWidget, public Controls {
     void Form_Load();
 
     const AnalysisState& analysisState() const { return state_; }
+    const ExtentCoordinateSystem& coordinateSystem() const { return coordinateSystem_; }
     QWidget* widget(Control control) const;
 
     QString text(Control control) const override;
@@ -72,6 +74,8 @@ class FrmTarvik : public QWidget, public Controls {
     void runHandler(Handler&& handler);
 
     AnalysisState state_;
+    // Beside the analysis record: what Import and Add learnt of the data.
+    ExtentCoordinateSystem coordinateSystem_;
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<ImportModuleLoader> importLoader_;
     std::map<Control, QWidget*> widgets_;

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/coordinate_system.h"
+
 namespace tarvik::catalog {
 
 enum class EntryKind {
@@ -64,7 +66,8 @@ struct Details {
     std::optional<Extent> extent;  // as cheap as GDAL gives it (never a scan)
 };
 
-// For the dialog's details pane. Raises a Failure with GDAL's message.
+// For the dialog's details pane. Raises a Failure with GDAL's message, or
+// the reason the item cannot be opened at all (see Identify).
 Details ReadDetails(const QString& catalogPath);
 
 enum class PickKind { LayerFile, Dataset, Other };
@@ -78,6 +81,9 @@ struct Pick {
 // What a picked catalog path is. A file GDAL cannot open as data, a plain
 // document or a plain folder is Other; a dataset without a spatial extent
 // is still a Dataset (ReadExtent then raises "Exception on dataset").
+// Raises "There is nothing at <path>" for an item gone since it was listed,
+// "Cannot read <path>: <reason>" for one the user may not read, and refuses
+// a FIFO, socket or device before anything opens it, which could block.
 Pick Identify(const QString& catalogPath);
 
 // Called now and then during a long read with the share done (0 to 1);
@@ -92,5 +98,22 @@ using Progress = std::function<bool(double fraction)>;
 // a layer with no features, and a Failure with GDAL's message for a broken
 // file. Returns nothing when the progress callback cancelled the read.
 std::optional<Extent> ReadExtent(const QString& catalogPath, const Progress& progress);
+
+struct DatasetExtent {
+    Extent extent;
+    std::optional<CoordinateSystem> system;  // nothing when the data has none
+    bool operator==(const DatasetExtent&) const = default;
+};
+
+// ReadExtent with the data's coordinate system. A container or feature
+// dataset whose spatial layers are in more than one system raises a Failure
+// naming the layers and their systems; so does any layer that cannot be
+// read, with GDAL's reason.
+std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
+                                               const Progress& progress);
+
+// Whether two systems' keys describe the same system, as GDAL judges it;
+// the axis order a dataset uses does not count.
+bool SameCoordinateSystem(const QString& key, const QString& otherKey);
 
 }  // namespace tarvik::catalog

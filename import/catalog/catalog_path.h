@@ -13,7 +13,8 @@ struct SourceItem {
     QString item;
 };
 
-// The source is the longest prefix that is an existing file or *.gdb folder.
+// The source is the longest prefix that is an existing file (of any type:
+// a FIFO too) or *.gdb folder.
 // When no prefix qualifies the whole path is the source (it may not exist).
 SourceItem SplitCatalogPath(const QString& catalogPath);
 

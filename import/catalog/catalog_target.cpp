@@ -19,9 +19,9 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 
 // Raster drivers probe a folder for a dozen sidecar names, and vector
 // drivers have no business with a .tif: open only what the name calls for.
-unsigned int KindsToOpen(const QFileInfo& source) {
-    if (source.isDir()) return GDAL_OF_VECTOR;  // a file geodatabase
-    switch (KindOfFileName(source.fileName())) {
+unsigned int KindsToOpen(const QString& source) {
+    if (KindOfPath(source) == PathKind::Folder) return GDAL_OF_VECTOR;  // a file geodatabase
+    switch (KindOfFileName(QFileInfo(source).fileName())) {
         case EntryKind::Layer:
             return GDAL_OF_VECTOR;
         case EntryKind::Raster:
@@ -35,8 +35,12 @@ unsigned int KindsToOpen(const QFileInfo& source) {
     RaiseCannotRead(source, QStringLiteral("it holds no %1 named \"%2\"").arg(what, name));
 }
 
-OGRLayer* LayerNamed(GDALDataset& dataset, const QString& source, const QString& name) {
+// A member table that GDAL fails to open is a damaged layer, not a missing one.
+OGRLayer* LayerNamed(GDALDataset& dataset, const QString& source, const QString& name,
+                     const GdalErrorCapture& capture) {
     OGRLayer* layer = dataset.GetLayerByName(name.toUtf8().constData());
+    if (layer == nullptr && capture.failed())
+        RaiseCannotRead(u"%1 in %2"_s.arg(name, source), capture.message());
     if (layer == nullptr) RaiseNoItem(source, u"layer"_s, name);
     return layer;
 }
@@ -56,9 +60,8 @@ CatalogTarget OpenCatalogTarget(const SourceItem& parts, GdalErrorCapture& captu
     const QString& source = parts.source;
     const QString& item = parts.item;
     if (item.isEmpty()) {
-        const QFileInfo info(source);
-        target.dataset = OpenSource(source, KindsToOpen(info), capture);
-        target.name = info.fileName();
+        target.dataset = OpenSource(source, KindsToOpen(source), capture);
+        target.name = QFileInfo(source).fileName();
         for (OGRLayer* layer : target.dataset->GetLayers()) target.layers.push_back(layer);
         return target;
     }
@@ -75,19 +78,20 @@ CatalogTarget OpenCatalogTarget(const SourceItem& parts, GdalErrorCapture& captu
             target.scope = CatalogTarget::Scope::FeatureDataset;
             target.name = groupName;
             for (const std::string& name : names)
-                target.layers.push_back(LayerNamed(dataset, source, QString::fromStdString(name)));
+                target.layers.push_back(
+                    LayerNamed(dataset, source, QString::fromStdString(name), capture));
             return target;
         }
         const QString layerName = item.mid(slash + 1);
         if (!Contains(names, layerName.toStdString())) RaiseNoItem(source, u"layer"_s, item);
         target.scope = CatalogTarget::Scope::Layer;
         target.name = layerName;
-        target.layers.push_back(LayerNamed(dataset, source, layerName));
+        target.layers.push_back(LayerNamed(dataset, source, layerName, capture));
         return target;
     }
     target.scope = CatalogTarget::Scope::Layer;
     target.name = item;
-    target.layers.push_back(LayerNamed(dataset, source, item));
+    target.layers.push_back(LayerNamed(dataset, source, item, capture));
     return target;
 }
 

@@ -65,14 +65,14 @@ std::vector<Entry> ListContainer(const QString& catalogPath) {
 
 bool IsBrowsable(const QString& catalogPath) {
     const SourceItem parts = SplitCatalogPath(catalogPath);
-    const QFileInfo source(parts.source);
-    if (!source.exists()) return false;
+    const PathKind kind = KindOfPath(parts.source);
+    if (kind == PathKind::Missing) return false;
     if (parts.item.isEmpty()) {
-        if (source.isDir()) return true;  // a plain folder or a file geodatabase
-        return KindOfFileName(source.fileName()) == EntryKind::Container;
+        if (kind == PathKind::Folder) return true;  // a plain folder or a file geodatabase
+        return KindOfFileName(QFileInfo(parts.source).fileName()) == EntryKind::Container;
     }
     // Only a file geodatabase's feature datasets can be opened inside one.
-    if (!source.isDir() || parts.item.contains(u'/')) return false;
+    if (kind != PathKind::Folder || parts.item.contains(u'/')) return false;
     GdalErrorCapture capture;
     GDALDatasetUniquePtr dataset;
     try {

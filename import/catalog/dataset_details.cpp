@@ -14,6 +14,8 @@
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/raster_extent.h"
+#include "import/catalog/shapefile_records.h"
+#include "import/catalog/source_access.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -47,11 +49,20 @@ QString CrsName(const OGRSpatialReference* srs) {
     return name != nullptr ? QString::fromUtf8(name) : QString();
 }
 
-// Only a header that the format keeps up to date, never a scan.
+// Only a header that the format keeps up to date or a shapefile's record
+// boxes, never a scan.
 std::optional<Extent> CheapExtent(GDALDataset& dataset, OGRLayer& layer,
                                   std::optional<long long> count) {
-    if (layer.GetLayerDefn()->GetGeomFieldCount() == 0 || count.value_or(-1) == 0 ||
-        LayerExtentMethod(dataset) != ExtentMethod::FromHeader ||
+    if (layer.GetLayerDefn()->GetGeomFieldCount() == 0 || count.value_or(-1) == 0)
+        return std::nullopt;
+    if (LayerExtentMethod(dataset) == ExtentMethod::ShapefileRecords) {
+        const ShapefileRecords records =
+            ReadLayerShapefileRecords(dataset, layer, [](double) { return true; });
+        if (records.outcome != ShapefileRecords::Outcome::Found) return std::nullopt;
+        const OGREnvelope& e = records.extent;
+        return Extent{e.MinX, e.MinY, e.MaxX, e.MaxY};
+    }
+    if (LayerExtentMethod(dataset) != ExtentMethod::FromHeader ||
         !layer.TestCapability(OLCFastGetExtent))
         return std::nullopt;
     OGREnvelope e;
@@ -75,16 +86,19 @@ Details ReadDetails(const QString& catalogPath) {
     Details details;
     const SourceItem parts = SplitCatalogPath(catalogPath);
     const QFileInfo source(parts.source);
+    const PathKind sourceKind = KindOfPath(parts.source);
     if (IsPlainFolder(parts)) {
         details.kind = u"Folder"_s;
         return details;
     }
-    if (parts.item.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
+    RequireReadableSource(parts.source);
+    if (parts.item.isEmpty() && sourceKind == PathKind::File &&
+        IsLayerFileName(source.fileName())) {
         details.kind = u"Layer file"_s;
         details.format = FormatOfName(source.fileName(), false)->label;
         return details;
     }
-    if (!source.exists() || !GdalRecognizes(parts.source)) {
+    if (!GdalRecognizes(parts.source)) {
         details.kind = u"File"_s;
         return details;
     }
@@ -101,7 +115,7 @@ Details ReadDetails(const QString& catalogPath) {
                 details.extent = RasterExtent(dataset);
             } else if (target.layers.size() == 1 &&
                        KindOfFileName(source.fileName()) != EntryKind::Container &&
-                       source.isFile()) {
+                       sourceKind == PathKind::File) {
                 details.kind = SingleLayerKind(dataset);
                 DescribeLayer(dataset, *target.layers.front(), details);
             } else {

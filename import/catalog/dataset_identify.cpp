@@ -7,6 +7,7 @@
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_file.h"
+#include "import/catalog/source_access.h"
 
 namespace tarvik::catalog {
 
@@ -14,9 +15,11 @@ Pick Identify(const QString& catalogPath) {
     Pick pick;
     pick.catalogText = catalogPath;
     const SourceItem parts = SplitCatalogPath(catalogPath);
-    const QFileInfo source(parts.source);
-    if (!source.exists() || IsPlainFolder(parts)) return pick;
-    if (parts.item.isEmpty() && source.isFile() && IsLayerFileName(source.fileName())) {
+    if (IsPlainFolder(parts)) return pick;
+    // Gone since it was listed, unreadable or a FIFO: the user learns which.
+    RequireReadableSource(parts.source);
+    if (parts.item.isEmpty() && KindOfPath(parts.source) == PathKind::File &&
+        IsLayerFileName(QFileInfo(parts.source).fileName())) {
         pick.kind = PickKind::LayerFile;
         pick.layerText = LayerFileText(parts.source);
         return pick;

@@ -13,26 +13,43 @@ using namespace Qt::StringLiterals;
 using enum EntryKind;
 using enum ExtentMethod;
 
+// As users name them; the driver compares without regard to case.
+const CoordinateColumns kCsvColumns{
+    {"x", "lon", "long", "lng", "longitude", "easting", "x_coord", "xcoord", "point_x"},
+    {"y", "lat", "latitude", "northing", "y_coord", "ycoord", "point_y"},
+    {"wkt", "geom", "geometry", "the_geom", "wkt_geom"},
+};
+
 // A suffix and a driver each belong to the first row that lists them.
 const Format kFormats[] = {
     // suffixes, folder, kind, drivers, label, extent
-    {{"gdb"_L1}, true, Container, {"OpenFileGDB", "FileGDB"}, "File geodatabase"_L1, FromHeader},
+    {{"gdb"_L1},
+     true,
+     Container,
+     {"OpenFileGDB", "FileGDB"},
+     "File geodatabase"_L1,
+     FromGeometries},
     {{"lyrx"_L1}, false, LayerFile, {}, "ArcGIS Pro layer file"_L1, FromGeometries},
     {{"qlr"_L1}, false, LayerFile, {}, "QGIS layer definition"_L1, FromGeometries},
     {{"lyr"_L1}, false, LayerFile, {}, "ArcMap layer file"_L1, FromGeometries},
     {{"gpkg"_L1}, false, Container, {"GPKG"}, "GeoPackage"_L1, GeopackageBlobs},
     {{"sqlite"_L1}, false, Container, {"GPKG", "SQLite"}, "SQLite database"_L1, FromGeometries},
     {{"spatialite"_L1, "mdb"_L1}, false, Container, {}, {}, FromGeometries},
-    {{"shp"_L1, "dbf"_L1}, false, Layer, {"ESRI Shapefile"}, "Shapefile layer"_L1, FromHeader},
+    {{"shp"_L1, "dbf"_L1},
+     false,
+     Layer,
+     {"ESRI Shapefile"},
+     "Shapefile layer"_L1,
+     ShapefileRecords},
     {{"geojson"_L1}, false, Layer, {"GeoJSON"}, {}, GeoJsonText},
     {{"geojsonl"_L1, "geojsons"_L1}, false, Layer, {"GeoJSONSeq"}, {}, GeoJsonText},
     {{"json"_L1}, false, Layer, {"GeoJSON", "ESRIJSON", "TopoJSON"}, {}, FromGeometries},
-    {{"csv"_L1}, false, Layer, {"CSV"}, {}, FromGeometries},
+    {{"csv"_L1}, false, Layer, {"CSV"}, {}, FromGeometries, &kCsvColumns},
     {{"kml"_L1}, false, Layer, {"LIBKML", "KML"}, {}, FromGeometries},
     {{"gml"_L1}, false, Layer, {"GML"}, {}, FromGeometries},
     {{"gpx"_L1}, false, Layer, {"GPX"}, {}, FromGeometries},
     {{"tab"_L1, "mif"_L1}, false, Layer, {"MapInfo File"}, {}, FromGeometries},
-    {{"fgb"_L1}, false, Layer, {"FlatGeobuf"}, {}, FromGeometries},
+    {{"fgb"_L1}, false, Layer, {"FlatGeobuf"}, {}, FromHeader},
     {{"topojson"_L1, "kmz"_L1, "tsv"_L1, "dxf"_L1, "dgn"_L1, "e00"_L1},
      false,
      Layer,

@@ -16,13 +16,24 @@ namespace tarvik::catalog {
 
 // How the true extent of a format's data is read.
 enum class ExtentMethod {
-    FromHeader,       // the header's extent, which the format's writers keep up
-                      // to date; the geometries when the header has none
-    GeopackageBlobs,  // the bounds in each geometry blob's header, by SQL
-    FromGeometries,   // every geometry read
-    RasterCorners,    // the bounding box of the raster's four corners
-    GeoJsonText,      // the file's text read by path, never opened in GDAL,
-                      // whose open parses the whole file
+    FromHeader,        // the header's extent, which the format's writers
+                       // write once from the features; the geometries when
+                       // the header has none
+    ShapefileRecords,  // each record's own box, through the .shx; the
+                       // geometries when the files disagree
+    GeopackageBlobs,   // the bounds in each geometry blob's header, by SQL
+    FromGeometries,    // every geometry read
+    RasterCorners,     // the bounding box of the raster's four corners
+    GeoJsonText,       // the file's text read by path, never opened in GDAL,
+                       // whose open parses the whole file
+};
+
+// The column names a text format's driver is told to take coordinates from,
+// in the order tried.
+struct CoordinateColumns {
+    std::initializer_list<const char*> x;
+    std::initializer_list<const char*> y;
+    std::initializer_list<const char*> geometry;  // well-known text
 };
 
 struct Format {
@@ -36,6 +47,8 @@ struct Format {
     // format of a layer file; empty: made from GDAL's driver name.
     QLatin1StringView label;
     ExtentMethod extent;
+    // For text formats: where the coordinates may be; null: the driver knows.
+    const CoordinateColumns* columns = nullptr;
 };
 
 // The format a file or folder name calls for, or null.

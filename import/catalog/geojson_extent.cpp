@@ -6,6 +6,7 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "import/catalog/gdal_json_number.h"
 #include "import/catalog/geojson_geometry.h"
@@ -39,6 +40,61 @@ bool IsNullToken(simdjson::ondemand::value value) {
             std::string_view(" \t\r\n").find(token[4]) != std::string_view::npos);
 }
 
+// GeoJSON's geometry type names, compared as GDAL compares them.
+bool IsGeometryType(std::string_view type) {
+    static constexpr std::string_view kTypes[] = {
+        "Point",           "LineString",   "Polygon",           "MultiPoint",
+        "MultiLineString", "MultiPolygon", "GeometryCollection"};
+    return std::any_of(std::begin(kTypes), std::end(kTypes),
+                       [&](std::string_view known) { return EqualsIgnoringCase(type, known); });
+}
+
+// The text with raw control characters inside strings made spaces: GDAL's
+// parsers take them as they are, simdjson refuses them, and no key or type
+// name that GDAL recognises holds one.
+std::string WithoutRawControls(const char* data, std::size_t size) {
+    std::string copy(data, size);
+    bool inString = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = copy[i];
+        if (!inString) {
+            inString = c == '"';
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            inString = false;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            copy[i] = ' ';
+        }
+    }
+    copy.resize(size + simdjson::SIMDJSON_PADDING, ' ');
+    return copy;
+}
+
+// Outside strings, each comma followed by nothing but whitespace and "]".
+void BlankTrailingCommas(std::string& text, std::size_t size) {
+    bool inString = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == ',') {
+            std::size_t next = i + 1;
+            while (next < size &&
+                   std::string_view(" \t\r\n").find(text[next]) != std::string_view::npos)
+                ++next;
+            if (next < size && text[next] == ']') text[i] = ' ';
+        }
+    }
+}
+
 GeoJsonExtentResult Failed(std::string message) {
     GeoJsonExtentResult result;
     result.message = std::move(message);
@@ -61,19 +117,35 @@ class ExtentReader {
         std::size_t begin = 0;
         std::size_t end = 0;
     };
-    enum class Kind { FeatureCollection, Feature, Geometry };
+    // Unknown: no type, or one GDAL does not know.
+    enum class Kind { FeatureCollection, Feature, Geometry, Unknown };
+    // A member of an object: its raw name and where its value lies.
+    struct Span {
+        std::string_view rawKey;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
 
     bool reportProgress(std::size_t offset);
     std::optional<GeoJsonExtentResult> readTopObject(std::size_t begin, std::size_t& end,
-                                                     bool& isCollection);
+                                                     Kind& topKind);
+    std::optional<GeoJsonExtentResult> readMemberLayers(const std::vector<Span>& members);
+    std::optional<GeoJsonExtentResult> readCollectionMember(std::size_t begin, std::size_t end);
+    simdjson::error_code iterate(std::size_t begin, std::size_t end,
+                                 simdjson::ondemand::document& document);
+    std::size_t offsetOf(std::size_t begin, const char* at) const;
     std::optional<GeoJsonExtentResult> readFeatures(std::size_t begin, std::size_t& end);
     std::optional<GeoJsonExtentResult> readObject(std::size_t begin, std::size_t end, Kind kind,
                                                   long long featureIndex);
+    std::optional<GeoJsonExtentResult> readObjectOnce(std::size_t begin, std::size_t end, Kind kind,
+                                                      long long featureIndex);
     std::optional<GeoJsonExtentResult> parseFailure(std::size_t begin, const char* at,
                                                     simdjson::error_code error);
     std::optional<Kind> kindOfType(std::size_t begin, std::size_t end);
+    Kind kindOfRecord(std::size_t begin, std::size_t end);
+    std::optional<GeoJsonExtentResult> readRecord(std::size_t begin, std::size_t end, Kind kind,
+                                                  long long record);
     bool validMember(std::size_t begin, std::size_t end);
-    std::string crsNameOf(std::size_t begin, std::size_t end);
     GeoJsonExtentResult finish() const;
 
     const char* data_;
@@ -85,8 +157,35 @@ class ExtentReader {
     std::size_t lastProgress_ = 0;
     long long features_ = 0;
     bool inCollection_ = false;  // reading a FeatureCollection's features
-    std::string crsName_;
+    std::string crsJson_;
+    std::string copy_;  // a value's text without raw controls, while read
+    std::vector<Span> topMembers_;
+    bool blankTrailingCommas_ = false;  // the object members of an untyped top object
 };
+
+// simdjson over a value's text, or over a copy without raw controls when
+// that is all it refuses.
+simdjson::error_code ExtentReader::iterate(std::size_t begin, std::size_t end,
+                                           simdjson::ondemand::document& document) {
+    copy_.clear();
+    const simdjson::padded_string_view view(data_ + begin, end - begin,
+                                            end - begin + simdjson::SIMDJSON_PADDING);
+    const simdjson::error_code error = parser_.iterate(view).get(document);
+    if (error != simdjson::UNESCAPED_CHARS && !blankTrailingCommas_) return error;
+    copy_ = WithoutRawControls(data_ + begin, end - begin);
+    if (blankTrailingCommas_) BlankTrailingCommas(copy_, end - begin);
+    return parser_.iterate(simdjson::padded_string_view(copy_.data(), end - begin, copy_.size()))
+        .get(document);
+}
+
+// The file offset of a location in the text simdjson was given.
+std::size_t ExtentReader::offsetOf(std::size_t begin, const char* at) const {
+    if (at == nullptr) return begin;
+    if (!copy_.empty() && at >= copy_.data() && at <= copy_.data() + copy_.size())
+        return begin + static_cast<std::size_t>(at - copy_.data());
+    if (at >= data_ && at <= data_ + size_) return static_cast<std::size_t>(at - data_);
+    return begin;
+}
 
 bool ExtentReader::reportProgress(std::size_t offset) {
     if (offset - lastProgress_ < kProgressBytes) return true;
@@ -96,21 +195,19 @@ bool ExtentReader::reportProgress(std::size_t offset) {
 
 std::optional<GeoJsonExtentResult> ExtentReader::parseFailure(std::size_t begin, const char* at,
                                                               simdjson::error_code error) {
-    std::size_t offset = begin;
-    if (at != nullptr && at >= data_ && at <= data_ + size_) offset = at - data_;
-    return InvalidJsonAt(offset, simdjson::error_message(error));
+    return InvalidJsonAt(offsetOf(begin, at), simdjson::error_message(error));
 }
 
 // Decodes a "type" member's string value.
 std::optional<ExtentReader::Kind> ExtentReader::kindOfType(std::size_t begin, std::size_t end) {
-    const simdjson::padded_string_view view(data_ + begin, end - begin,
-                                            end - begin + simdjson::SIMDJSON_PADDING);
-    auto document = parser_.iterate(view);
+    simdjson::ondemand::document document;
     std::string_view type;
-    if (document.get_string().get(type) != simdjson::SUCCESS) return std::nullopt;
+    if (iterate(begin, end, document) != simdjson::SUCCESS ||
+        document.get_string().get(type) != simdjson::SUCCESS)
+        return std::nullopt;
     if (EqualsIgnoringCase(type, "FeatureCollection")) return Kind::FeatureCollection;
     if (EqualsIgnoringCase(type, "Feature")) return Kind::Feature;
-    return Kind::Geometry;
+    return IsGeometryType(type) ? Kind::Geometry : Kind::Unknown;
 }
 
 // A FeatureCollection's member other than its type and features, as GDAL's
@@ -121,10 +218,8 @@ bool ExtentReader::validMember(std::size_t begin, std::size_t end) {
         return text == "true" || text == "false" || text == "null" ||
                ReadJsonNumber(text, JsonDialect::Streaming).valid;
     }
-    const simdjson::padded_string_view view(data_ + begin, end - begin,
-                                            end - begin + simdjson::SIMDJSON_PADDING);
     simdjson::ondemand::document document;
-    if (parser_.iterate(view).get(document) != simdjson::SUCCESS) return false;
+    if (iterate(begin, end, document) != simdjson::SUCCESS) return false;
     if (text[0] == '"') {
         std::string_view ignored;
         return document.get_string().get(ignored) == simdjson::SUCCESS;
@@ -134,32 +229,30 @@ bool ExtentReader::validMember(std::size_t begin, std::size_t end) {
            SkipJsonValue(value, JsonDialect::Streaming);
 }
 
-std::string ExtentReader::crsNameOf(std::size_t begin, std::size_t end) {
-    if (data_[begin] != '{') return {};
-    const simdjson::padded_string_view view(data_ + begin, end - begin,
-                                            end - begin + simdjson::SIMDJSON_PADDING);
-    simdjson::ondemand::document document;
-    std::string_view name;
-    if (parser_.iterate(view).get(document) != simdjson::SUCCESS ||
-        document.find_field_unordered("properties")
-                .find_field_unordered("name")
-                .get_string()
-                .get(name) != simdjson::SUCCESS) {
-        return {};
-    }
-    return std::string(name);
-}
-
 // Parses one feature or geometry object with simdjson and adds its bounds.
+// json-c, which reads everything but a FeatureCollection's features, takes
+// a comma before an array's closing bracket; so a value simdjson refuses is
+// read again with those commas blanked.
 std::optional<GeoJsonExtentResult> ExtentReader::readObject(std::size_t begin, std::size_t end,
                                                             Kind kind, long long featureIndex) {
-    const simdjson::padded_string_view view(data_ + begin, end - begin,
-                                            end - begin + simdjson::SIMDJSON_PADDING);
+    std::optional<GeoJsonExtentResult> failure = readObjectOnce(begin, end, kind, featureIndex);
+    const bool jsonC = !(featureIndex >= 0 && inCollection_);
+    if (!failure || !jsonC || failure->message.find("not valid JSON") == std::string::npos)
+        return failure;
+    blankTrailingCommas_ = true;
+    std::optional<GeoJsonExtentResult> again = readObjectOnce(begin, end, kind, featureIndex);
+    blankTrailingCommas_ = false;
+    if (!again) return again;
+    return failure;
+}
+
+std::optional<GeoJsonExtentResult> ExtentReader::readObjectOnce(std::size_t begin, std::size_t end,
+                                                                Kind kind, long long featureIndex) {
     simdjson::ondemand::document document;
-    simdjson::error_code error = parser_.iterate(view).get(document);
+    simdjson::error_code error = iterate(begin, end, document);
     if (error != simdjson::SUCCESS) return parseFailure(begin, nullptr, error);
     const std::string subject =
-        featureIndex < 0 ? std::string("The geometry") : "Feature " + std::to_string(featureIndex);
+        featureIndex < 0 ? std::string("the geometry") : "feature " + std::to_string(featureIndex);
     const JsonDialect dialect =
         featureIndex >= 0 && inCollection_ ? JsonDialect::Streaming : JsonDialect::JsonC;
     PlanarBounds bounds;
@@ -197,12 +290,42 @@ std::optional<GeoJsonExtentResult> ExtentReader::readObject(std::size_t begin, s
     if (reading == GeometryReading::Unreadable)
         return Failed(subject + " has a geometry that cannot be read");
     if (reading == GeometryReading::NotFinite)
-        return Failed(subject + " has a coordinate that is not a finite number");
+        return Failed(subject + " has coordinates that are not finite");
     bounds_.merge(bounds);
     return std::nullopt;
 }
 
 // The elements of a "features" array opening at `begin`; `end` is set past it.
+// A sequence's record is read by its type; one without a type GDAL knows is
+// a feature without geometry.
+ExtentReader::Kind ExtentReader::kindOfRecord(std::size_t begin, std::size_t end) {
+    simdjson::ondemand::document document;
+    std::string_view type;
+    if (iterate(begin, end, document) != simdjson::SUCCESS ||
+        document.find_field_unordered("type").get_string().get(type) != simdjson::SUCCESS)
+        return Kind::Unknown;
+    if (EqualsIgnoringCase(type, "FeatureCollection")) return Kind::FeatureCollection;
+    if (EqualsIgnoringCase(type, "Feature")) return Kind::Feature;
+    return IsGeometryType(type) ? Kind::Geometry : Kind::Unknown;
+}
+
+std::optional<GeoJsonExtentResult> ExtentReader::readRecord(std::size_t begin, std::size_t end,
+                                                            Kind kind, long long record) {
+    if (kind != Kind::Unknown)
+        return readObject(begin, end, kind, kind == Kind::Feature ? record : -1);
+    simdjson::ondemand::document document;
+    simdjson::ondemand::value value;
+    simdjson::error_code error = iterate(begin, end, document);
+    if (error != simdjson::SUCCESS) return parseFailure(begin, nullptr, error);
+    error = document.get_value().get(value);
+    if (error == simdjson::SUCCESS && !SkipJsonValue(value, JsonDialect::JsonC))
+        error = simdjson::TAPE_ERROR;
+    if (error == simdjson::SUCCESS) return std::nullopt;
+    const char* at = nullptr;
+    if (document.current_location().get(at) != simdjson::SUCCESS) at = nullptr;
+    return parseFailure(begin, at, error);
+}
+
 std::optional<GeoJsonExtentResult> ExtentReader::readFeatures(std::size_t begin, std::size_t& end) {
     std::size_t at = scanner_.skipWhitespace(begin + 1);
     if (at < size_ && data_[at] == ']') {
@@ -219,7 +342,7 @@ std::optional<GeoJsonExtentResult> ExtentReader::readFeatures(std::size_t begin,
         if (data_[at] != '{') {
             if (data_[at] == '[' || data_[at] == '"' ||
                 std::isalnum(static_cast<unsigned char>(data_[at])) || data_[at] == '-') {
-                return Failed("Feature " + std::to_string(features_) + " is not a JSON object");
+                return Failed("feature " + std::to_string(features_) + " is not a JSON object");
             }
             return InvalidJsonAt(at, "unexpected character");
         }
@@ -244,17 +367,14 @@ std::optional<GeoJsonExtentResult> ExtentReader::readFeatures(std::size_t begin,
 // Walks the members of the top-level object, reading a "features" array on
 // the way, then reads the object as what its "type" says.
 std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin, std::size_t& end,
-                                                               bool& isCollection) {
+                                                               Kind& topKind) {
     std::optional<Kind> kind;
-    bool typeIsString = false;
+    bool hasFeatureArray = false;
+    std::vector<Span> objectMembers;
     std::optional<GeoJsonExtentResult> featureFailure;
     int deepest = 1;
     std::size_t at = scanner_.skipWhitespace(begin + 1);
-    if (at < size_ && data_[at] == '}') {
-        end = at + 1;
-        return Failed("The file is not GeoJSON: its object has no type");
-    }
-    while (true) {
+    while (at >= size_ || data_[at] != '}') {
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
         if (data_[at] != '"') return InvalidJsonAt(at, "expected a member name");
         const std::size_t keyEnd = scanner_.stringEnd(at);
@@ -265,6 +385,7 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
         at = scanner_.skipWhitespace(at + 1);
         std::size_t valueEnd = 0;
         if (rawKey == "features" && at < size_ && data_[at] == '[' && !featureFailure) {
+            hasFeatureArray = true;
             inCollection_ = true;
             featureFailure = readFeatures(at, valueEnd);
             inCollection_ = false;
@@ -285,11 +406,11 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
             if (!span.ok) return InvalidJsonAt(span.errorOffset, span.error);
             deepest = std::max(deepest, span.deepestLevel);
             valueEnd = span.end;
+            if (data_[at] == '{') objectMembers.push_back({rawKey, at, valueEnd});
             if (rawKey == "type") {
                 kind = kindOfType(at, valueEnd);
-                typeIsString = kind.has_value();
             } else {
-                if (rawKey == "crs") crsName_ = crsNameOf(at, valueEnd);
+                if (rawKey == "crs") crsJson_.assign(data_ + at, valueEnd - at);
                 // Validate members the features do not cover, as GDAL does.
                 if (!validMember(at, valueEnd))
                     return InvalidJsonAt(at, "a value that is not valid JSON");
@@ -305,9 +426,9 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
             at, at < size_ ? "expected , or } after a member" : "the text ends inside the object");
     }
     end = at + 1;
-    if (!typeIsString) return Failed("The file is not GeoJSON: its object has no type");
-    isCollection = *kind == Kind::FeatureCollection;
-    if (isCollection) {
+    topKind = kind.value_or(Kind::Unknown);
+    if (topKind == Kind::FeatureCollection) {
+        if (!hasFeatureArray) return Failed("The FeatureCollection has no features array");
         return featureFailure;
     }
     // A Feature or a geometry: read as a whole, as json-c does, once the
@@ -318,7 +439,65 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
         return Failed("The file nests arrays and objects more than " +
                       std::to_string(kObjectMaxLevel) + " levels deep");
     }
-    return readObject(begin, end, *kind, *kind == Kind::Feature ? 0 : -1);
+    // GDAL reads a first record without a type as a Feature when a
+    // sequence follows, so its reading waits until that is known.
+    if (topKind == Kind::Unknown) {
+        topMembers_ = std::move(objectMembers);
+        return std::nullopt;
+    }
+    return readObject(begin, end, topKind, topKind == Kind::Feature ? 0 : -1);
+}
+
+// An object without a known type, as GDAL reads it: each member that is a
+// FeatureCollection, Feature or geometry is a layer of its own; with no
+// such member, GDAL refuses the file.
+std::optional<GeoJsonExtentResult> ExtentReader::readMemberLayers(
+    const std::vector<Span>& members) {
+    bool anyLayer = false;
+    for (const Span& member : members) {
+        simdjson::ondemand::document document;
+        std::string_view type;
+        if (iterate(member.begin, member.end, document) != simdjson::SUCCESS ||
+            document.find_field_unordered("type").get_string().get(type) != simdjson::SUCCESS)
+            continue;
+        std::optional<GeoJsonExtentResult> failure;
+        features_ = 0;
+        if (EqualsIgnoringCase(type, "FeatureCollection"))
+            failure = readCollectionMember(member.begin, member.end);
+        else if (EqualsIgnoringCase(type, "Feature"))
+            failure = readObject(member.begin, member.end, Kind::Feature, 0);
+        else if (IsGeometryType(type))
+            failure = readObject(member.begin, member.end, Kind::Geometry, -1);
+        else
+            continue;
+        if (failure) return failure;
+        anyLayer = true;
+    }
+    if (!anyLayer)
+        return Failed("The file is not GeoJSON: its object has no type, nor does any member");
+    return std::nullopt;
+}
+
+// A FeatureCollection inside another object: its features array, if any.
+std::optional<GeoJsonExtentResult> ExtentReader::readCollectionMember(std::size_t begin,
+                                                                      std::size_t end) {
+    std::size_t at = scanner_.skipWhitespace(begin + 1);
+    while (at < end && data_[at] == '"') {
+        const std::size_t keyEnd = scanner_.stringEnd(at);
+        if (keyEnd == 0) break;
+        const std::string_view rawKey(data_ + at + 1, keyEnd - at - 2);
+        at = scanner_.skipWhitespace(scanner_.skipWhitespace(keyEnd) + 1);
+        if (rawKey == "features" && data_[at] == '[') {
+            std::size_t ignored = 0;
+            return readFeatures(at, ignored);
+        }
+        if (rawKey == "features") break;
+        const JsonValueScanner::Span span = scanner_.valueSpan(at, 2, kObjectMaxLevel);
+        if (!span.ok) break;
+        at = scanner_.skipWhitespace(span.end);
+        if (at < end && data_[at] == ',') at = scanner_.skipWhitespace(at + 1);
+    }
+    return Failed("A FeatureCollection in the file has no features array");
 }
 
 GeoJsonExtentResult ExtentReader::finish() const {
@@ -332,7 +511,7 @@ GeoJsonExtentResult ExtentReader::finish() const {
     result.minY = bounds_.minY;
     result.maxX = bounds_.maxX;
     result.maxY = bounds_.maxY;
-    result.crsName = crsName_;
+    result.crsJson = crsJson_;
     return result;
 }
 
@@ -353,11 +532,23 @@ GeoJsonExtentResult ExtentReader::read() {
         return InvalidJsonAt(at, "unexpected character");
     }
     std::size_t end = 0;
-    bool isCollection = false;
-    if (auto failure = readTopObject(at, end, isCollection)) return *failure;
+    Kind topKind = Kind::Unknown;
+    const std::size_t top = at;
+    if (auto failure = readTopObject(at, end, topKind)) return *failure;
     at = scanner_.skipWhitespace(end, true);
-    if (at < size_ && isCollection) return InvalidJsonAt(at, "text after the feature collection");
+    if (at < size_ && topKind == Kind::FeatureCollection)
+        return InvalidJsonAt(at, "text after the feature collection");
+    // json-c, which reads a lone Feature or geometry, stops after the first
+    // value and GDAL looks no further.
+    if (at < size_ && data_[at] != '{') at = size_;
+    const bool sequence = at < size_;
+    if (topKind == Kind::Unknown) {
+        auto failure =
+            sequence ? readRecord(top, end, Kind::Unknown, 0) : readMemberLayers(topMembers_);
+        if (failure) return *failure;
+    }
     // A text sequence: one Feature or geometry after another.
+    if (sequence) crsJson_.clear();
     long long record = 1;
     while (at < size_) {
         if (!reportProgress(at)) {
@@ -368,25 +559,11 @@ GeoJsonExtentResult ExtentReader::read() {
         if (data_[at] != '{') return InvalidJsonAt(at, "expected a JSON object in the sequence");
         JsonValueScanner::Span span = scanner_.valueSpan(at, 0, kObjectMaxLevel);
         if (!span.ok) return InvalidJsonAt(span.errorOffset, span.error);
-        // Its type decides how it is read; Feature unless it says otherwise.
-        const simdjson::padded_string_view view(data_ + at, span.end - at,
-                                                span.end - at + simdjson::SIMDJSON_PADDING);
-        Kind kind = Kind::Feature;
-        {
-            simdjson::ondemand::document document;
-            std::string_view type;
-            if (parser_.iterate(view).get(document) == simdjson::SUCCESS &&
-                document.find_field_unordered("type").get_string().get(type) == simdjson::SUCCESS &&
-                !EqualsIgnoringCase(type, "Feature")) {
-                kind = EqualsIgnoringCase(type, "FeatureCollection") ? Kind::FeatureCollection
-                                                                     : Kind::Geometry;
-            }
-        }
+        const Kind kind = kindOfRecord(at, span.end);
         if (kind == Kind::FeatureCollection)
             return Failed("Record " + std::to_string(record) +
                           " of the sequence is a FeatureCollection");
-        if (auto failure = readObject(at, span.end, kind, kind == Kind::Feature ? record : -1))
-            return *failure;
+        if (auto failure = readRecord(at, span.end, kind, record)) return *failure;
         ++record;
         at = scanner_.skipWhitespace(span.end, true);
     }

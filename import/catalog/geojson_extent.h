@@ -11,7 +11,7 @@ namespace tarvik {
 //  - a FeatureCollection (read one feature at a time, so memory stays small
 //    for any size), a Feature, a bare geometry, or a text sequence of
 //    Features and geometries (RS- or newline-separated);
-//  - only x and y count; "bbox" and "crs" members are ignored;
+//  - only x and y count; "bbox" members are ignored;
 //  - a null or missing geometry adds nothing; empty geometries add nothing.
 // Refused with a message: broken JSON (with its byte offset), nesting deeper
 // than GDAL allows (1023 levels in a FeatureCollection, 32 elsewhere), a
@@ -25,9 +25,9 @@ struct GeoJsonExtentResult {
     double maxX = 0;
     double maxY = 0;
     std::string message;  // why, when Failed
-    // The top-level "crs" member's properties.name, such as
-    // "urn:ogc:def:crs:EPSG::3857"; empty without one (RFC 7946: WGS 84).
-    std::string crsName;
+    // The top-level "crs" member's JSON text, as in the file; empty without
+    // one and in a text sequence, whose records' members GDAL ignores.
+    std::string crsJson;
 };
 
 // Called with the fraction of bytes consumed, from 0 to 1, at least every

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "import/catalog/catalog_failure.h"
+#include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
+#include "import/catalog/shapefile_records.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -27,8 +29,7 @@ void CheckNoFailure(const GdalErrorCapture& capture, const QString& source) {
     if (capture.failed()) RaiseCannotRead(source, capture.message());
 }
 
-// Merges one geometry's bounds into `extent`; empty geometries and
-// non-finite coordinates add nothing.
+// Merges one row's bounds into `extent`; a row of null bounds adds nothing.
 void Add(OGREnvelope& extent, bool& found, const OGREnvelope& part) {
     if (!IsUsable(part)) return;
     extent.Merge(part);
@@ -126,13 +127,30 @@ LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
     return result;
 }
 
-// Every other format: read every geometry, skipping the attributes.
-LayerExtent ScannedExtent(OGRLayer& layer, ProgressPacer& pacer, GdalErrorCapture& capture,
-                          const QString& source) {
+[[noreturn]] void RaiseFeature(const QString& source, GIntBig fid, const QString& what) {
+    RaiseCannotRead(source, QStringLiteral("feature %1%2").arg(fid).arg(what));
+}
+
+// The attribute field holding the text a geometry was parsed from, or -1:
+// when it holds text and the geometry is missing, the text was unreadable.
+int GeometryTextField(GDALDataset& dataset, const OGRFeatureDefn& definition) {
+    const Format* format = FormatOfDataset(dataset);
+    if (format == nullptr || format->columns == nullptr) return -1;
+    for (int i = 0; i < definition.GetFieldCount(); ++i)
+        if (IsGeometryColumn(*format->columns, definition.GetFieldDefn(i)->GetNameRef())) return i;
+    return -1;
+}
+
+// Every other format: read every geometry, skipping the attributes. A
+// feature GDAL cannot read ends the read, since leaving it out would give a
+// wrong extent.
+LayerExtent ScannedExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                          GdalErrorCapture& capture, const QString& source) {
     OGRFeatureDefn& definition = *layer.GetLayerDefn();
+    const int textField = GeometryTextField(dataset, definition);
     std::vector<const char*> ignored;
     for (int i = 0; i < definition.GetFieldCount(); ++i)
-        ignored.push_back(definition.GetFieldDefn(i)->GetNameRef());
+        if (i != textField) ignored.push_back(definition.GetFieldDefn(i)->GetNameRef());
     ignored.push_back("OGR_STYLE");
     ignored.push_back(nullptr);
     layer.SetIgnoredFields(ignored.data());
@@ -148,11 +166,21 @@ LayerExtent ScannedExtent(OGRLayer& layer, ProgressPacer& pacer, GdalErrorCaptur
     GIntBig read = 0;
     layer.ResetReading();
     while (OGRFeatureUniquePtr feature{layer.GetNextFeature()}) {
-        if (const OGRGeometry* geometry = feature->GetGeometryRef();
-            geometry != nullptr && !geometry->IsEmpty()) {
+        if (capture.failed())
+            RaiseFeature(source, feature->GetFID(), QStringLiteral(": ") + capture.message());
+        const OGRGeometry* geometry = feature->GetGeometryRef();
+        if (geometry == nullptr && textField >= 0 && feature->IsFieldSetAndNotNull(textField) &&
+            *feature->GetFieldAsString(textField) != '\0')
+            RaiseFeature(source, feature->GetFID(),
+                         QStringLiteral(" has a geometry GDAL cannot read"));
+        if (geometry != nullptr && !geometry->IsEmpty()) {
             OGREnvelope part;
             geometry->getEnvelope(&part);
-            Add(result.extent, found, part);
+            if (!IsUsable(part))
+                RaiseFeature(source, feature->GetFID(),
+                             QStringLiteral(" has coordinates that are not finite"));
+            result.extent.Merge(part);
+            found = true;
         }
         if (++read % kScanBatch == 0 &&
             !pacer.report(total > 0 ? double(read) / double(total) : -1.0))
@@ -163,20 +191,38 @@ LayerExtent ScannedExtent(OGRLayer& layer, ProgressPacer& pacer, GdalErrorCaptur
     return result;
 }
 
-// Formats whose writers keep the header's extent up to date: trust it unless
-// it is missing or claims 0,0,0,0.
-LayerExtent HeaderExtent(OGRLayer& layer, ProgressPacer& pacer, GdalErrorCapture& capture,
-                         const QString& source) {
-    // An empty shapefile claims 0,0,0,0; its header count is exact.
-    if (layer.GetFeatureCount(TRUE) == 0) return {Outcome::NoGeometries, {}};
+// Formats whose header's extent is written once from the features: trust it
+// when there is one.
+LayerExtent HeaderExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                         GdalErrorCapture& capture, const QString& source) {
     LayerExtent header{Outcome::Found, {}};
-    const OGREnvelope& e = header.extent;
-    const bool read = layer.GetExtent(&header.extent, FALSE) == OGRERR_NONE;
-    // A shapefile of null shapes claims 0,0,0,0 as well; a scan makes sure.
-    const bool origin = e.MinX == 0 && e.MinY == 0 && e.MaxX == 0 && e.MaxY == 0;
-    if (read && IsUsable(e) && !origin) return header;
+    if (layer.GetExtent(&header.extent, FALSE) == OGRERR_NONE && IsUsable(header.extent))
+        return header;
     capture.forget();  // a missing header is no failure: scan instead
-    return ScannedExtent(layer, pacer, capture, source);
+    return ScannedExtent(dataset, layer, pacer, capture, source);
+}
+
+LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                            GdalErrorCapture& capture, const QString& source) {
+    {
+        using Records = ShapefileRecords::Outcome;
+        const ShapefileRecords records = ReadLayerShapefileRecords(
+            dataset, layer, [&](double share) { return pacer.report(share); });
+        switch (records.outcome) {
+            case Records::Found:
+                return {Outcome::Found, records.extent};
+            case Records::NoShapes:
+                return {Outcome::NoGeometries, {}};
+            case Records::Cancelled:
+                return {Outcome::Cancelled, {}};
+            case Records::NotFinite:
+                RaiseFeature(source, records.feature,
+                             QStringLiteral(" has coordinates that are not finite"));
+            case Records::Inconsistent:
+                break;  // GDAL knows how to read what the records reader refuses
+        }
+    }
+    return ScannedExtent(dataset, layer, pacer, capture, source);
 }
 
 }  // namespace
@@ -190,7 +236,9 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
                             GdalErrorCapture& capture, const QString& source) {
     switch (LayerExtentMethod(dataset)) {
         case ExtentMethod::FromHeader:
-            return HeaderExtent(layer, pacer, capture, source);
+            return HeaderExtent(dataset, layer, pacer, capture, source);
+        case ExtentMethod::ShapefileRecords:
+            return ShapefileExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::GeopackageBlobs:
             return GeopackageExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::FromGeometries:
@@ -198,7 +246,7 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
         case ExtentMethod::GeoJsonText:  // opened in GDAL only when not read by path
             break;
     }
-    return ScannedExtent(layer, pacer, capture, source);
+    return ScannedExtent(dataset, layer, pacer, capture, source);
 }
 
 }  // namespace tarvik::catalog

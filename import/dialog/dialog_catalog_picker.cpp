@@ -4,6 +4,7 @@
 
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/extent_progress.h"
+#include "import/dialog/extent_read_job.h"
 
 namespace tarvik::import {
 
@@ -23,10 +24,16 @@ catalog::Pick CatalogDatasetReader::Identify(const QString& catalogPath) {
     return catalog::Identify(catalogPath);
 }
 
-std::optional<catalog::Extent> CatalogDatasetReader::ReadExtent(const QString& catalogPath) {
+std::optional<catalog::DatasetExtent> CatalogDatasetReader::ReadExtent(const QString& catalogPath) {
     ExtentProgress progress(owner_, catalogPath.section(u'/', -1));
-    return catalog::ReadExtent(catalogPath,
-                               [&progress](double fraction) { return progress.report(fraction); });
+    ExtentReadJob job([path = catalogPath](const catalog::Progress& report) {
+        return catalog::ReadDatasetExtent(path, report);
+    });
+    return progress.waitFor(job);
+}
+
+bool CatalogDatasetReader::SameSystem(const CoordinateSystem& one, const CoordinateSystem& other) {
+    return catalog::SameCoordinateSystem(one.key, other.key);
 }
 
 }  // namespace tarvik::import

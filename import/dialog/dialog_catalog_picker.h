@@ -25,7 +25,8 @@ class CatalogDatasetReader : public DatasetReader {
   public:
     explicit CatalogDatasetReader(QWidget* owner);
     catalog::Pick Identify(const QString& catalogPath) override;
-    std::optional<catalog::Extent> ReadExtent(const QString& catalogPath) override;
+    std::optional<catalog::DatasetExtent> ReadExtent(const QString& catalogPath) override;
+    bool SameSystem(const CoordinateSystem& one, const CoordinateSystem& other) override;
 
   private:
     QWidget* owner_;

@@ -55,6 +55,7 @@ void WidenBox(Controls& controls, const WideningRule& rule, double bound) {
 struct PickedDataset {
     QString catalogText;
     Extent extent;
+    std::optional<CoordinateSystem> system;
 };
 
 // The picked dataset and its extent; nothing when the pick is no dataset
@@ -73,23 +74,42 @@ std::optional<PickedDataset> ReadPickedDataset(Controls& controls, DatasetReader
         case PickKind::Dataset:
             break;
     }
-    const std::optional<Extent> extent = reader.ReadExtent(picked);
-    if (!extent) return std::nullopt;
+    const std::optional<catalog::DatasetExtent> read = reader.ReadExtent(picked);
+    if (!read) return std::nullopt;
     // The real name served to open the data; from here on it is only shown.
-    return PickedDataset{DisplayText(pick.catalogText), *extent};
+    return PickedDataset{DisplayText(pick.catalogText), read->extent, read->system};
+}
+
+// Only two known systems can differ; an extent already mixed stays so
+// without asking again.
+bool SystemsDiffer(const ExtentCoordinateSystem& extent, const PickedDataset& dataset,
+                   DatasetReader& reader) {
+    return extent.system && dataset.system && !extent.mixed &&
+           !reader.SameSystem(*extent.system, *dataset.system);
+}
+
+bool UserAcceptsMixing(const ExtentCoordinateSystem& extent, const PickedDataset& dataset,
+                       Controls& controls) {
+    const QString text = QStringLiteral(
+                             "The extent is in %1, but %2 is in %3.\r\n"
+                             "Adding it mixes two coordinate systems into one extent.")
+                             .arg(CoordinateSystemName(*extent.system), dataset.catalogText,
+                                  CoordinateSystemName(*dataset.system));
+    return controls.messageBox(text, QStringLiteral("Coordinate Systems Differ"),
+                               MessageButtons::OkCancel, MessageIcon::Warning) == MessageAnswer::Ok;
 }
 
 }  // namespace
 
-void cmdImport_Click(AnalysisState& state, Controls& controls, CatalogPicker& picker,
-                     DatasetReader& reader) {
+void cmdImport_Click(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
+                     CatalogPicker& picker, DatasetReader& reader) {
     if (const std::optional<QString> picked = picker.DoModalOpen()) {
-        ImportEnvelope(state, controls, reader, *picked);
+        ImportEnvelope(state, system, controls, reader, *picked);
     }
 }
 
-void ImportEnvelope(AnalysisState& state, Controls& controls, DatasetReader& reader,
-                    const QString& picked) {
+void ImportEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
+                    DatasetReader& reader, const QString& picked) {
     const std::optional<PickedDataset> dataset = ReadPickedDataset(controls, reader, picked);
     if (!dataset) return;
     if (state.blnExtentLoaded &&
@@ -104,21 +124,25 @@ void ImportEnvelope(AnalysisState& state, Controls& controls, DatasetReader& rea
     controls.setText(Control::txtMinY, NumberToText(extent.minY));
     controls.setText(Control::txtMaxY, NumberToText(extent.maxY));
     state.varSources = dataset->catalogText;
+    system = ExtentCoordinateSystem{true, dataset->system, false};
+    ShowCoordinateSystem(system, controls);
 }
 
-void cmdAdd_Click(AnalysisState& state, Controls& controls, CatalogPicker& picker,
-                  DatasetReader& reader) {
+void cmdAdd_Click(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
+                  CatalogPicker& picker, DatasetReader& reader) {
     if (const std::optional<QString> picked = picker.DoModalOpen()) {
-        AddEnvelope(state, controls, reader, *picked);
+        AddEnvelope(state, system, controls, reader, *picked);
     }
     // Whatever the dialog gave, unless a failure ended the click above.
     state.blnExtentLoaded = true;
 }
 
-void AddEnvelope(AnalysisState& state, Controls& controls, DatasetReader& reader,
-                 const QString& picked) {
+void AddEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
+                 DatasetReader& reader, const QString& picked) {
     const std::optional<PickedDataset> dataset = ReadPickedDataset(controls, reader, picked);
     if (!dataset) return;
+    const bool differs = SystemsDiffer(system, *dataset, reader);
+    if (differs && !UserAcceptsMixing(system, *dataset, controls)) return;
     for (const WideningRule& rule : kWideningRules) {
         WidenBox(controls, rule, dataset->extent.*rule.bound);
     }
@@ -127,6 +151,11 @@ void AddEnvelope(AnalysisState& state, Controls& controls, DatasetReader& reader
     } else {
         state.varSources += QStringLiteral(", ") + dataset->catalogText;
     }
+    // An extent of no known system takes the first one added to it.
+    if (!system.system) system.system = dataset->system;
+    system.mixed = system.mixed || differs;
+    system.fromData = true;
+    ShowCoordinateSystem(system, controls);
 }
 
 }  // namespace tarvik::import

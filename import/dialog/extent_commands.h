@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/controls.h"
+#include "analysis/coordinate_system.h"
 #include "import/catalog/catalog.h"
 
 namespace tarvik::import {
@@ -26,20 +27,24 @@ class DatasetReader {
   public:
     virtual ~DatasetReader() = default;
     virtual catalog::Pick Identify(const QString& catalogPath) = 0;
-    // The item's extent, or nothing when the user cancelled a long read.
-    virtual std::optional<catalog::Extent> ReadExtent(const QString& catalogPath) = 0;
+    // The item's extent and coordinate system, or nothing when the user
+    // cancelled a long read.
+    virtual std::optional<catalog::DatasetExtent> ReadExtent(const QString& catalogPath) = 0;
+    // Whether two systems are one, as GDAL judges it.
+    virtual bool SameSystem(const CoordinateSystem& one, const CoordinateSystem& other) = 0;
 };
 
 // Failures of the reader and of number conversion propagate unchanged;
-// whatever was written before them stays written.
-void cmdImport_Click(AnalysisState& state, Controls& controls, CatalogPicker& picker,
-                     DatasetReader& reader);
-void ImportEnvelope(AnalysisState& state, Controls& controls, DatasetReader& reader,
-                    const QString& picked);
+// whatever was written before them stays written. Import replaces `system`
+// with the dataset's; Add asks before it merges a second system in.
+void cmdImport_Click(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
+                     CatalogPicker& picker, DatasetReader& reader);
+void ImportEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
+                    DatasetReader& reader, const QString& picked);
 
-void cmdAdd_Click(AnalysisState& state, Controls& controls, CatalogPicker& picker,
-                  DatasetReader& reader);
-void AddEnvelope(AnalysisState& state, Controls& controls, DatasetReader& reader,
-                 const QString& picked);
+void cmdAdd_Click(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
+                  CatalogPicker& picker, DatasetReader& reader);
+void AddEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
+                 DatasetReader& reader, const QString& picked);
 
 }  // namespace tarvik::import

@@ -1,8 +1,13 @@
 #include "import/dialog/extent_progress.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+
+#include "import/dialog/extent_read_job.h"
 
 namespace tarvik::import {
 namespace {
@@ -10,6 +15,9 @@ namespace {
 // Fine enough that the value changes, and so the dialog takes the user's
 // clicks, on every report of a long read.
 constexpr int kSteps = 1000;
+
+// How often the wait looks at the job; well under what a user notices.
+constexpr int kPollMilliseconds = 20;
 
 }  // namespace
 
@@ -33,6 +41,22 @@ bool ExtentProgress::report(double fraction) {
     // The first step is taken at once, so that the dialog can estimate the time left.
     dialog_.setValue(std::max(1, static_cast<int>(std::lround(clamped * kSteps))));
     return !dialog_.wasCanceled();
+}
+
+std::optional<catalog::DatasetExtent> ExtentProgress::waitFor(ExtentReadJob& job) {
+    QTimer poll;
+    poll.start(kPollMilliseconds);
+    while (!job.finished()) {
+        QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
+        // Until the modal dialog is up, the window must not take clicks.
+        if (!dialog_.isVisible()) flags |= QEventLoop::ExcludeUserInputEvents;
+        QCoreApplication::processEvents(flags);
+        if (!report(job.fraction())) {
+            job.cancel();
+            return std::nullopt;
+        }
+    }
+    return job.outcome();
 }
 
 }  // namespace tarvik::import

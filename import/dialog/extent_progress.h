@@ -2,13 +2,17 @@
 
 // Progress of a long extent read, shown over the main window only when the
 // read takes a while, with a Cancel button that ends the read. For the whole
-// read the cursor is busy: GDAL parses some formats (GeoJSON) whole while
-// opening them, before the first report can come.
+// read the cursor is busy.
 
 #include <QProgressDialog>
 #include <QString>
+#include <optional>
+
+#include "import/catalog/catalog.h"
 
 namespace tarvik::import {
+
+class ExtentReadJob;
 
 class ExtentProgress {
   public:
@@ -21,6 +25,13 @@ class ExtentProgress {
 
     // The share done (0 to 1); false once the user has cancelled.
     bool report(double fraction);
+
+    // Runs the window's events (it repaints) until the job is done or the
+    // user cancels, which ends the wait at once, even while GDAL is still
+    // opening the data. User input waits until the dialog is up, and then
+    // only the dialog takes it. Nothing when cancelled; rethrows the read's
+    // failure.
+    std::optional<catalog::DatasetExtent> waitFor(ExtentReadJob& job);
 
     const QProgressDialog& dialog() const { return dialog_; }
 

@@ -11,15 +11,17 @@ namespace {
 
 class CatalogImportModule final : public ImportModule {
   public:
-    void cmdImport_Click(AnalysisState& state, Controls& controls, QWidget* owner) override {
+    void cmdImport_Click(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
+                         QWidget* owner) override {
         DialogCatalogPicker picker(owner, lastFolder_);
         CatalogDatasetReader reader(owner);
-        import::cmdImport_Click(state, controls, picker, reader);
+        import::cmdImport_Click(state, system, controls, picker, reader);
     }
-    void cmdAdd_Click(AnalysisState& state, Controls& controls, QWidget* owner) override {
+    void cmdAdd_Click(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
+                      QWidget* owner) override {
         DialogCatalogPicker picker(owner, lastFolder_);
         CatalogDatasetReader reader(owner);
-        import::cmdAdd_Click(state, controls, picker, reader);
+        import::cmdAdd_Click(state, system, controls, picker, reader);
     }
 
   private:

@@ -6,6 +6,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/controls.h"
+#include "analysis/coordinate_system.h"
 
 class QWidget;
 
@@ -15,9 +16,12 @@ class ImportModule {
   public:
     virtual ~ImportModule() = default;
     // The Import and Add buttons. `owner` is the main window, the parent of
-    // the catalog dialog and of any progress dialog.
-    virtual void cmdImport_Click(AnalysisState& state, Controls& controls, QWidget* owner) = 0;
-    virtual void cmdAdd_Click(AnalysisState& state, Controls& controls, QWidget* owner) = 0;
+    // the catalog dialog and of any progress dialog; `system` is the window's
+    // record of the extent's coordinate system.
+    virtual void cmdImport_Click(AnalysisState& state, ExtentCoordinateSystem& system,
+                                 Controls& controls, QWidget* owner) = 0;
+    virtual void cmdAdd_Click(AnalysisState& state, ExtentCoordinateSystem& system,
+                              Controls& controls, QWidget* owner) = 0;
 };
 
 // The module's base name (libtarvik_import.so) and its one factory symbol.

@@ -104,7 +104,7 @@ std::string Disagreement(const std::string& text) {
         // Stricter than GDAL on purpose: a geometry GDAL drops (it says so)
         // or a coordinate it reads as infinity ends our read.
         const bool namesFeature = ours.message.find("cannot be read") != std::string::npos ||
-                                  ours.message.find("not a finite") != std::string::npos;
+                                  ours.message.find("not finite") != std::string::npos;
         const bool gdalInfinite =
             gdal.hasExtent &&
             !(std::isfinite(gdal.extent.MinX) && std::isfinite(gdal.extent.MaxX) &&

@@ -24,6 +24,7 @@
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/special_files.h"
 
 namespace tarvik::import {
 namespace {
@@ -166,6 +167,23 @@ TEST_P(EnterInLocation, OpensPicksOrExplains) {
 
 INSTANTIATE_TEST_SUITE_P(CatalogDialog, EnterInLocation, ::testing::ValuesIn(kEnterCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO named like a container is opened as one on Enter: it must be
+// refused before GDAL waits on it for a writer.
+TEST_F(CatalogDialogTest, ATypedFifoIsRefusedInTheStatusWithoutBlocking) {
+    const QTemporaryDir folder;
+    const QString fifo = folder.filePath(u"pipe.gpkg"_s);
+    testing::MakeFifo(fifo);
+    const testing::FifoWatchdog watchdog(fifo);
+    auto dialog = Show(folder.path());
+    for (const QString& typed : {fifo, fifo + u"/parcels"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        Enter(dialog.get(), typed);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(Status(*dialog), fifo + u" is not a file or folder that holds data"_s);
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the dialog blocked opening the FIFO";
+}
 
 TEST_F(CatalogDialogTest, RelativeAndHomePathsAreResolved) {
     auto dialog = Show(fixtures().folder);

@@ -43,6 +43,7 @@ struct FakeItem {
     Read read = Read::Envelope;
     Extent envelope;
     QString layerText;
+    std::optional<CoordinateSystem> system;
 };
 
 constexpr std::int32_t kGdalFailure = 1;
@@ -57,7 +58,7 @@ class FakeReader : public DatasetReader {
         const FakeItem& item = items.at(path);
         return {item.kind, item.layerText, path};
     }
-    std::optional<Extent> ReadExtent(const QString& path) override {
+    std::optional<catalog::DatasetExtent> ReadExtent(const QString& path) override {
         calls << u"ReadExtent "_s + path;
         const FakeItem& item = items.at(path);
         switch (item.read) {
@@ -70,7 +71,12 @@ class FakeReader : public DatasetReader {
             case Read::Envelope:
                 break;
         }
-        return item.envelope;
+        return catalog::DatasetExtent{item.envelope, item.system};
+    }
+    // The real comparison is GDAL's; here equal keys are one system.
+    bool SameSystem(const CoordinateSystem& one, const CoordinateSystem& other) override {
+        calls << u"SameSystem "_s + one.key + u" "_s + other.key;
+        return one.key == other.key;
     }
 };
 
@@ -93,7 +99,9 @@ const QString kLayerFileTitle =
     u"Please slect a file that stores spatial data!"_s;
 const QString kWarningTitle = u"Overwrite Warning"_s;
 const QString kDatatypeTitle = u"Try a different datatype!"_s;
+const QString kSystemsTitle = u"Coordinate Systems Differ"_s;
 
+const QString kSystemCaptionLog = u"setCaption lblCoordinateSystem"_s;
 const QString kWarningLog =
     u"messageBox Overwrite Warning | This will overwrite all previously loaded extents!"_s;
 const QString kDatatypeLog = u"messageBox Try a different datatype! | Exception on datatype"_s;
@@ -110,6 +118,9 @@ void ExpectMessageStyles(const RecordingControls& controls) {
         } else if (message.title == kWarningTitle) {
             EXPECT_EQ(message.buttons, MessageButtons::OkCancel);
             EXPECT_EQ(message.icon, MessageIcon::None);
+        } else if (message.title == kSystemsTitle) {
+            EXPECT_EQ(message.buttons, MessageButtons::OkCancel);
+            EXPECT_EQ(message.icon, MessageIcon::Warning);
         } else if (message.title == kDatatypeTitle) {
             EXPECT_EQ(message.buttons, MessageButtons::Ok);
             EXPECT_EQ(message.icon, MessageIcon::Error);
@@ -154,7 +165,7 @@ void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
 
 const std::array<QString, 4> kPlaceholders{kMinX, kMaxX, kMinY, kMaxY};
 FakeItem Item(PickKind kind, Read read, Extent envelope = {}, QString layerText = {}) {
-    return {kind, read, envelope, std::move(layerText)};
+    return {kind, read, envelope, std::move(layerText), std::nullopt};
 }
 const FakeItem kDatasetA = Item(PickKind::Dataset, Read::Envelope, kEnvelopeA);
 const FakeItem kLayerFile = Item(PickKind::LayerFile, Read::Envelope, {}, u"Parcels layer"_s);
@@ -253,12 +264,14 @@ TEST_P(OneClick, HasExactlyTheseEffects) {
     FakeReader reader;
     reader.items[kPathA] = c.item;
 
+    ExtentCoordinateSystem system;
+
     std::optional<std::int32_t> failure;
     try {
         if (c.command == Command::Import) {
-            cmdImport_Click(state, controls, picker, reader);
+            cmdImport_Click(state, system, controls, picker, reader);
         } else {
-            cmdAdd_Click(state, controls, picker, reader);
+            cmdAdd_Click(state, system, controls, picker, reader);
         }
     } catch (const Failure& f) {
         failure = f.number();
@@ -270,7 +283,10 @@ TEST_P(OneClick, HasExactlyTheseEffects) {
 
     EXPECT_EQ(picker.opened, 1);
     EXPECT_EQ(failure, c.failure);
-    EXPECT_EQ(controls.log().mid(setUpLog.size()), c.log);
+    // The coordinate system's label has tests of its own below.
+    QStringList log = controls.log().mid(setUpLog.size());
+    log.removeIf([](const QString& line) { return line.startsWith(kSystemCaptionLog); });
+    EXPECT_EQ(log, c.log);
     EXPECT_EQ(state.varSources, c.sourcesAfter);
     EXPECT_EQ(state.blnExtentLoaded, c.extentLoadedAfter);
     ExpectMessageStyles(controls);
@@ -298,11 +314,11 @@ class ClickSequence : public ::testing::Test {
     }
     void Import(std::optional<QString> path) {
         FakePicker picker(std::move(path));
-        cmdImport_Click(state, controls, picker, reader);
+        cmdImport_Click(state, system, controls, picker, reader);
     }
     void Add(std::optional<QString> path) {
         FakePicker picker(std::move(path));
-        cmdAdd_Click(state, controls, picker, reader);
+        cmdAdd_Click(state, system, controls, picker, reader);
     }
     int Warnings() const {
         return static_cast<int>(
@@ -313,6 +329,7 @@ class ClickSequence : public ::testing::Test {
     RecordingControls controls;
     FakeReader reader;
     AnalysisState state;
+    ExtentCoordinateSystem system;
 };
 
 // The smaller minimum and the larger maximum of A and B, box by box.
@@ -365,6 +382,106 @@ TEST_F(ClickSequence, FailedAddDoesNotArmTheWarning) {
     Import(kPathA);
     EXPECT_EQ(Warnings(), 0);
     EXPECT_EQ(state.varSources, kPathA);
+}
+
+// ---- the coordinate system of the extent -----------------------------------
+
+const CoordinateSystem kUtm18{u"WGS 84 / UTM zone 18N"_s, u"EPSG:32618"_s, u"metre"_s, 0,
+                              u"utm18"_s};
+const CoordinateSystem kNad27{u"NAD27"_s, u"EPSG:4267"_s, u"degree"_s, 0.0174532925199433,
+                              u"nad27"_s};
+const QString kPathC = u"/data/wells.shp"_s;
+const QString kPathPlain = u"/data/local.shp"_s;
+constexpr Extent kEnvelopeC{.minX = -74, .minY = 40, .maxX = 900, .maxY = 41};
+const QString kQuestion =
+    u"The extent is in WGS 84 / UTM zone 18N (EPSG:32618), but /data/wells.shp is in NAD27 "
+    u"(EPSG:4267).\r\nAdding it mixes two coordinate systems into one extent."_s;
+
+class SystemSequence : public ClickSequence {
+  protected:
+    SystemSequence() {
+        reader.items[kPathA].system = kUtm18;
+        reader.items[kPathB] = Item(PickKind::Dataset, Read::Envelope, kEnvelopeB);
+        reader.items[kPathB].system = kUtm18;
+        reader.items[kPathC] = Item(PickKind::Dataset, Read::Envelope, kEnvelopeC);
+        reader.items[kPathC].system = kNad27;
+        reader.items[kPathPlain] = Item(PickKind::Dataset, Read::Envelope, kEnvelopeC);
+    }
+    std::vector<QString> Questions() const {
+        std::vector<QString> texts;
+        for (const auto& message : controls.messages())
+            if (message.title == kSystemsTitle) texts.push_back(message.text);
+        return texts;
+    }
+    QString Caption() const { return controls.caption(Control::lblCoordinateSystem); }
+};
+
+TEST_F(SystemSequence, AddInAnotherSystemAsksAndCancelChangesNothingButTheFlag) {
+    Import(kPathA);
+    EXPECT_EQ(Caption(), u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s);
+    const std::array<QString, 4> before = Boxes(controls);
+    controls.answerNextMessage(MessageAnswer::Cancel);
+    Add(kPathC);
+    EXPECT_EQ(Questions(), std::vector{kQuestion});
+    EXPECT_EQ(Boxes(controls), before);
+    EXPECT_EQ(state.varSources, kPathA);
+    EXPECT_TRUE(state.blnExtentLoaded);
+    EXPECT_FALSE(system.mixed);
+    EXPECT_EQ(Caption(), u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s);
+    ExpectMessageStyles(controls);
+}
+
+TEST_F(SystemSequence, OkOnTheQuestionWidensAndTheExtentIsMixedFromThenOn) {
+    Import(kPathA);
+    controls.answerNextMessage(MessageAnswer::Ok);
+    Add(kPathC);
+    EXPECT_EQ(Boxes(controls), (std::array{u"-74"_s, u"900"_s, u"40"_s, u"400"_s}));
+    EXPECT_EQ(state.varSources, kPathA + u", "_s + kPathC);
+    EXPECT_EQ(Caption(), u"mixed coordinate systems"_s);
+    // Already mixed: a further system is not asked about again.
+    Add(kPathB);
+    EXPECT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(Caption(), u"mixed coordinate systems"_s);
+    // Import starts afresh.
+    controls.answerNextMessage(MessageAnswer::Ok);  // the overwrite warning
+    Import(kPathC);
+    EXPECT_FALSE(system.mixed);
+    EXPECT_EQ(Caption(), u"NAD27 (EPSG:4267), degree"_s);
+}
+
+TEST_F(SystemSequence, NoQuestionWhenTheSystemsAgreeOrEitherSideHasNone) {
+    struct Case {
+        const char* name;
+        std::vector<QString> picks;  // Import the first, Add the rest
+        QString caption;
+    };
+    const Case cases[] = {
+        {"SameSystem", {kPathA, kPathB}, u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s},
+        {"AddedHasNone", {kPathA, kPathPlain}, u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s},
+        {"ExtentHasNone", {kPathPlain, kPathC}, u"NAD27 (EPSG:4267), degree"_s},
+        {"NeitherHasOne", {kPathPlain, kPathPlain}, u"no coordinate system"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls = RecordingControls();
+        system = {};
+        state.blnExtentLoaded = false;
+        Import(c.picks.front());
+        for (std::size_t i = 1; i < c.picks.size(); ++i) Add(c.picks[i]);
+        EXPECT_TRUE(Questions().empty());
+        EXPECT_FALSE(system.mixed);
+        EXPECT_EQ(Caption(), c.caption);
+    }
+}
+
+TEST_F(SystemSequence, TypedExtentHasNoSystemAndAddTakesTheDatasets) {
+    SetBoxes(controls, {u"0"_s, u"1"_s, u"0"_s, u"1"_s});
+    Add(kPathC);
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_EQ(Caption(), u"NAD27 (EPSG:4267), degree"_s);
+    // Typing afterwards keeps what the data said.
+    controls.setText(Control::txtMinX, u"-80"_s);
+    EXPECT_EQ(system.system->key, kNad27.key);
 }
 
 }  // namespace

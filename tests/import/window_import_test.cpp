@@ -16,6 +16,7 @@
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/special_files.h"
 #include "tests/support/window_fixture.h"
 
 namespace tarvik {
@@ -175,8 +176,100 @@ TEST_P(WrongPick, ShowsItsMessageChangesNothingAndLeavesTheWindowUsable) {
     EXPECT_EQ(Boxes(), BoxesOf(testing::kShapefileExtent));
 }
 
+// Opening a FIFO for reading waits for a writer: for good, unless refused.
+TEST_F(WindowImportTest, ATypedFifoIsRefusedWithoutFreezingTheWindow) {
+    const QTemporaryDir folder;
+    // A name GDAL would open, and one Identify would read as a layer file.
+    for (const QString& name : {u"pipe.geojson"_s, u"pipe.lyrx"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString fifo = folder.filePath(name);
+        testing::MakeFifo(fifo);
+        const testing::FifoWatchdog watchdog(fifo);
+        queues_.messages.clear();
+        Pick(Control::cmdImport, fifo);
+        EXPECT_FALSE(watchdog.fired()) << "the window blocked opening the FIFO";
+        ASSERT_EQ(queues_.messages.size(), 1u);
+        EXPECT_EQ(queues_.messages[0].text, fifo + u" is not a file or folder that holds data"_s);
+        EXPECT_EQ(queues_.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(Boxes(), (std::array{u"Minimum X Value"_s, u"Maximum X Value"_s,
+                                       u"Minimum Y Value"_s, u"Maximum Y Value"_s}));
+    }
+    Pick(Control::cmdImport, fixtures().shapefile);
+    EXPECT_EQ(Boxes(), BoxesOf(testing::kShapefileExtent));
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowImport, WrongPick, ::testing::ValuesIn(kWrongPicks),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The label that tells the extent's coordinate system, through real clicks.
+class WindowSystemLabel : public WindowImportTest {
+  protected:
+    QString Label() const { return window_->caption(Control::lblCoordinateSystem); }
+    void Click(Control button) { QTest::mouseClick(W(button), Qt::LeftButton); }
+};
+
+const QString kEtrs32 = u"ETRS89 / UTM zone 32N (EPSG:25832), metre"_s;
+const QString kWgs84 = u"WGS 84 (EPSG:4326), degree"_s;
+const QString kSystemsTitle = u"Coordinate Systems Differ"_s;
+
+TEST_F(WindowSystemLabel, ProjectedGeographicAndNoSystemAfterImport) {
+    EXPECT_EQ(Label(), QString());
+    Pick(Control::cmdImport, fixtures().shapefile);
+    EXPECT_EQ(Label(), kEtrs32);
+    Pick(Control::cmdImport, fixtures().geojson);
+    EXPECT_EQ(Label(), kWgs84);
+    Pick(Control::cmdImport, fixtures().csv);
+    EXPECT_EQ(Label(), u"no coordinate system"_s);
+    EXPECT_TRUE(queues_.messages.empty());
+    // Typed values leave it alone.
+    window_->setText(Control::txtMinX, u"-121"_s);
+    EXPECT_EQ(Label(), u"no coordinate system"_s);
+}
+
+TEST_F(WindowSystemLabel, AddOfTheSameSystemKeepsItAnotherAsksFirst) {
+    Pick(Control::cmdImport, fixtures().geopackage + u"/parcels"_s);
+    Pick(Control::cmdAdd, fixtures().geopackage + u"/roads"_s);
+    EXPECT_TRUE(queues_.messages.empty());
+    EXPECT_EQ(Label(), u"WGS 84 / UTM zone 32N (EPSG:32632), metre"_s);
+    EXPECT_EQ(Boxes(), BoxesOf(testing::kGeopackageExtent));
+
+    queues_.answers.push_back(MessageAnswer::Cancel);
+    Pick(Control::cmdAdd, fixtures().shapefile);
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    EXPECT_EQ(queues_.messages[0].title, kSystemsTitle);
+    EXPECT_EQ(queues_.messages[0].text,
+              u"The extent is in WGS 84 / UTM zone 32N (EPSG:32632), but "_s +
+                  fixtures().shapefile +
+                  u" is in ETRS89 / UTM zone 32N (EPSG:25832).\r\n"
+                  u"Adding it mixes two coordinate systems into one extent."_s);
+    EXPECT_EQ(queues_.messages[0].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(queues_.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(Boxes(), BoxesOf(testing::kGeopackageExtent));
+    EXPECT_EQ(Label(), u"WGS 84 / UTM zone 32N (EPSG:32632), metre"_s);
+
+    queues_.answers.push_back(MessageAnswer::Ok);
+    Pick(Control::cmdAdd, fixtures().shapefile);
+    EXPECT_EQ(queues_.messages.size(), 2u);
+    EXPECT_EQ(Label(), u"mixed coordinate systems"_s);
+    EXPECT_TRUE(Sources().endsWith(fixtures().shapefile));
+
+    Click(Control::cmdClearAll);
+    EXPECT_EQ(Label(), QString());
+}
+
+TEST_F(WindowSystemLabel, ApplyAddsTheGroundSizeOfAnAngularAccuracyOnly) {
+    Pick(Control::cmdImport, fixtures().geojson);
+    window_->setText(Control::cmbAccuracy, u"0.001"_s);
+    Click(Control::cmdApply);
+    EXPECT_EQ(Label(), kWgs84 + u"\n0.001 degree is about 111 m at the equator"_s);
+    const QString report = window_->analysisState().strAnalysis;
+    EXPECT_FALSE(report.contains(u"equator"_s));
+
+    Pick(Control::cmdImport, fixtures().shapefile);
+    Click(Control::cmdApply);
+    EXPECT_EQ(Label(), kEtrs32);
+    EXPECT_TRUE(queues_.messages.empty());
+}
 
 }  // namespace
 }  // namespace tarvik

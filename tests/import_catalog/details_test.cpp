@@ -33,8 +33,10 @@ void PrintTo(const DetailsCase& c, std::ostream* out) { *out << c.name; }
 const DetailsCase kCases[] = {
     {"Shapefile", &GdalFixtures::shapefile, "", "Shapefile layer", "ESRI Shapefile", "Polygon", 3,
      "ETRS89 / UTM zone 32N", kShapefileExtent},
+    // A file geodatabase's header keeps the largest extent the class ever
+    // had, so it is not shown either.
     {"FgdbFeatureClass", &GdalFixtures::fileGeodatabase, "/Transport/roads", "Feature class",
-     "ESRI FileGDB", "Multi Line String", 1, "ETRS89 / UTM zone 33N", kFgdbRoadsExtent},
+     "ESRI FileGDB", "Multi Line String", 1, "ETRS89 / UTM zone 33N", std::nullopt},
     {"FgdbTableClaimsNoExtent", &GdalFixtures::fileGeodatabase, "/owners", "Table", "ESRI FileGDB",
      "", 1, "", std::nullopt},
     {"FgdbFeatureDataset", &GdalFixtures::fileGeodatabase, "/Transport", "Feature dataset",

@@ -98,7 +98,6 @@ const ExtentCase kCases[] = {
      kBrokenLyrxLayerText},
     {"TextFile", &GdalFixtures::textFile, "", PickKind::Other},
     {"PlainFolder", &GdalFixtures::plainFolder, "", PickKind::Other},
-    {"MissingFile", &GdalFixtures::folder, "missing.gpkg", PickKind::Other},
 };
 
 QString PathOf(const ExtentCase& c) {

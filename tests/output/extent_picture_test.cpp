@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,25 +148,5 @@ TEST(ExtentPictureClipTest, PaintsOnlyInsideTheSurface) {
     EXPECT_EQ(image.pixel(frame + 100, frame + 100), kWhite);
 }
 
-// The painter needs a GUI application; it is made only when tests run, not
-// when CTest lists them.
-class GuiApplicationEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { app_ = std::make_unique<QGuiApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-  private:
-    int argc_ = 1;
-    char name_[21] = "output_picture_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-
 }  // namespace
 }  // namespace tarvik
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new tarvik::GuiApplicationEnvironment);
-    return RUN_ALL_TESTS();
-}

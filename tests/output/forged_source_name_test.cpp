@@ -24,10 +24,11 @@ class OneDatasetReader : public import::DatasetReader {
         opened << path;
         return {catalog::PickKind::Dataset, QString(), path};
     }
-    std::optional<catalog::Extent> ReadExtent(const QString& path) override {
+    std::optional<catalog::DatasetExtent> ReadExtent(const QString& path) override {
         opened << path;
-        return catalog::Extent{0, 0, 1000, 500};
+        return catalog::DatasetExtent{{0, 0, 1000, 500}, std::nullopt};
     }
+    bool SameSystem(const CoordinateSystem&, const CoordinateSystem&) override { return true; }
     QStringList opened;
 };
 
@@ -35,10 +36,11 @@ TEST(ForgedSourceName, SavedRecordHasOneHeaderLineAndTheDataIsReadByItsRealName)
     QTemporaryDir folder;
     const QString fileName = QDir(folder.path()).filePath(QStringLiteral("report.txt"));
     AnalysisState state;
+    ExtentCoordinateSystem system;
     testing::RecordingControls controls;
     OneDatasetReader reader;
 
-    import::ImportEnvelope(state, controls, reader, kForgedName);
+    import::ImportEnvelope(state, system, controls, reader, kForgedName);
     cmdApply_Click(state, controls);
     controls.answerNextSaveDialog(fileName);
     cmdSave_Click(state, controls);

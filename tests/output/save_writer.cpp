@@ -1,7 +1,8 @@
 // One of the two writers of the two-writer test. `tarvik` mode appends
 // through WriteAnalysis; `plain` mode is another program that appends with
 // one O_APPEND write and an fsync and knows nothing of locks. Both print the
-// number of each record they were told is saved, then "failed N". Each waits for a line on its
+// number of each record they were told is saved, then "failed N"; why a
+// Tarvik save failed goes to the error output. Each waits for a line on its
 // input before it begins.
 //
 //   save_writer tarvik|plain FILE COUNT [FILE_SIZE_LIMIT]
@@ -31,7 +32,8 @@ bool SaveAsTarvik(const QString& fileName, int index) {
     const QByteArray record = WriterRecord("tarvik", index);
     try {
         tarvik::WriteAnalysis(fileName, QString::fromUtf8(record.chopped(2)), controls);
-    } catch (const tarvik::Failure&) {
+    } catch (const tarvik::Failure& failure) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure.description()));
         return false;
     }
     return controls.messages().size() == 1 &&

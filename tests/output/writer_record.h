@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <string_view>
 
 namespace tarvik::testing {
 
@@ -10,5 +11,8 @@ inline QByteArray WriterRecord(const QByteArray& writer, int index) {
     return "Domain analysis on:  " + writer + ' ' + QByteArray::number(index) + ' ' +
            QByteArray(200, writer.at(0)) + "\r\n\r\n\r\n";
 }
+
+// What the other program of the interrupted-save test appends.
+inline constexpr std::string_view kOtherProgramLine = "Another program's line\r\n";
 
 }  // namespace tarvik::testing

@@ -40,7 +40,8 @@ TEST_F(Accessibility, EveryControlThatTakesTheFocusHasANameFromTheStart) {
 }
 
 // An extent far too wide for the accuracy fills every value label and the
-// warning; then nothing but the painted band is left without a name, and a
+// warning; then nothing but the painted band (and the coordinate system's
+// label, empty for a typed extent) is left without a name, and a
 // value label's name is its value, so that the value is what is read out.
 TEST_F(Accessibility, AfterAnAnalysisEveryControlButTheBandHasANameAndLabelsReadTheirText) {
     Type(Control::txtMinX, "0");
@@ -57,7 +58,10 @@ TEST_F(Accessibility, AfterAnAnalysisEveryControlButTheBandHasANameAndLabelsRead
         SCOPED_TRACE(ControlName(layout.control).toStdString());
         QWidget* widget = window_->widget(layout.control);
         const QString name = AccessibleText(widget, QAccessible::Name);
-        EXPECT_FALSE(name.isEmpty());
+        // A typed extent has no coordinate system, so that label stays empty.
+        if (layout.control != Control::lblCoordinateSystem) {
+            EXPECT_FALSE(name.isEmpty());
+        }
         if (layout.kind == ControlKind::Label) {
             EXPECT_EQ(name, window_->caption(layout.control));
         }

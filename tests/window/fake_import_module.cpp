@@ -12,13 +12,13 @@ int factoryCalls = 0;
 
 class FakeImportModule : public tarvik::ImportModule {
   public:
-    void cmdImport_Click(tarvik::AnalysisState& state, tarvik::Controls& controls,
-                         QWidget* owner) override {
+    void cmdImport_Click(tarvik::AnalysisState& state, tarvik::ExtentCoordinateSystem&,
+                         tarvik::Controls& controls, QWidget* owner) override {
         state.varSources = Seen(QStringLiteral("Import"), controls, owner);
         controls.setText(tarvik::Control::txtMinX, QStringLiteral("-5"));
     }
-    void cmdAdd_Click(tarvik::AnalysisState& state, tarvik::Controls& controls,
-                      QWidget* owner) override {
+    void cmdAdd_Click(tarvik::AnalysisState& state, tarvik::ExtentCoordinateSystem&,
+                      tarvik::Controls& controls, QWidget* owner) override {
         state.varSources = Seen(QStringLiteral("Add"), controls, owner);
         state.blnExtentLoaded = true;
     }

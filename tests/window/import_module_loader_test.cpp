@@ -65,8 +65,9 @@ TEST_F(ImportModuleLoaderTest, LibraryWithoutFactoryFails) {
 // The stand-in module tells in its data-source text how often its factory ran.
 QString SeenByImport(ImportModule& module) {
     AnalysisState state;
+    ExtentCoordinateSystem system;
     testing::RecordingControls controls;
-    module.cmdImport_Click(state, controls, nullptr);
+    module.cmdImport_Click(state, system, controls, nullptr);
     return state.varSources;
 }
 

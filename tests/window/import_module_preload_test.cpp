@@ -29,8 +29,9 @@ bool ModuleMappedFrom(const QString& folder) {
 // What the fake module saw of the loader: it counts its factory's calls.
 QString SeenByModule(ImportModule& module) {
     AnalysisState state;
+    ExtentCoordinateSystem system;
     testing::RecordingControls controls;
-    module.cmdImport_Click(state, controls, nullptr);
+    module.cmdImport_Click(state, system, controls, nullptr);
     return state.varSources;
 }
 

@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/queued_dialogs.h"
+#include "window/control_layout.h"
 #include "window/frm_tarvik.h"
 
 namespace tarvik {
@@ -29,65 +31,93 @@ const QColor kBlue(0, 0, 192);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(192, 0, 0);
 
-enum Look { Plain = 0, Heading = 1, Hidden = 2 };
+// The widget class a user's control of each kind is built as.
+const char* WidgetClassOf(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::FilledRectangle:
+            return "QFrame";
+        case ControlKind::Label:
+            return "QLabel";
+        case ControlKind::Button:
+            return "QPushButton";
+        case ControlKind::TextBox:
+            return "QLineEdit";
+        case ControlKind::ComboBox:
+            return "QComboBox";
+        case ControlKind::OptionButton:
+            return "QRadioButton";
+        case ControlKind::Picture:
+            return "tarvik::PictureBox";
+    }
+    return "";
+}
 
-struct ExpectedControl {
+std::optional<QColor> ForegroundSeen(Foreground foreground) {
+    switch (foreground) {
+        case Foreground::White:
+            return kWhite;
+        case Foreground::Red:
+            return kRed;
+        case Foreground::Default:
+            break;
+    }
+    return std::nullopt;
+}
+
+QRect TwipsRect(const ControlLayout& row) {
+    return QRect(row.left, row.top, row.width, row.height);
+}
+
+// What a user sees behind a control: its own fill, or for a transparent one
+// the band where it lies on the band, else the window; nothing where the
+// widget keeps its own palette.
+std::optional<QColor> BackgroundSeen(const ControlLayout& row) {
+    switch (row.background) {
+        case Background::Navy:
+            return kNavy;
+        case Background::Blue:
+            return kBlue;
+        case Background::White:
+            return kWhite;
+        case Background::Transparent:
+            for (const ControlLayout& band : tarvik::WindowLayout()) {
+                if (band.kind == ControlKind::FilledRectangle &&
+                    TwipsRect(band).contains(TwipsRect(row))) {
+                    return BackgroundSeen(band);
+                }
+            }
+            return kNavy;
+        case Background::Default:
+            break;
+    }
+    return std::nullopt;
+}
+
+// A few controls typed again as a user reads them on the window, so that a
+// wrong value in the window's table is caught, not only a wrong rule.
+struct TypedControl {
     const char* name;
-    const char* kind;  // the widget class standing for the control's kind
+    const char* widgetClass;
     const char* text;
     int left, top, width, height;  // twips
     const char* toolTip;
-    int looks;
-    std::optional<QColor> background;  // painted background; nothing = not filled
-    std::optional<QColor> foreground;  // text colour, where the window sets one
+    bool hidden;
+    std::optional<QColor> background;  // nothing: the widget's own palette
+    std::optional<QColor> foreground;
 };
 
-// The window's three tables, typed from the layout as a user sees it.
 // clang-format off
-const ExpectedControl kExpected[] = {
-    {"shpInput", "QFrame", "", 0, 0, 11655, 3975, nullptr, Plain, kBlue, {}},
-    {"lblSpatialExtent", "QLabel", "Spatial Extent", 240, 240, 1455, 255, nullptr, Heading, kBlue, kWhite},
-    {"cmdImport", "QPushButton", "Import", 1800, 240, 1335, 375, "Import a spatial envelope", Plain, {}, {}},
-    {"cmdAdd", "QPushButton", "Add", 4080, 240, 1335, 375, "Add another feature class", Plain, {}, {}},
-    {"cmdWhyAdd", "QPushButton", "Why Add?", 4080, 720, 1335, 255, "When would I use the Add button?", Plain, {}, {}},
-    {"lblor", "QLabel", "... or fill it in yourself:", 1320, 720, 2175, 255, nullptr, Heading, kBlue, kWhite},
-    {"txtMaxY", "QLineEdit", "Maximum Y Value", 1680, 1080, 2175, 285, nullptr, Plain, {}, {}},
-    {"txtMinX", "QLineEdit", "Minimum X Value", 120, 1560, 2175, 285, nullptr, Plain, {}, {}},
-    {"txtMaxX", "QLineEdit", "Maximum X Value", 3360, 1560, 2175, 285, nullptr, Plain, {}, {}},
-    {"txtMinY", "QLineEdit", "Minimum Y Value", 1680, 2040, 2175, 285, nullptr, Plain, {}, {}},
-    {"cmbAccuracy", "QComboBox", "Accuracy Value", 1680, 2725, 2175, 315, nullptr, Plain, {}, {}},
-    {"cmdAccuracy", "QPushButton", "Accuracy?", 4080, 2760, 1095, 255, "What is the accuracy value?", Plain, {}, {}},
-    {"cmdFinestFit", "QPushButton", "Finest Fit", 5280, 2760, 1095, 255, "Use the finest accuracy that fits the extent", Plain, {}, {}},
-    {"lblBuffer", "QLabel", "Buffer:", 6240, 240, 855, 255, nullptr, Heading, {}, kWhite},
-    {"rbtNone", "QRadioButton", "None", 7320, 240, 1695, 195, nullptr, Plain, kBlue, kWhite},
-    {"rbtIsotropic", "QRadioButton", "Isotropic", 7320, 480, 1695, 195, nullptr, Plain, kBlue, kWhite},
-    {"rbtAnisotropic", "QRadioButton", "Anisotropic", 7320, 720, 1695, 195, nullptr, Plain, kBlue, kWhite},
-    {"txtNBuffer", "QLineEdit", "Buffer extent to the North", 7680, 1080, 2175, 285, nullptr, Hidden, {}, {}},
-    {"txtWBuffer", "QLineEdit", "Buffer extent to the West", 6120, 1560, 2175, 285, nullptr, Hidden, {}, {}},
-    {"txtIBuffer", "QLineEdit", "Buffer extent in distance units", 7680, 1560, 2175, 285, nullptr, Hidden, {}, {}},
-    {"txtEBuffer", "QLineEdit", "Buffer extent to the East", 9360, 1560, 2175, 285, nullptr, Hidden, {}, {}},
-    {"txtSBuffer", "QLineEdit", "Buffer extent to the South", 7680, 2040, 2175, 285, nullptr, Hidden, {}, {}},
-    {"cmdApply", "QPushButton", "Apply", 5160, 3360, 1215, 375, "Calculate the Domain extent and precision", Plain, {}, {}},
-    {"lblInput", "QLabel", "Input", 120, 3600, 855, 255, nullptr, Heading, {}, kWhite},
-    {"lblWarning", "QLabel", "", 2880, 3840, 8655, 255, nullptr, Heading | Hidden, kWhite, kRed},
-    {"lblOutput", "QLabel", "Output", 120, 4080, 855, 255, nullptr, Heading, {}, kWhite},
-    {"lblMaxY", "QLabel", "Max Y", 2040, 4320, 735, 255, nullptr, Heading, kNavy, kWhite},
-    {"lblMaxYDomain", "QLabel", "", 2040, 4800, 2775, 255, nullptr, Heading, kNavy, kWhite},
-    {"lblMinX", "QLabel", "Min X", 240, 5280, 735, 255, nullptr, Heading, kNavy, kWhite},
-    {"lblMinXDomain", "QLabel", "", 240, 5760, 2775, 255, nullptr, Heading, kNavy, kWhite},
-    {"lblMaxX", "QLabel", "Max X", 3720, 5280, 735, 255, nullptr, Heading, kNavy, kWhite},
-    {"lblMaxXDomain", "QLabel", "", 3720, 5760, 2775, 255, nullptr, Heading, kNavy, kWhite},
-    {"lblMinY", "QLabel", "Min Y", 2040, 6240, 735, 255, nullptr, Heading, kNavy, kWhite},
-    {"lblMinYDomain", "QLabel", "", 2040, 6720, 2775, 255, nullptr, Heading, kNavy, kWhite},
-    {"lblPrec", "QLabel", "Precision", 240, 7200, 1095, 255, nullptr, Heading, kNavy, kWhite},
-    {"lblPrecision", "QLabel", "", 240, 7680, 2655, 255, nullptr, Heading, kNavy, kWhite},
-    {"Picture1", "tarvik::PictureBox", "", 6720, 4200, 4350, 4350, nullptr, Plain, kWhite, {}},
-    {"lbly", "QLabel", "2^31", 6240, 4200, 375, 255, nullptr, Plain, kNavy, kWhite},
-    {"lblx", "QLabel", "2^31", 11040, 8520, 375, 255, nullptr, Plain, kNavy, kWhite},
-    {"lblzz", "QLabel", "2^0,2^0", 6120, 8520, 615, 255, nullptr, Plain, kNavy, kWhite},
-    {"cmdClearAll", "QPushButton", "Clear All", 600, 8280, 1215, 375, "Clear Results", Plain, {}, {}},
-    {"cmdSave", "QPushButton", "Save", 2160, 8280, 1215, 375, "Append this analysis into a text file", Plain, {}, {}},
-    {"cmdExit", "QPushButton", "Exit", 3720, 8280, 1215, 375, "Quit the Program", Plain, {}, {}},
+const TypedControl kTypedControls[] = {
+    {"txtMinX", "QLineEdit", "Minimum X Value", 120, 1560, 2175, 285, "", false, {}, {}},
+    {"cmbAccuracy", "QComboBox", "Accuracy Value", 1680, 2725, 2175, 315, "", false, {}, {}},
+    {"cmdFinestFit", "QPushButton", "Finest Fit", 5280, 2760, 1095, 255, "Use the finest accuracy that fits the extent", false, {}, {}},
+    {"lblCoordinateSystem", "QLabel", "", 6480, 2760, 5040, 735, "", false, kBlue, kWhite},
+    {"cmdApply", "QPushButton", "Apply", 5160, 3360, 1215, 375, "Calculate the Domain extent and precision", false, {}, {}},
+    {"lblBuffer", "QLabel", "Buffer:", 6240, 240, 855, 255, "", false, kBlue, kWhite},
+    {"rbtIsotropic", "QRadioButton", "Isotropic", 7320, 480, 1695, 195, "", false, kBlue, kWhite},
+    {"lblWarning", "QLabel", "", 2880, 3840, 8655, 255, "", true, kWhite, kRed},
+    {"lblMaxY", "QLabel", "Max Y", 2040, 4320, 735, 255, "", false, kNavy, kWhite},
+    {"Picture1", "tarvik::PictureBox", "", 6720, 4200, 4350, 4350, "", false, kWhite, {}},
 };
 // clang-format on
 
@@ -98,19 +128,20 @@ class WindowLayout : public ::testing::Test {
         window_->Form_Load();
     }
 
-    QWidget* Find(const char* name) const {
-        return window_->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    QWidget* Find(const QString& name) const {
+        return window_->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
     }
+    QWidget* Find(const char* name) const { return Find(QString::fromLatin1(name)); }
 
     QueuedDialogs::Queues queues_;
     std::unique_ptr<FrmTarvik> window_;
 };
 
-QString ShownText(QWidget* widget) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
-    if (auto* textBox = qobject_cast<QLineEdit*>(widget)) return textBox->text();
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+QString ShownText(const QWidget* widget) {
+    if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    if (auto* textBox = qobject_cast<const QLineEdit*>(widget)) return textBox->text();
+    if (auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->currentText();
     return QString();
 }
 
@@ -123,28 +154,96 @@ TEST_F(WindowLayout, WindowHasItsCaptionAndClientSize) {
     EXPECT_FALSE(window_->layout());
 }
 
-TEST_F(WindowLayout, EveryControlHasItsKindPlaceTextAndStartState) {
+TEST_F(WindowLayout, EveryRowIsBuiltAsItsControl) {
     ASSERT_EQ(window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
-              std::size(kExpected));
+              tarvik::WindowLayout().size());
     const QFont ordinary = window_->font();
-    for (const ExpectedControl& row : kExpected) {
-        SCOPED_TRACE(row.name);
-        QWidget* widget = Find(row.name);
+    for (const ControlLayout& row : tarvik::WindowLayout()) {
+        const QString name = ControlName(row.control);
+        SCOPED_TRACE(name.toStdString());
+        QWidget* widget = Find(name);
         ASSERT_TRUE(widget);
-        EXPECT_STREQ(widget->metaObject()->className(), row.kind);
-        EXPECT_EQ(widget->geometry(),
-                  QRect(Px(row.left), Px(row.top), Px(row.width), Px(row.height)));
+        EXPECT_STREQ(widget->metaObject()->className(), WidgetClassOf(row.kind));
+        EXPECT_EQ(widget->geometry(), QRect(TwipsToPixels(row.left), TwipsToPixels(row.top),
+                                            TwipsToPixels(row.width), TwipsToPixels(row.height)));
         EXPECT_EQ(ShownText(widget), QString::fromUtf8(row.text));
         EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.toolTip ? row.toolTip : ""));
-        EXPECT_EQ(widget->isHidden(), (row.looks & Hidden) != 0);
+        EXPECT_EQ(!widget->toolTip().isEmpty(), row.kind == ControlKind::Button);
+        EXPECT_EQ(widget->isHidden(), row.has(look::kHidden));
         EXPECT_TRUE(widget->isEnabled());
-        if (row.looks & Heading) {
+        if (row.has(look::kHeading)) {
             EXPECT_TRUE(widget->font().bold());
             EXPECT_EQ(widget->font().pointSizeF(), 9.75);
         } else {
             EXPECT_EQ(widget->font(), ordinary);
         }
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            EXPECT_EQ((label->alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter,
+                      row.has(look::kCentred));
+        }
+        if (auto* option = qobject_cast<QRadioButton*>(widget)) {
+            EXPECT_EQ(option->isChecked(), row.has(look::kSelected));
+        }
     }
+}
+
+TEST_F(WindowLayout, TypedControlsHaveTheirPlaceTextAndToolTip) {
+    for (const TypedControl& typed : kTypedControls) {
+        SCOPED_TRACE(typed.name);
+        QWidget* widget = Find(typed.name);
+        ASSERT_TRUE(widget);
+        EXPECT_STREQ(widget->metaObject()->className(), typed.widgetClass);
+        EXPECT_EQ(widget->geometry(),
+                  QRect(Px(typed.left), Px(typed.top), Px(typed.width), Px(typed.height)));
+        EXPECT_EQ(ShownText(widget), QString::fromUtf8(typed.text));
+        EXPECT_EQ(widget->toolTip(), QString::fromUtf8(typed.toolTip));
+        EXPECT_EQ(widget->isHidden(), typed.hidden);
+    }
+}
+
+// The band runs past the window's right edge, where the window cuts it off;
+// every other control is whole on the window.
+TEST_F(WindowLayout, ControlsLieInsideTheWindow) {
+    const QRect client = window_->rect();
+    for (QWidget* widget : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        if (widget->objectName() == QStringLiteral("shpInput")) {
+            EXPECT_EQ(widget->geometry().intersected(client).width(), client.width());
+        } else {
+            EXPECT_TRUE(client.contains(widget->geometry()));
+        }
+    }
+}
+
+// A control that takes the focus under another could be clicked by no one.
+// The west and east buffer boxes lie over the isotropic one, but no buffer
+// mode shows them together.
+TEST_F(WindowLayout, ControlsThatTakeTheFocusDoNotOverlap) {
+    const auto mayOverlap = [](const QString& a, const QString& b) {
+        const QString isotropic = QStringLiteral("txtIBuffer");
+        const QString other = a == isotropic ? b : b == isotropic ? a : QString();
+        return other == QStringLiteral("txtWBuffer") || other == QStringLiteral("txtEBuffer");
+    };
+    QList<QWidget*> focusable;
+    for (QWidget* widget : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (widget->focusPolicy() != Qt::NoFocus) focusable << widget;
+    }
+    // Labels and the band take no focus; every other control does.
+    const auto takesFocus = [](const ControlLayout& row) {
+        return row.kind != ControlKind::Label && row.kind != ControlKind::FilledRectangle;
+    };
+    ASSERT_EQ(focusable.size(), std::ranges::count_if(tarvik::WindowLayout(), takesFocus));
+    int overlaps = 0;
+    for (qsizetype i = 0; i < focusable.size(); ++i) {
+        for (qsizetype j = i + 1; j < focusable.size(); ++j) {
+            const QString a = focusable[i]->objectName();
+            const QString b = focusable[j]->objectName();
+            if (!focusable[i]->geometry().intersects(focusable[j]->geometry())) continue;
+            ++overlaps;
+            EXPECT_TRUE(mayOverlap(a, b)) << a.toStdString() << " overlaps " << b.toStdString();
+        }
+    }
+    EXPECT_EQ(overlaps, 2);
 }
 
 TEST_F(WindowLayout, StartStateOfTheInputs) {
@@ -207,45 +306,73 @@ TEST_F(WindowLayout, BandLiesBeneathAllAndLabelsBeneathTheOtherControls) {
     EXPECT_LT(highestLabel, lowestOther);
 }
 
-// The colours as painted: a corner pixel of each control shows its
-// background (or, for a transparent label, what lies beneath), and its text
-// has pixels close to its text colour (thin glyphs are smoothed).
-TEST_F(WindowLayout, ControlsPaintTheirColours) {
-    window_->setCaption(Control::lblWarning, QStringLiteral("Warning"));
-    window_->setVisible(Control::lblWarning, true);
-    window_->setCaption(Control::lblMinXDomain, QStringLiteral("-1073241.824"));
-    const QImage image = window_->grab().toImage();
-    ASSERT_EQ(image.size(), window_->size());
-
-    const auto expectedBeneath = [](const ExpectedControl& row) {
-        return row.top + row.height <= 3975 ? kBlue : kNavy;
-    };
-    for (const ExpectedControl& row : kExpected) {
-        const bool isLabel = QByteArray(row.kind) == "QLabel";
-        if (!row.background && !isLabel) continue;
-        SCOPED_TRACE(row.name);
-        const QRect area(Px(row.left), Px(row.top), Px(row.width), Px(row.height));
-        const QRect visible = area.intersected(image.rect()).adjusted(1, 1, -1, -1);
-        if (QByteArray(row.name) != "Picture1") {
-            const QColor corner = image.pixelColor(visible.bottomRight());
-            EXPECT_EQ(corner, row.background.value_or(expectedBeneath(row)));
-        }
-        if (row.foreground && !ShownText(Find(row.name)).isEmpty()) {
-            bool textPainted = false;
-            for (int y = visible.top(); y <= visible.bottom() && !textPainted; ++y) {
-                for (int x = visible.left(); x <= visible.right(); ++x) {
-                    const QColor pixel = image.pixelColor(x, y);
-                    const int distance = std::abs(pixel.red() - row.foreground->red()) +
-                                         std::abs(pixel.green() - row.foreground->green()) +
-                                         std::abs(pixel.blue() - row.foreground->blue());
-                    if (distance <= 60) textPainted = true;
-                }
-            }
-            EXPECT_TRUE(textPainted);
+// The colours as painted: a pixel inside each control's corner shows its
+// background, and its text has pixels close to its text colour (thin glyphs
+// are smoothed).
+void ExpectPainted(const QImage& image, const QWidget* widget,
+                   const std::optional<QColor>& background,
+                   const std::optional<QColor>& foreground) {
+    const QRect visible = widget->contentsRect()
+                              .translated(widget->pos())
+                              .intersected(image.rect())
+                              .adjusted(1, 1, -1, -1);
+    ASSERT_FALSE(visible.isEmpty());
+    if (background) {
+        EXPECT_EQ(image.pixelColor(visible.bottomRight()), *background);
+    }
+    if (!foreground || ShownText(widget).isEmpty()) return;
+    bool textPainted = false;
+    for (int y = visible.top(); y <= visible.bottom() && !textPainted; ++y) {
+        for (int x = visible.left(); x <= visible.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int distance = std::abs(pixel.red() - foreground->red()) +
+                                 std::abs(pixel.green() - foreground->green()) +
+                                 std::abs(pixel.blue() - foreground->blue());
+            if (distance <= 60) textPainted = true;
         }
     }
-    // The window shows navy where no control lies, and the picture is white.
+    EXPECT_TRUE(textPainted);
+}
+
+class WindowColours : public WindowLayout {
+  protected:
+    // Empty labels get a caption and hidden coloured controls are shown, so
+    // that every colour of the table is on the image.
+    QImage GrabWithEveryColourShown() {
+        for (const ControlLayout& row : tarvik::WindowLayout()) {
+            if (row.kind == ControlKind::Label && QString::fromUtf8(row.text).isEmpty()) {
+                window_->setCaption(row.control, QStringLiteral("-1073241.824"));
+            }
+            const bool coloured =
+                row.background != Background::Default || row.foreground != Foreground::Default;
+            if (coloured && row.has(look::kHidden)) window_->setVisible(row.control, true);
+        }
+        return window_->grab().toImage();
+    }
+};
+
+TEST_F(WindowColours, EveryRowPaintsItsColours) {
+    const QImage image = GrabWithEveryColourShown();
+    ASSERT_EQ(image.size(), window_->size());
+    for (const ControlLayout& row : tarvik::WindowLayout()) {
+        const QString name = ControlName(row.control);
+        SCOPED_TRACE(name.toStdString());
+        QWidget* widget = Find(name);
+        ASSERT_TRUE(widget);
+        ExpectPainted(image, widget, BackgroundSeen(row), ForegroundSeen(row.foreground));
+    }
+    // The window shows navy where no control lies.
     EXPECT_EQ(image.pixelColor(Px(5500), Px(6000)), kNavy);
+}
+
+TEST_F(WindowColours, TypedControlsPaintTheirColours) {
+    const QImage image = GrabWithEveryColourShown();
+    for (const TypedControl& typed : kTypedControls) {
+        SCOPED_TRACE(typed.name);
+        QWidget* widget = Find(typed.name);
+        ASSERT_TRUE(widget);
+        ExpectPainted(image, widget, typed.background, typed.foreground);
+    }
     EXPECT_EQ(image.pixelColor(Px(6720 + 2175), Px(4200 + 2175)), kWhite);
 }
 

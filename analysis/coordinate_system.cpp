@@ -1,0 +1,80 @@
+#include "coordinate_system.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "controls.h"
+#include "number_text.h"
+
+namespace tarvik {
+namespace {
+
+// WGS 84's equatorial radius: a good enough measure of one radian anywhere
+// that an accuracy is picked.
+constexpr double kEquatorialRadiusMetres = 6378137.0;
+
+struct LengthUnit {
+    const char* symbol;
+    double metres;
+};
+
+// Largest first: a size is shown in the largest unit it reaches one of.
+constexpr LengthUnit kLengthUnits[] = {{"km", 1000.0}, {"m", 1.0}, {"cm", 0.01}, {"mm", 0.001}};
+
+// Whole units from 10 up, else two significant digits: "111 m", "11 m",
+// "1.1 m", "0.11 mm".
+QString LengthText(double metres) {
+    const LengthUnit* unit = &kLengthUnits[std::size(kLengthUnits) - 1];
+    for (const LengthUnit& candidate : kLengthUnits) {
+        if (metres >= candidate.metres) {
+            unit = &candidate;
+            break;
+        }
+    }
+    const double value = metres / unit->metres;
+    const QString number =
+        value >= 10 ? QString::number(std::llround(value)) : QString::number(value, 'g', 2);
+    return number + u' ' + QString::fromLatin1(unit->symbol);
+}
+
+}  // namespace
+
+QString CoordinateSystemName(const CoordinateSystem& system) {
+    if (system.authority.isEmpty()) return system.name;
+    return QStringLiteral("%1 (%2)").arg(system.name, system.authority);
+}
+
+QString CoordinateSystemCaption(const ExtentCoordinateSystem& extent) {
+    if (!extent.fromData) return {};
+    if (extent.mixed) return QStringLiteral("mixed coordinate systems");
+    if (!extent.system) return QStringLiteral("no coordinate system");
+    const QString name = CoordinateSystemName(*extent.system);
+    if (extent.system->unit.isEmpty()) return name;
+    return name + QStringLiteral(", ") + extent.system->unit;
+}
+
+QString GroundSizeNote(double accuracy, const CoordinateSystem& system) {
+    const double metres = accuracy * system.radiansPerUnit * kEquatorialRadiusMetres;
+    return QStringLiteral("%1 %2 is about %3 at the equator")
+        .arg(NumberToText(accuracy), system.unit, LengthText(metres));
+}
+
+void ShowCoordinateSystem(const ExtentCoordinateSystem& extent, Controls& controls) {
+    controls.setCaption(Control::lblCoordinateSystem, CoordinateSystemCaption(extent));
+}
+
+void ShowAccuracyOnGround(const ExtentCoordinateSystem& extent, double accuracy,
+                          Controls& controls) {
+    QString caption = CoordinateSystemCaption(extent);
+    const bool angular = extent.fromData && !extent.mixed && extent.system &&
+                         extent.system->isAngular() && std::isfinite(accuracy) && accuracy > 0;
+    if (angular) caption += u'\n' + GroundSizeNote(accuracy, *extent.system);
+    controls.setCaption(Control::lblCoordinateSystem, caption);
+}
+
+void ClearCoordinateSystem(ExtentCoordinateSystem& extent, Controls& controls) {
+    extent = {};
+    ShowCoordinateSystem(extent, controls);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,52 @@
+#pragma once
+
+// A shapefile's extent from its records: every polygon, polyline and
+// multipoint record starts with its own bounding box and a point record is
+// its point, so the .shx offsets lead to the extent without parsing a
+// geometry. The file header's box is written by whoever wrote the file and
+// is not trusted.
+
+#include <gdal_priv.h>
+#include <ogr_core.h>
+#include <ogrsf_frmts.h>
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace tarvik::catalog {
+
+struct ShapefileRecords {
+    enum class Outcome {
+        Found,         // extent holds the records' bounds
+        NoShapes,      // no records, or only null shapes
+        NotFinite,     // record `feature`'s box or point is not finite
+        Inconsistent,  // the files disagree with each other or with the format
+        Cancelled,
+    };
+    Outcome outcome = Outcome::NoShapes;
+    OGREnvelope extent;
+    std::int64_t feature = -1;  // the record's index, as GDAL numbers features
+};
+
+// `share` gets the share of records read (0 to 1) now and then; false
+// cancels. `dbf` may be empty; when not, a record marked deleted there makes
+// the files Inconsistent, since GDAL would not show that feature.
+ShapefileRecords ReadShapefileRecords(std::span<const std::uint8_t> shp,
+                                      std::span<const std::uint8_t> shx,
+                                      std::span<const std::uint8_t> dbf,
+                                      const std::function<bool(double)>& share);
+
+// The same from the files `<stem>.shp`, `.shx` and `.dbf` (either case of
+// suffix), mapped into memory; Inconsistent when the .shp or .shx cannot be
+// mapped.
+ShapefileRecords ReadShapefileRecordFiles(const QString& shpPath,
+                                          const std::function<bool(double)>& share);
+
+// The same for a layer of a shapefile dataset; Inconsistent when GDAL does
+// not read it from plain files.
+ShapefileRecords ReadLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer,
+                                           const std::function<bool(double)>& share);
+
+}  // namespace tarvik::catalog

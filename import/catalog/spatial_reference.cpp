@@ -1,0 +1,74 @@
+#include "import/catalog/spatial_reference.h"
+
+#include <cpl_conv.h>
+
+#include <memory>
+
+#include "import/catalog/catalog.h"
+#include "import/catalog/gdal_error_capture.h"
+
+namespace tarvik::catalog {
+namespace {
+
+// WKT2 keeps everything IsSame looks at, WKT1 would drop some of it.
+const char* const kKeyFormat[] = {"FORMAT=WKT2_2019", nullptr};
+const char* const kIgnoreAxisMapping[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
+
+QString Authority(const OGRSpatialReference& reference) {
+    const char* name = reference.GetAuthorityName(nullptr);
+    const char* code = reference.GetAuthorityCode(nullptr);
+    if (name == nullptr || code == nullptr) return {};
+    return QStringLiteral("%1:%2").arg(QString::fromUtf8(name), QString::fromUtf8(code));
+}
+
+QString Key(const OGRSpatialReference& reference) {
+    char* wkt = nullptr;
+    reference.exportToWkt(&wkt, kKeyFormat);
+    const std::unique_ptr<char, decltype(&CPLFree)> owned(wkt, &CPLFree);
+    return wkt != nullptr ? QString::fromUtf8(wkt) : QString();
+}
+
+std::optional<OGRSpatialReference> FromKey(const QString& key) {
+    OGRSpatialReference reference;
+    if (key.isEmpty() || reference.importFromWkt(key.toUtf8().constData()) != OGRERR_NONE)
+        return std::nullopt;
+    return reference;
+}
+
+}  // namespace
+
+std::optional<CoordinateSystem> DescribeSpatialReference(const OGRSpatialReference* reference) {
+    if (reference == nullptr || reference->IsEmpty()) return std::nullopt;
+    // Identifying an authority may fail quietly; that is no read error.
+    GdalErrorCapture quiet;
+    CoordinateSystem system;
+    system.name = QString::fromUtf8(reference->GetName());
+    system.authority = Authority(*reference);
+    if (system.authority.isEmpty()) {
+        OGRSpatialReference identified(*reference);
+        if (identified.AutoIdentifyEPSG() == OGRERR_NONE) system.authority = Authority(identified);
+    }
+    const char* unit = nullptr;
+    if (reference->IsGeographic()) {
+        system.radiansPerUnit = reference->GetAngularUnits(&unit);
+    } else {
+        reference->GetLinearUnits(&unit);
+    }
+    system.unit = unit != nullptr ? QString::fromUtf8(unit) : QString();
+    system.key = Key(*reference);
+    return system;
+}
+
+bool SameCoordinateSystem(const QString& key, const QString& otherKey) {
+    GdalErrorCapture quiet;
+    const std::optional<OGRSpatialReference> one = FromKey(key);
+    const std::optional<OGRSpatialReference> other = FromKey(otherKey);
+    if (!one || !other) return key == otherKey;
+    return SameSpatialReference(*one, *other);
+}
+
+bool SameSpatialReference(const OGRSpatialReference& one, const OGRSpatialReference& other) {
+    return one.IsSame(&other, kIgnoreAxisMapping);
+}
+
+}  // namespace tarvik::catalog

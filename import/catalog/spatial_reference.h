@@ -1,0 +1,20 @@
+#pragma once
+
+// GDAL's spatial references as the window's coordinate systems.
+
+#include <ogr_spatialref.h>
+
+#include <optional>
+
+#include "analysis/coordinate_system.h"
+
+namespace tarvik::catalog {
+
+// Nothing for a null or empty reference. The authority is the reference's
+// own or the EPSG code GDAL identifies it with; the key is its WKT.
+std::optional<CoordinateSystem> DescribeSpatialReference(const OGRSpatialReference* reference);
+
+// GDAL's equivalence, whatever axis order each dataset uses.
+bool SameSpatialReference(const OGRSpatialReference& one, const OGRSpatialReference& other);
+
+}  // namespace tarvik::catalog

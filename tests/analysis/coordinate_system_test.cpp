@@ -1,0 +1,63 @@
+#include "analysis/coordinate_system.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace tarvik {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const CoordinateSystem kWgs84{u"WGS 84"_s, u"EPSG:4326"_s, u"degree"_s, std::numbers::pi / 180,
+                              u"key"_s};
+// 1 gon is 0.9 degree.
+const CoordinateSystem kGrads{u"Local grads"_s, {}, u"grad"_s, std::numbers::pi / 200, u"key"_s};
+
+TEST(GroundSizeNote, RoundsToWholeUnitsFromTenElseToTwoDigits) {
+    struct Case {
+        double accuracy;
+        const CoordinateSystem& system;
+        const char* note;
+    };
+    const Case cases[] = {
+        {1, kWgs84, "1 degree is about 111 km at the equator"},
+        {0.1, kWgs84, "0.1 degree is about 11 km at the equator"},
+        {0.01, kWgs84, "0.01 degree is about 1.1 km at the equator"},
+        {0.001, kWgs84, "0.001 degree is about 111 m at the equator"},
+        {0.0001, kWgs84, "0.0001 degree is about 11 m at the equator"},
+        {0.00001, kWgs84, "0.00001 degree is about 1.1 m at the equator"},
+        {0.000001, kWgs84, "0.000001 degree is about 11 cm at the equator"},
+        {1E-07, kWgs84, "1E-07 degree is about 1.1 cm at the equator"},
+        {1E-08, kWgs84, "1E-08 degree is about 1.1 mm at the equator"},
+        {1E-09, kWgs84, "1E-09 degree is about 0.11 mm at the equator"},
+        {0.001, kGrads, "0.001 grad is about 100 m at the equator"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(GroundSizeNote(c.accuracy, c.system), QString::fromLatin1(c.note));
+    }
+}
+
+TEST(CoordinateSystemCaption, ShowsWhatTheDataSaid) {
+    const CoordinateSystem utm{u"WGS 84 / UTM zone 18N"_s, u"EPSG:32618"_s, u"metre"_s, 0, {}};
+    const CoordinateSystem unnamed{u"Local grid"_s, {}, u"metre"_s, 0, {}};
+    struct Case {
+        ExtentCoordinateSystem extent;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{true, utm, false}, "WGS 84 / UTM zone 18N (EPSG:32618), metre"},
+        {{true, unnamed, false}, "Local grid, metre"},
+        {{true, std::nullopt, false}, "no coordinate system"},
+        {{true, utm, true}, "mixed coordinate systems"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(CoordinateSystemCaption(c.extent), QString::fromLatin1(c.caption));
+    }
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,90 @@
+// Linked into a save_writer build so that the report file's first write or
+// fsync is interrupted at a known moment: another program changes the file
+// right then, and the call fails. These definitions take the place of libc's
+// for this executable, which LD_PRELOAD cannot do under ASan. Chosen by
+// TARVIK_INTERRUPT:
+//
+//   fsync-after-append   the other program appends its line, then fsync fails with EIO
+//   fsync-after-shrink   the other program empties the file, then fsync fails with EIO
+//   fsync                fsync fails with EIO and nobody else acts
+//   write-after-append   the other program appends its line, then a file size limit
+//                        lets only half of the write through
+//
+// Only the first call on a regular file is interrupted: the helper writes
+// nothing else to one, its output goes to pipes.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "writer_record.h"
+
+namespace {
+
+bool interrupted = false;
+
+// True once, for the first call on a regular file, when `call` is the one
+// TARVIK_INTERRUPT picks.
+bool InterruptsNow(int fd, std::string_view call) {
+    const char* plan = std::getenv("TARVIK_INTERRUPT");
+    if (interrupted || plan == nullptr || !std::string_view(plan).starts_with(call)) return false;
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    interrupted = true;
+    return true;
+}
+
+bool PlanEndsWith(std::string_view act) {
+    return std::string_view(std::getenv("TARVIK_INTERRUPT")).ends_with(act);
+}
+
+[[noreturn]] void Abandon(const char* step) {
+    std::perror(step);
+    std::_Exit(3);
+}
+
+// The other program: its own descriptor on the same file, no lock.
+void OtherProgramActs(int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (PlanEndsWith("-append")) {
+        const int other = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const std::string_view line = tarvik::testing::kOtherProgramLine;
+        if (other < 0 ||
+            ::syscall(SYS_write, other, line.data(), line.size()) != ssize_t(line.size()) ||
+            ::close(other) != 0) {
+            Abandon("other program's append");
+        }
+    } else if (PlanEndsWith("-shrink")) {
+        // As log rotation by copy and truncate does.
+        if (::truncate(path.c_str(), 0) != 0) Abandon("other program's truncate");
+    }
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    if (!InterruptsNow(fd, "fsync")) return static_cast<int>(::syscall(SYS_fsync, fd));
+    OtherProgramActs(fd);
+    errno = EIO;
+    return -1;
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    if (InterruptsNow(fd, "write")) {
+        OtherProgramActs(fd);
+        struct stat status = {};
+        rlimit limit = {};
+        if (::fstat(fd, &status) != 0 || ::getrlimit(RLIMIT_FSIZE, &limit) != 0) Abandon("fstat");
+        limit.rlim_cur = static_cast<rlim_t>(status.st_size) + size / 2;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) Abandon("setrlimit");
+    }
+    return ::syscall(SYS_write, fd, data, size);
+}
