@@ -145,7 +145,7 @@ class ExtentReader {
     Kind kindOfRecord(std::size_t begin, std::size_t end);
     std::optional<GeoJsonExtentResult> readRecord(std::size_t begin, std::size_t end, Kind kind,
                                                   long long record);
-    bool validMember(std::size_t begin, std::size_t end);
+    bool validMember(std::size_t begin, std::size_t end, JsonDialect dialect);
     GeoJsonExtentResult finish() const;
 
     const char* data_;
@@ -212,11 +212,11 @@ std::optional<ExtentReader::Kind> ExtentReader::kindOfType(std::size_t begin, st
 
 // A FeatureCollection's member other than its type and features, as GDAL's
 // streaming parser takes it.
-bool ExtentReader::validMember(std::size_t begin, std::size_t end) {
+bool ExtentReader::validMember(std::size_t begin, std::size_t end, JsonDialect dialect) {
     const std::string_view text(data_ + begin, end - begin);
     if (text[0] != '"' && text[0] != '[' && text[0] != '{') {
         return text == "true" || text == "false" || text == "null" ||
-               ReadJsonNumber(text, JsonDialect::Streaming).valid;
+               ReadJsonNumber(text, dialect).valid;
     }
     simdjson::ondemand::document document;
     if (iterate(begin, end, document) != simdjson::SUCCESS) return false;
@@ -225,11 +225,9 @@ bool ExtentReader::validMember(std::size_t begin, std::size_t end) {
         return document.get_string().get(ignored) == simdjson::SUCCESS;
     }
     simdjson::ondemand::value value;
-    return document.get_value().get(value) == simdjson::SUCCESS &&
-           SkipJsonValue(value, JsonDialect::Streaming);
+    return document.get_value().get(value) == simdjson::SUCCESS && SkipJsonValue(value, dialect);
 }
 
-// Parses one feature or geometry object with simdjson and adds its bounds.
 // json-c, which reads everything but a FeatureCollection's features, takes
 // a comma before an array's closing bracket; so a value simdjson refuses is
 // read again with those commas blanked.
@@ -246,6 +244,7 @@ std::optional<GeoJsonExtentResult> ExtentReader::readObject(std::size_t begin, s
     return failure;
 }
 
+// Parses one feature or geometry object with simdjson and adds its bounds.
 std::optional<GeoJsonExtentResult> ExtentReader::readObjectOnce(std::size_t begin, std::size_t end,
                                                                 Kind kind, long long featureIndex) {
     simdjson::ondemand::document document;
@@ -370,6 +369,7 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
                                                                Kind& topKind) {
     std::optional<Kind> kind;
     bool hasFeatureArray = false;
+    std::optional<GeoJsonExtentResult> streamingFailure;
     std::vector<Span> objectMembers;
     std::optional<GeoJsonExtentResult> featureFailure;
     int deepest = 1;
@@ -411,9 +411,17 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
                 kind = kindOfType(at, valueEnd);
             } else {
                 if (rawKey == "crs") crsJson_.assign(data_ + at, valueEnd - at);
-                // Validate members the features do not cover, as GDAL does.
-                if (!validMember(at, valueEnd))
-                    return InvalidJsonAt(at, "a value that is not valid JSON");
+                // GDAL's streaming parser validates the members a collection's
+                // features do not cover; json-c reads anything else as a
+                // whole, so what only it takes counts once the type is known.
+                if (!validMember(at, valueEnd, JsonDialect::Streaming)) {
+                    blankTrailingCommas_ = true;
+                    const bool jsonC = validMember(at, valueEnd, JsonDialect::JsonC);
+                    blankTrailingCommas_ = false;
+                    if (!jsonC) return InvalidJsonAt(at, "a value that is not valid JSON");
+                    if (!streamingFailure)
+                        streamingFailure = InvalidJsonAt(at, "a value that is not valid JSON");
+                }
             }
         }
         at = scanner_.skipWhitespace(valueEnd);
@@ -428,6 +436,7 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
     end = at + 1;
     topKind = kind.value_or(Kind::Unknown);
     if (topKind == Kind::FeatureCollection) {
+        if (streamingFailure) return streamingFailure;
         if (!hasFeatureArray) return Failed("The FeatureCollection has no features array");
         return featureFailure;
     }
@@ -523,6 +532,9 @@ GeoJsonExtentResult ExtentReader::read() {
     }
     std::size_t at = 0;
     if (size_ >= 3 && std::string_view(data_, 3) == "\xEF\xBB\xBF") at = 3;
+    // RS before the first record makes the file a sequence of records.
+    const bool rsSequence =
+        scanner_.skipWhitespace(at) < size_ && data_[scanner_.skipWhitespace(at)] == '\x1e';
     at = scanner_.skipWhitespace(at, true);
     if (at >= size_) return Failed("The file is empty");
     if (data_[at] != '{') {
@@ -540,8 +552,8 @@ GeoJsonExtentResult ExtentReader::read() {
         return InvalidJsonAt(at, "text after the feature collection");
     // json-c, which reads a lone Feature or geometry, stops after the first
     // value and GDAL looks no further.
-    if (at < size_ && data_[at] != '{') at = size_;
-    const bool sequence = at < size_;
+    if (!rsSequence && at < size_ && data_[at] != '{') at = size_;
+    const bool sequence = rsSequence || at < size_;
     if (topKind == Kind::Unknown) {
         auto failure =
             sequence ? readRecord(top, end, Kind::Unknown, 0) : readMemberLayers(topMembers_);
