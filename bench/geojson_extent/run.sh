@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times the GeoJSON extent reader against `ogrinfo -ro -so -al` on the same
 # generated file in the same run, with the file in the page cache.
-#   bench/geojson_extent/run.sh [BUILD_DIR]          # 100,000 polygons
-#   TARVIK_BENCH_LARGE=1 bench/geojson_extent/run.sh  # and 1,000,000 (~1.5 GB)
+#   bench/geojson_extent/run.sh [BUILD_DIR]          # 100,000 small polygons (28 MB)
+#   TARVIK_BENCH_LARGE=1 bench/geojson_extent/run.sh  # and 1,000,000 of 38
+#                                                     # vertices (~1.5 GB)
 # Files go to ${TARVIK_BENCH_DIR:-/tmp/tarvik_geojson_bench}; runs per file:
 # TARVIK_BENCH_RUNS (default 5).
 set -euo pipefail
@@ -17,8 +18,10 @@ mkdir -p "$dir"
 counts=(100000)
 [ "${TARVIK_BENCH_LARGE:-0}" = 1 ] && counts+=(1000000)
 for count in "${counts[@]}"; do
-  file=$dir/polygons_$count.geojson
-  [ -s "$file" ] || "$here/make_polygons.py" "$count" "$file"
+  vertices=4
+  [ "$count" -lt 1000000 ] || vertices=38
+  file=$dir/polygons_${count}_$vertices.geojson
+  [ -s "$file" ] || "$here/make_polygons.py" "$count" "$file" "$vertices"
   megabytes=$(( $(stat -c %s "$file") / 1000000 ))
   echo "== $count polygons, $megabytes MB"
   cat "$file" >/dev/null

@@ -593,9 +593,19 @@ GeoJsonExtentResult ReadGeoJsonExtentFromBuffer(const char* data, std::size_t si
 }
 
 GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress) {
-    const PaddedFileMapping file(path, GeoJsonBufferPadding());
+    PaddedFileMapping file(path, GeoJsonBufferPadding());
     if (!file.isOpen()) return Failed(file.error());
-    return ReadGeoJsonExtentFromBuffer(file.data(), file.size(), progress);
+    // What lies a few MiB behind the reader is done with: the resident set
+    // stays small for any size. (A lone Feature read again as a whole reads
+    // its pages back in.)
+    constexpr double kKeptBytes = 4.0 * (1 << 20);
+    const double size = static_cast<double>(file.size());
+    const GeoJsonProgress releasing = [&](double fraction) {
+        const double behind = fraction * size - kKeptBytes;
+        if (behind > 0) file.release(static_cast<std::size_t>(behind));
+        return !progress || progress(fraction);
+    };
+    return ReadGeoJsonExtentFromBuffer(file.data(), file.size(), releasing);
 }
 
 }  // namespace tarvik

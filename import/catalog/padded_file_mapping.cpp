@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -69,6 +70,15 @@ PaddedFileMapping::PaddedFileMapping(const std::string& path, std::size_t paddin
         ::madvise(region, fileSize_, MADV_SEQUENTIAL);
     }
     region_ = region;
+}
+
+void PaddedFileMapping::release(std::size_t offset) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t end = std::min(offset, fileSize_) / page * page;
+    if (region_ == nullptr || end <= released_) return;
+    // Unmodified pages of a private file mapping are dropped, not lost.
+    ::madvise(static_cast<char*>(region_) + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
 }
 
 PaddedFileMapping::~PaddedFileMapping() {

@@ -22,8 +22,13 @@ class PaddedFileMapping {
     std::size_t size() const { return fileSize_; }
     const std::string& error() const { return error_; }
 
+    // Lets the pages before `offset` leave this process's resident set; they
+    // read the same if touched again (from the page cache or the disk).
+    void release(std::size_t offset);
+
   private:
     void* region_ = nullptr;
+    std::size_t released_ = 0;
     std::size_t regionSize_ = 0;
     std::size_t fileSize_ = 0;
     std::string error_;
