@@ -98,7 +98,14 @@ std::string Disagreement(const std::string& text) {
     const GdalReading gdal = ReadWithGdal(text);
     const GeoJsonExtentResult ours = ReadText(text);
     if (!gdal.opened) {
-        return ours.status == Status::Failed ? "" : "GDAL refuses the file, we do not";
+        // Both refuse the import: ours with its reason, or, for a text
+        // sequence none of whose records GDAL recognises as GeoJSON (it guesses
+        // the driver from the text), with "has no features".
+        const bool unrecognisedSequence =
+            ours.status == Status::NoGeometry && !text.empty() && text.front() == '\x1e';
+        return ours.status == Status::Failed || unrecognisedSequence
+                   ? ""
+                   : "GDAL refuses the file, we do not";
     }
     if (ours.status == Status::Failed) {
         // Stricter than GDAL on purpose: a geometry GDAL drops (it says so)
