@@ -10,6 +10,7 @@
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_error_capture.h"
+#include "import/catalog/geojson_file_extent.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/progress_pacer.h"
 #include "import/catalog/raster_extent.h"
@@ -92,6 +93,8 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
     const SourceItem parts = SplitCatalogPath(catalogPath);
     if (IsPlainFolder(parts))
         RaiseCannotRead(catalogPath, QStringLiteral("a folder is not a dataset"));
+    if (parts.item.isEmpty() && UsesGeoJsonText(parts.source))
+        return ReadGeoJsonFileExtent(parts.source, progress);
     GdalErrorCapture capture;
     CatalogTarget target = OpenCatalogTarget(parts, capture);
     GDALDataset& dataset = *target.dataset;

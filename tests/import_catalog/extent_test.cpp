@@ -135,12 +135,13 @@ TEST_P(ExtentTest, IdentifiesAndReadsEnvelope) {
 INSTANTIATE_TEST_SUITE_P(EveryKind, ExtentTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A scanned layer long enough to report progress.
+// A layer GDAL scans (a .json name; .geojson is read by path) long enough
+// to report progress.
 class ProgressTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder_ = new QTemporaryDir;
-        path_ = QDir(folder_->path()).filePath(QStringLiteral("many.geojson"));
+        path_ = QDir(folder_->path()).filePath(QStringLiteral("many.json"));
         testing::MakePointsGeojson(path_, kPoints, kExtent);
     }
     static void TearDownTestSuite() { delete folder_; }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace tarvik {
+
+// The true extent of a GeoJSON file's geometries, read as GDAL's GeoJSON and
+// GeoJSONSeq drivers read them:
+//  - a FeatureCollection (read one feature at a time, so memory stays small
+//    for any size), a Feature, a bare geometry, or a text sequence of
+//    Features and geometries (RS- or newline-separated);
+//  - only x and y count; "bbox" members are ignored;
+//  - a null or missing geometry adds nothing; empty geometries add nothing.
+// Refused with a message: broken JSON (with its byte offset), nesting deeper
+// than GDAL allows (1023 levels in a FeatureCollection, 32 elsewhere), a
+// geometry that cannot be read and a coordinate that overflows a double; the
+// last two name the feature by its index from 0, as GDAL numbers them.
+struct GeoJsonExtentResult {
+    enum class Status { Extent, NoGeometry, Cancelled, Failed };
+    Status status = Status::Failed;
+    double minX = 0;
+    double minY = 0;
+    double maxX = 0;
+    double maxY = 0;
+    std::string message;  // why, when Failed
+    // The top-level "crs" member's JSON text, as in the file; empty without
+    // one and in a text sequence, whose records' members GDAL ignores.
+    std::string crsJson;
+};
+
+// Called with the fraction of bytes consumed, from 0 to 1, at least every
+// few milliseconds of work; returning false cancels the read.
+using GeoJsonProgress = std::function<bool(double fraction)>;
+
+// `path` is UTF-8 bytes. The file is mapped, not copied.
+GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress);
+
+// The same from memory: `data` must be followed by at least
+// GeoJsonBufferPadding() readable bytes after `size`.
+GeoJsonExtentResult ReadGeoJsonExtentFromBuffer(const char* data, std::size_t size,
+                                                const GeoJsonProgress& progress);
+std::size_t GeoJsonBufferPadding();
+
+}  // namespace tarvik

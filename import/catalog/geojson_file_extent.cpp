@@ -1,0 +1,88 @@
+#include "import/catalog/geojson_file_extent.h"
+
+#include <cpl_vsi.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <QFileInfo>
+#include <atomic>
+
+#include "import/catalog/catalog_failure.h"
+#include "import/catalog/formats.h"
+#include "import/catalog/gdal_error_capture.h"
+#include "import/catalog/gdal_open.h"
+#include "import/catalog/geojson_extent.h"
+#include "import/catalog/source_access.h"
+#include "import/catalog/spatial_reference.h"
+
+namespace tarvik::catalog {
+namespace {
+
+// Removes the in-memory file on every path.
+class MemoryFile {
+  public:
+    MemoryFile(std::string path, const std::string& text) : path_(std::move(path)) {
+        VSIFCloseL(VSIFileFromMemBuffer(path_.c_str(),
+                                        reinterpret_cast<GByte*>(const_cast<char*>(text.data())),
+                                        vsi_l_offset(text.size()), FALSE));
+    }
+    ~MemoryFile() { VSIUnlink(path_.c_str()); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    const char* path() const { return path_.c_str(); }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace
+
+bool UsesGeoJsonText(const QString& path) {
+    // The reader maps files on disk; GDAL's virtual files stay with GDAL,
+    // which also decides which of them may be read.
+    if (path.startsWith(u"/vsi")) return false;
+    const Format* format = FormatOfName(QFileInfo(path).fileName(), false);
+    return format != nullptr && format->extent == ExtentMethod::GeoJsonText;
+}
+
+std::optional<CoordinateSystem> GeoJsonCoordinateSystem(const std::string& crsJson) {
+    // GDAL's reading of a "crs" member has many forms (names, EPSG codes,
+    // links, CRS84 taken as EPSG:4326, unknown names as WGS 84): an empty
+    // collection with the same member, opened by GDAL's own driver, gives
+    // exactly its answer without reading the data a second time.
+    std::string text = R"({"type":"FeatureCollection",)";
+    if (!crsJson.empty()) text += R"("crs":)" + crsJson + ",";
+    text += R"("features":[]})";
+    static std::atomic<unsigned> counter{0};
+    const MemoryFile file("/vsimem/tarvik_geojson_crs_" + std::to_string(counter++) + ".geojson",
+                          text);
+    GdalErrorCapture quiet;
+    EnsureGdalDrivers();
+    const char* const drivers[] = {"GeoJSON", nullptr};
+    const GDALDatasetUniquePtr dataset(GDALDataset::Open(
+        file.path(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, drivers));
+    if (!dataset || dataset->GetLayerCount() != 1) return std::nullopt;
+    return DescribeSpatialReference(dataset->GetLayer(0)->GetSpatialRef());
+}
+
+std::optional<DatasetExtent> ReadGeoJsonFileExtent(const QString& path, const Progress& progress) {
+    RequireReadableSource(path);
+    const GeoJsonExtentResult result =
+        ReadGeoJsonExtent(QFile::encodeName(path).toStdString(), progress);
+    using Status = GeoJsonExtentResult::Status;
+    switch (result.status) {
+        case Status::Extent:
+            return DatasetExtent{Extent{result.minX, result.minY, result.maxX, result.maxY},
+                                 GeoJsonCoordinateSystem(result.crsJson)};
+        case Status::Cancelled:
+            return std::nullopt;
+        case Status::NoGeometry:
+            // GDAL names the layer after the file.
+            RaiseNoFeatures(QFileInfo(path).completeBaseName());
+        case Status::Failed:
+            break;
+    }
+    RaiseCannotRead(path, QString::fromStdString(result.message));
+}
+
+}  // namespace tarvik::catalog

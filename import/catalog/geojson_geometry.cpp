@@ -1,0 +1,277 @@
+#include "import/catalog/geojson_geometry.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "import/catalog/gdal_json_number.h"
+
+namespace tarvik {
+
+namespace {
+
+using simdjson::ondemand::value;
+
+constexpr int kCollection = -1;
+constexpr int kUnknownType = -2;
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// How many arrays hold each position: the nesting of "coordinates".
+int PositionLevel(std::string_view type) {
+    struct Kind {
+        std::string_view name;
+        int level;
+    };
+    static constexpr std::array<Kind, 7> kKinds{{{"Point", 0},
+                                                 {"LineString", 1},
+                                                 {"MultiPoint", 1},
+                                                 {"Polygon", 2},
+                                                 {"MultiLineString", 2},
+                                                 {"MultiPolygon", 3},
+                                                 {"GeometryCollection", kCollection}}};
+    for (const Kind& kind : kKinds) {
+        if (EqualsIgnoringCase(type, kind.name)) return kind.level;
+    }
+    return kUnknownType;
+}
+
+// The text of a value up to the next structural character: a whole
+// number, literal or string, or the bracket of an array or object.
+std::string_view TokenText(value item) {
+    std::string_view token = item.raw_json_token();
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' ||
+                              token.back() == '\t')) {
+        token.remove_suffix(1);
+    }
+    return token;
+}
+
+bool IsLiteral(std::string_view token) {
+    return token == "true" || token == "false" || token == "null";
+}
+
+bool IsNumberToken(std::string_view token) {
+    return !token.empty() && token[0] != '[' && token[0] != '{' && token[0] != '"' &&
+           !IsLiteral(token);
+}
+
+// Numbers come from simdjson when they are strict JSON; any other form is
+// read as GDAL's parser for the dialect reads it.
+GeometryReading ReadOrdinate(value number, JsonDialect dialect, double& ordinate) {
+    const std::string_view token = TokenText(number);
+    if (token.find_first_of(".eE") != std::string_view::npos) {
+        if (number.get_double().get(ordinate) == simdjson::SUCCESS) return GeometryReading::Read;
+    } else {
+        std::int64_t integer = 0;
+        const char* const end = token.data() + token.size();
+        const auto parsed = std::from_chars(token.data(), end, integer);
+        const std::size_t digits = token[0] == '-' ? 1 : 0;
+        const bool strict = parsed.ptr == end && parsed.ec == std::errc{} &&
+                            !(token[digits] == '0' && token.size() > digits + 1);
+        if (strict) {
+            ordinate = static_cast<double>(integer);
+            return GeometryReading::Read;
+        }
+    }
+    const JsonNumber read = ReadJsonNumber(token, dialect);
+    if (!read.valid) return GeometryReading::InvalidJson;
+    if (read.overflows) return GeometryReading::NotFinite;
+    ordinate = read.value;
+    return GeometryReading::Read;
+}
+
+// An array's bounds read as a line or ring of its positions, and as
+// separate points (a MultiPoint's).
+struct ArrayBounds {
+    PlanarBounds asCurve;
+    PlanarBounds asPoints;
+    bool isPosition = false;
+};
+
+struct CoordinateWalk {
+    int positionLevel = -1;  // none seen yet
+    int deepestArray = -1;
+};
+
+// `level` counts the arrays around this one inside "coordinates". An array
+// whose first element is a number is a position; any other holds arrays.
+GeometryReading WalkCoordinates(value coordinates, JsonDialect dialect, CoordinateWalk& walk,
+                                int level, ArrayBounds& arrayBounds) {
+    simdjson::ondemand::array array;
+    if (coordinates.get_array().get(array) != simdjson::SUCCESS) {
+        if (!SkipJsonValue(coordinates, dialect)) return GeometryReading::InvalidJson;
+        return GeometryReading::Unreadable;
+    }
+    walk.deepestArray = std::max(walk.deepestArray, level);
+    std::array<double, 2> xy{};
+    int ordinates = 0;
+    bool isPosition = false;
+    bool first = true;
+    for (auto element : array) {
+        value item;
+        if (element.get(item) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
+        const std::string_view token = TokenText(item);
+        const bool isNumber = IsNumberToken(token);
+        if (first) {
+            isPosition = isNumber;
+            first = false;
+        }
+        if (isPosition) {
+            if (!isNumber) {
+                if (!SkipJsonValue(item, dialect)) return GeometryReading::InvalidJson;
+                return GeometryReading::Unreadable;
+            }
+            double ordinate = 0;
+            const GeometryReading number = ReadOrdinate(item, dialect, ordinate);
+            if (number != GeometryReading::Read) return number;
+            if (ordinates < 2) xy[ordinates] = ordinate;
+            ++ordinates;
+            continue;
+        }
+        ArrayBounds child;
+        const GeometryReading reading = WalkCoordinates(item, dialect, walk, level + 1, child);
+        if (reading != GeometryReading::Read) return reading;
+        if (child.isPosition) {
+            arrayBounds.asCurve.add(child.asCurve.minX, child.asCurve.minY);
+        } else {
+            arrayBounds.asCurve.merge(child.asCurve);
+        }
+        arrayBounds.asPoints.merge(child.asPoints);
+    }
+    if (!isPosition) return GeometryReading::Read;
+    if (ordinates < 2) return GeometryReading::Unreadable;
+    if (walk.positionLevel != -1 && walk.positionLevel != level) return GeometryReading::Unreadable;
+    walk.positionLevel = level;
+    arrayBounds.isPosition = true;
+    arrayBounds.asCurve.add(xy[0], xy[1]);
+    arrayBounds.asPoints = arrayBounds.asCurve;
+    return GeometryReading::Read;
+}
+
+GeometryReading ReadCollection(value geometries, JsonDialect dialect, PlanarBounds& bounds) {
+    simdjson::ondemand::array array;
+    if (geometries.get_array().get(array) != simdjson::SUCCESS) {
+        if (!SkipJsonValue(geometries, dialect)) return GeometryReading::InvalidJson;
+        return GeometryReading::Unreadable;
+    }
+    for (auto element : array) {
+        value member;
+        if (element.get(member) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
+        const GeometryReading reading = ReadGeometryBounds(member, dialect, bounds);
+        if (reading != GeometryReading::Read) return reading;
+    }
+    return GeometryReading::Read;
+}
+
+}  // namespace
+
+bool SkipJsonValue(value item, JsonDialect dialect) {
+    const std::string_view token = TokenText(item);
+    if (token.empty()) return false;
+    switch (token[0]) {
+        case '{': {
+            simdjson::ondemand::object object;
+            if (item.get_object().get(object) != simdjson::SUCCESS) return false;
+            for (auto field : object) {
+                std::string_view key;
+                value member;
+                if (field.unescaped_key().get(key) != simdjson::SUCCESS ||
+                    field.value().get(member) != simdjson::SUCCESS ||
+                    !SkipJsonValue(member, dialect))
+                    return false;
+            }
+            return true;
+        }
+        case '[': {
+            simdjson::ondemand::array array;
+            if (item.get_array().get(array) != simdjson::SUCCESS) return false;
+            for (auto element : array) {
+                value member;
+                if (element.get(member) != simdjson::SUCCESS || !SkipJsonValue(member, dialect))
+                    return false;
+            }
+            return true;
+        }
+        case '"': {
+            std::string_view text;
+            return item.get_string().get(text) == simdjson::SUCCESS;
+        }
+        default:
+            return IsLiteral(token) || ReadJsonNumber(token, dialect).valid;
+    }
+}
+
+GeometryReading ReadGeometryBounds(value geometry, JsonDialect dialect, PlanarBounds& bounds) {
+    simdjson::ondemand::object object;
+    if (geometry.get_object().get(object) != simdjson::SUCCESS) {
+        if (!SkipJsonValue(geometry, dialect)) return GeometryReading::InvalidJson;
+        return GeometryReading::Unreadable;
+    }
+    // Members come in any order, so read the coordinates before knowing
+    // the type and check that they fit it at the end.
+    int expectedLevel = kUnknownType;
+    bool hasCoordinates = false;
+    bool hasGeometries = false;
+    CoordinateWalk walk;
+    ArrayBounds coordinateBounds;
+    bool isMultiPoint = false;
+    PlanarBounds collectionBounds;
+    GeometryReading collectionReading = GeometryReading::Read;
+    for (auto field : object) {
+        std::string_view key;
+        value member;
+        if (field.unescaped_key().get(key) != simdjson::SUCCESS ||
+            field.value().get(member) != simdjson::SUCCESS) {
+            return GeometryReading::InvalidJson;
+        }
+        if (key == "type") {
+            std::string_view type;
+            if (TokenText(member).substr(0, 1) != "\"" ||
+                member.get_string().get(type) != simdjson::SUCCESS) {
+                if (!SkipJsonValue(member, dialect)) return GeometryReading::InvalidJson;
+                return GeometryReading::Unreadable;
+            }
+            expectedLevel = PositionLevel(type);
+            isMultiPoint = EqualsIgnoringCase(type, "MultiPoint");
+        } else if (key == "coordinates") {
+            hasCoordinates = true;
+            walk = CoordinateWalk{};
+            coordinateBounds = ArrayBounds{};
+            const GeometryReading reading =
+                WalkCoordinates(member, dialect, walk, 0, coordinateBounds);
+            if (reading != GeometryReading::Read) return reading;
+        } else if (key == "geometries") {
+            hasGeometries = true;
+            collectionBounds = PlanarBounds{};
+            collectionReading = ReadCollection(member, dialect, collectionBounds);
+            if (collectionReading == GeometryReading::InvalidJson) return collectionReading;
+        } else if (!SkipJsonValue(member, dialect)) {
+            return GeometryReading::InvalidJson;
+        }
+    }
+    if (expectedLevel == kUnknownType) return GeometryReading::Unreadable;
+    if (expectedLevel == kCollection) {
+        if (!hasGeometries) return GeometryReading::Unreadable;
+        if (collectionReading != GeometryReading::Read) return collectionReading;
+        bounds.merge(collectionBounds);
+        return GeometryReading::Read;
+    }
+    if (!hasCoordinates || walk.deepestArray > expectedLevel ||
+        (walk.positionLevel != -1 && walk.positionLevel != expectedLevel)) {
+        return GeometryReading::Unreadable;
+    }
+    bounds.merge(isMultiPoint ? coordinateBounds.asPoints : coordinateBounds.asCurve);
+    return GeometryReading::Read;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <simdjson.h>
+
+#include <limits>
+
+#include "import/catalog/gdal_json_number.h"
+
+namespace tarvik {
+
+// Bounds of x and y; only x and y count: a third ordinate is read and
+// checked but adds nothing. -0 and 0 are equal yet distinct bits, so which
+// one is kept follows GDAL's envelopes: the first along a line or ring
+// (add), the later one between parts, geometries and features (merge).
+struct PlanarBounds {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+
+    bool isEmpty() const { return !(minX <= maxX); }
+    void add(double x, double y) {
+        if (x < minX) minX = x;
+        if (x > maxX) maxX = x;
+        if (y < minY) minY = y;
+        if (y > maxY) maxY = y;
+    }
+    // GDAL's envelope merge: among equal values the later one is kept.
+    void merge(const PlanarBounds& other) {
+        minX = minX < other.minX ? minX : other.minX;
+        minY = minY < other.minY ? minY : other.minY;
+        maxX = maxX > other.maxX ? maxX : other.maxX;
+        maxY = maxY > other.maxY ? maxY : other.maxY;
+    }
+};
+
+enum class GeometryReading {
+    Read,         // bounds hold its positions; an empty geometry adds none
+    Unreadable,   // no known type, or coordinates that do not fit it
+    NotFinite,    // a coordinate overflows a double, such as 1e400
+    InvalidJson,  // the text itself is broken
+};
+
+// Reads a GeoJSON geometry object (GeometryCollection included) and adds
+// its positions to `bounds`; members other than type, coordinates and
+// geometries are read and ignored. Type names match whatever their case.
+GeometryReading ReadGeometryBounds(simdjson::ondemand::value geometry, JsonDialect dialect,
+                                   PlanarBounds& bounds);
+
+// Reads a value of any kind and discards it, so that broken text anywhere in
+// a feature is refused; numbers are judged as the dialect's parser does.
+bool SkipJsonValue(simdjson::ondemand::value value, JsonDialect dialect);
+
+}  // namespace tarvik

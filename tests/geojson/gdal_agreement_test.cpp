@@ -1,0 +1,346 @@
+// Runs GDAL's GeoJSON drivers and our reader on the same text and holds them
+// to the same answer, bit for bit.
+#include <cpl_error.h>
+#include <cpl_vsi.h>
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <regex>
+
+#include "tests/geojson/geojson_fixtures.h"
+
+namespace tarvik::test {
+namespace {
+
+using Status = GeoJsonExtentResult::Status;
+
+struct GdalReading {
+    bool opened = false;
+    bool reportedError = false;  // an error while reading, e.g. a geometry dropped
+    bool hasExtent = false;
+    bool sequence = false;  // read by the GeoJSONSeq driver
+    OGREnvelope extent;
+};
+
+void CountError(CPLErr severity, CPLErrorNum, const char*) {
+    if (severity >= CE_Failure) *static_cast<bool*>(CPLGetErrorHandlerUserData()) = true;
+}
+
+// GDAL's true extent: every feature's geometry envelope, merged in order.
+GdalReading ReadWithGdal(const std::string& text) {
+    static const bool registered = (GDALAllRegister(), true);
+    (void)registered;
+    GdalReading reading;
+    const std::string path = "/vsimem/tarvik_agreement.geojson";
+    VSIFCloseL(VSIFileFromMemBuffer(path.c_str(),
+                                    reinterpret_cast<GByte*>(const_cast<char*>(text.data())),
+                                    text.size(), FALSE));
+    {
+        CPLPushErrorHandlerEx(CountError, &reading.reportedError);
+        const char* const drivers[] = {"GeoJSON", "GeoJSONSeq", nullptr};
+        GDALDatasetUniquePtr dataset(
+            GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+        reading.opened = dataset != nullptr;
+        if (dataset) {
+            reading.sequence = EQUAL(dataset->GetDriverName(), "GeoJSONSeq");
+            for (OGRLayer* layer : dataset->GetLayers()) {
+                for (const auto& feature : *layer) {
+                    const OGRGeometry* geometry = feature->GetGeometryRef();
+                    if (geometry == nullptr || geometry->IsEmpty()) continue;
+                    OGREnvelope envelope;
+                    geometry->getEnvelope(&envelope);
+                    if (!reading.hasExtent) {
+                        reading.extent = envelope;
+                        reading.hasExtent = true;
+                    } else {
+                        reading.extent.Merge(envelope);
+                    }
+                }
+            }
+        }
+        CPLPopErrorHandler();
+    }
+    VSIUnlink(path.c_str());
+    return reading;
+}
+
+std::string Hex(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", value);
+    return text;
+}
+
+// Whether some number text means NaN, infinity or a value beyond a double,
+// which GDAL may store as that or, for some texts, as a finite number.
+bool MeansNonFinite(const std::string& text) {
+    static const std::regex number(
+        R"([-+.0-9eE]+|[Nn][Aa][Nn]|-?[Ii][Nn][Ff][Ii][Nn][Ii][Tt][Yy])");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+         it != std::sregex_iterator(); ++it) {
+        const std::string token = it->str();
+        if (std::isalpha(static_cast<unsigned char>(token.back()))) {
+            if (token.size() > 2) return true;
+            continue;
+        }
+        if (!std::isfinite(std::strtod(token.c_str(), nullptr))) return true;
+    }
+    return false;
+}
+
+// Empty when both agree, else what differs.
+std::string Disagreement(const std::string& text) {
+    const GdalReading gdal = ReadWithGdal(text);
+    const GeoJsonExtentResult ours = ReadText(text);
+    if (!gdal.opened) {
+        // Both refuse the import: ours with its reason, or, for a text
+        // sequence none of whose records GDAL recognises as GeoJSON (it guesses
+        // the driver from the text), with "has no features".
+        const bool unrecognisedSequence =
+            ours.status == Status::NoGeometry && !text.empty() && text.front() == '\x1e';
+        return ours.status == Status::Failed || unrecognisedSequence
+                   ? ""
+                   : "GDAL refuses the file, we do not";
+    }
+    if (ours.status == Status::Failed) {
+        // Stricter than GDAL on purpose: a geometry GDAL drops (it says so)
+        // or a coordinate it reads as infinity ends our read.
+        const bool namesFeature = ours.message.find("cannot be read") != std::string::npos ||
+                                  ours.message.find("not finite") != std::string::npos;
+        const bool gdalInfinite =
+            gdal.hasExtent &&
+            !(std::isfinite(gdal.extent.MinX) && std::isfinite(gdal.extent.MaxX) &&
+              std::isfinite(gdal.extent.MinY) && std::isfinite(gdal.extent.MaxY));
+        if (namesFeature && (gdal.reportedError || gdalInfinite || MeansNonFinite(text) ||
+                             ours.message.find("cannot be read") != std::string::npos)) {
+            return "";
+        }
+        // GDAL drops a sequence's broken record and reads on, with an error
+        // or (a record with text after its object) without; we refuse the
+        // file rather than give the extent of what is left.
+        if (gdal.sequence && ours.message.find("not valid JSON") != std::string::npos) return "";
+        return "GDAL reads the file, we refuse it: " + ours.message;
+    }
+    if (ours.status == Status::NoGeometry) {
+        return gdal.hasExtent ? "GDAL finds geometries, we find none" : "";
+    }
+    if (!gdal.hasExtent) return "we find an extent, GDAL none";
+    const double gdalBounds[] = {gdal.extent.MinX, gdal.extent.MinY, gdal.extent.MaxX,
+                                 gdal.extent.MaxY};
+    const double ourBounds[] = {ours.minX, ours.minY, ours.maxX, ours.maxY};
+    for (int i = 0; i < 4; ++i) {
+        if (std::bit_cast<std::uint64_t>(gdalBounds[i]) !=
+            std::bit_cast<std::uint64_t>(ourBounds[i]))
+            return "bound " + std::to_string(i) + ": GDAL " + Hex(gdalBounds[i]) + ", ours " +
+                   Hex(ourBounds[i]);
+    }
+    return "";
+}
+
+TEST(GeoJsonGdalAgreement, EveryFixture) {
+    for (const GeoJsonCase& fixture : GeoJsonCases()) {
+        EXPECT_EQ(Disagreement(fixture.text), "") << fixture.name;
+    }
+}
+
+// Random documents in every form, with numbers chosen to probe parsing.
+class DocumentMaker {
+  public:
+    explicit DocumentMaker(unsigned seed) : random_(seed) {}
+
+    std::string document() {
+        switch (pick(5)) {
+            case 0:
+                return feature();
+            case 1:
+                return geometry(0);
+            case 2: {
+                std::string sequence;
+                const char* separator = pick(2) ? "\x1e" : "";
+                for (int i = 0, n = 1 + pick(4); i < n; ++i)
+                    sequence += separator + feature() + "\n";
+                return sequence;
+            }
+            default: {
+                std::string features;
+                for (int i = 0, n = pick(6); i < n; ++i) features += (i ? "," : "") + feature();
+                std::string members[] = {
+                    R"("type":"FeatureCollection")", "\"features\":[" + features + "]",
+                    R"("bbox":[-1e9,-1e9,1e9,1e9])",
+                    R"("crs":{"type":"name","properties":{"name":"EPSG:4326"}})"};
+                std::shuffle(std::begin(members), std::end(members), random_);
+                return "{" + members[0] + "," + members[1] + "," + members[2] + "," + members[3] +
+                       "}";
+            }
+        }
+    }
+
+    // One byte replaced, removed or repeated.
+    std::string mutate(std::string text) {
+        if (text.empty()) return text;
+        const std::size_t at = pick(static_cast<int>(text.size()));
+        static const char kBytes[] = "{}[],:\"0-.e9 x\x1e";
+        switch (pick(3)) {
+            case 0:
+                text[at] = kBytes[pick(sizeof kBytes - 1)];
+                break;
+            case 1:
+                text.erase(at, 1);
+                break;
+            default:
+                text.insert(at, 1, text[at]);
+        }
+        return text;
+    }
+
+  private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+    std::string number() {
+        static const char* const kTricky[] = {"-0",
+                                              "-0.0",
+                                              "0",
+                                              "1e2",
+                                              "1E+2",
+                                              "-2.5e-1",
+                                              "0.1",
+                                              "1.7976931348623157e308",
+                                              "5e-324",
+                                              "2.2250738585072011e-308",
+                                              "9007199254740993",
+                                              "123456789012345678901",
+                                              "-9223372036854775808",
+                                              "0.30000000000000004",
+                                              "1e-400",
+                                              "3.14159265358979323846264338"};
+        if (pick(3) == 0) return kTricky[pick(std::size(kTricky))];
+        char text[40];
+        const double value = std::uniform_real_distribution<double>(-1e7, 1e7)(random_);
+        std::snprintf(text, sizeof text, pick(2) ? "%.17g" : "%.3f", value);
+        return text;
+    }
+    std::string position() {
+        std::string text = "[" + number() + "," + number();
+        if (pick(3) == 0) text += "," + number();
+        return text + "]";
+    }
+    std::string positions(int count) {
+        std::string text = "[";
+        for (int i = 0; i < count; ++i) text += (i ? "," : "") + position();
+        return text + "]";
+    }
+    std::string ring() {
+        const std::string first = position();
+        return "[" + first + "," + position() + "," + position() + "," + first + "]";
+    }
+    std::string geometry(int depth) {
+        const int kind = pick(depth < 2 ? 7 : 6);
+        static const char* const kTypes[] = {
+            "Point",           "LineString",   "MultiPoint",        "Polygon",
+            "MultiLineString", "MultiPolygon", "GeometryCollection"};
+        std::string body;
+        switch (kind) {
+            case 0:
+                body = position();
+                break;
+            case 1:
+            case 2:
+                body = positions(1 + pick(4));
+                break;
+            case 3:
+                body = "[" + ring() + (pick(2) ? "," + ring() : "") + "]";
+                break;
+            case 4:
+                body = "[" + positions(2) + "," + positions(3) + "]";
+                break;
+            case 5:
+                body = "[[" + ring() + "],[" + ring() + "]]";
+                break;
+            default: {
+                std::string members;
+                for (int i = 0, n = pick(3); i < n; ++i)
+                    members += (i ? "," : "") + geometry(depth + 1);
+                return std::string(R"({"type":"GeometryCollection","geometries":[)") + members +
+                       "]}";
+            }
+        }
+        const std::string type = std::string("\"type\":\"") + kTypes[kind] + "\"";
+        const std::string coordinates = "\"coordinates\":" + body;
+        return pick(2) ? "{" + type + "," + coordinates + "}"
+                       : "{" + coordinates + "," + type + "}";
+    }
+    std::string feature() {
+        const int form = pick(8);
+        const std::string geometryMember = form == 0   ? ""
+                                           : form == 1 ? R"(,"geometry":null)"
+                                                       : ",\"geometry\":" + geometry(0);
+        return R"({"type":"Feature","id":)" + std::to_string(pick(1000)) +
+               R"(,"properties":{"n":)" + number() + R"(,"s":"a\"]}"})" + geometryMember + "}";
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(GeoJsonGdalAgreement, GeneratedDocuments) {
+    DocumentMaker maker(12);
+    int disagreements = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string text = maker.document();
+        const std::string difference = Disagreement(text);
+        if (!difference.empty() && ++disagreements <= 10)
+            ADD_FAILURE() << difference << "\n" << text;
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
+TEST(GeoJsonGdalAgreement, MutatedDocuments) {
+    DocumentMaker maker(21);
+    int disagreements = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string text = maker.mutate(maker.document());
+        const std::string difference = Disagreement(text);
+        if (!difference.empty() && ++disagreements <= 10)
+            ADD_FAILURE() << difference << "\n" << text;
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
+// Every short run of number characters in a coordinate and in a property,
+// under both of GDAL's parsers.
+TEST(GeoJsonGdalAgreement, EveryShortNumberText) {
+    const std::string alphabet = "09.eE+-";
+    std::vector<std::string> texts = {""};
+    std::vector<std::string> all;
+    for (int length = 1; length <= 4; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& text : texts)
+            for (const char c : alphabet) longer.push_back(text + c);
+        texts = longer;
+        all.insert(all.end(), texts.begin(), texts.end());
+    }
+    all.insert(all.end(), {"123456789012345678901", "-123456789012345678901", "1e400", "1e1000",
+                           "1.5e+999", "NaN", "-infinity", "Infinity", "-NaN", "Inf"});
+    int disagreements = 0;
+    for (const std::string& number : all) {
+        const std::string point = R"({"type":"Point","coordinates":[)" + number + ",2]}";
+        const std::string feature = R"({"type":"Feature","properties":{"n":)" + number +
+                                    R"(},"geometry":{"type":"Point","coordinates":[1,2]}})";
+        for (const std::string& text :
+             {point, feature, R"({"type":"FeatureCollection","features":[)" + feature + "]}",
+              R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":)" + point +
+                  "}]}"}) {
+            const std::string difference = Disagreement(text);
+            if (!difference.empty() && ++disagreements <= 10)
+                ADD_FAILURE() << difference << "\n" << text;
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
+}  // namespace
+}  // namespace tarvik::test

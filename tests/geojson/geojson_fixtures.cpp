@@ -1,0 +1,122 @@
+#include "tests/geojson/geojson_fixtures.h"
+
+namespace tarvik::test {
+
+namespace {
+
+using Status = GeoJsonExtentResult::Status;
+
+std::string Feature(const std::string& geometry) {
+    return R"({"type":"Feature","properties":{"name":"a"},"geometry":)" + geometry + "}";
+}
+std::string Collection(const std::string& features) {
+    return R"({"type":"FeatureCollection","features":[)" + features + "]}";
+}
+std::string Point(const std::string& coordinates) {
+    return R"({"type":"Point","coordinates":)" + coordinates + "}";
+}
+std::string Nested(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+}  // namespace
+
+const std::vector<GeoJsonCase>& GeoJsonCases() {
+    static const std::vector<GeoJsonCase> cases = {
+        {"collection_of_points",
+         Collection(Feature(Point("[1,2]")) + "," + Feature(Point("[-3,7.5]"))), Status::Extent, -3,
+         2, 1, 7.5, ""},
+        {"polygon_holes_count",
+         Collection(Feature(R"({"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,0]],)"
+                            R"([[50,50],[51,50],[51,51],[50,50]]]})")),
+         Status::Extent, 0, 0, 51, 51, ""},
+        {"multipolygon_and_line",
+         Collection(
+             Feature(R"({"type":"MultiPolygon","coordinates":[[[[1,1],[2,1],[2,2],[1,1]]]]})") +
+             "," + Feature(R"({"coordinates":[[-5,3],[4,9]],"type":"linestring"})")),
+         Status::Extent, -5, 1, 4, 9, ""},
+        {"third_ordinate_ignored", Collection(Feature(Point("[1,2,-1000]"))), Status::Extent, 1, 2,
+         1, 2, ""},
+        {"exponent_numbers", Collection(Feature(Point("[1e2,-2.5E-1]"))), Status::Extent, 100,
+         -0.25, 100, -0.25, ""},
+        {"integer_beyond_int64_saturates", Collection(Feature(Point("[12345678901234567890,1]"))),
+         Status::Extent, 9223372036854775807.0, 1, 9223372036854775807.0, 1, ""},
+        {"bbox_never_trusted",
+         R"({"type":"FeatureCollection","bbox":[-90,-90,90,90],"features":[)" +
+             Feature(Point("[1,2]")) + "]}",
+         Status::Extent, 1, 2, 1, 2, ""},
+        {"crs_of_2008_and_type_last",
+         R"({"crs":{"type":"name","properties":{"name":"EPSG:3857"}},"features":[)" +
+             Feature(Point("[5,6]")) + R"(],"type":"FeatureCollection"})",
+         Status::Extent, 5, 6, 5, 6, ""},
+        {"coordinates_in_properties_ignored",
+         Collection(R"({"type":"Feature","properties":{"coordinates":[99,99]},"geometry":)" +
+                    Point("[1,2]") + "}"),
+         Status::Extent, 1, 2, 1, 2, ""},
+        {"single_feature", Feature(Point("[3,4]")), Status::Extent, 3, 4, 3, 4, ""},
+        {"bare_geometry", Point("[3,4]"), Status::Extent, 3, 4, 3, 4, ""},
+        {"geometry_collection",
+         R"({"type":"GeometryCollection","geometries":[)" + Point("[1,2]") +
+             R"(,{"type":"GeometryCollection","geometries":[)" + Point("[-1,8]") + "]}]}",
+         Status::Extent, -1, 2, 1, 8, ""},
+        {"text_sequence_rs",
+         "\x1e" + Feature(Point("[1,2]")) + "\n\x1e" + Feature(Point("[5,7]")) + "\n",
+         Status::Extent, 1, 2, 5, 7, ""},
+        {"text_sequence_lines", Feature(Point("[1,2]")) + "\n" + Point("[-5,7]") + "\n",
+         Status::Extent, -5, 2, 1, 7, ""},
+        {"byte_order_mark", "\xEF\xBB\xBF" + Point("[1,2]"), Status::Extent, 1, 2, 1, 2, ""},
+        {"empty_collection", Collection(""), Status::NoGeometry, 0, 0, 0, 0, ""},
+        {"only_null_geometries",
+         Collection(Feature("null") + R"(,{"type":"Feature","properties":{}})"), Status::NoGeometry,
+         0, 0, 0, 0, ""},
+        {"empty_geometries_add_nothing",
+         Collection(Feature(R"({"type":"LineString","coordinates":[]})") + "," +
+                    Feature(Point("[4,5]"))),
+         Status::Extent, 4, 5, 4, 5, ""},
+        {"overflowing_coordinate",
+         Collection(Feature(Point("[1,2]")) + "," + Feature(Point("[1e400,2]"))), Status::Failed, 0,
+         0, 0, 0, "feature 1 has coordinates that are not finite"},
+        {"point_with_one_ordinate",
+         Collection(Feature(Point("[1,2]")) + "," + Feature(Point("[1]"))), Status::Failed, 0, 0, 0,
+         0, "feature 1 has a geometry that cannot be read"},
+        {"unknown_geometry_type", Collection(Feature(R"({"type":"Curve","coordinates":[1,2]})")),
+         Status::Failed, 0, 0, 0, 0, "feature 0 has a geometry that cannot be read"},
+        {"string_ordinate", Collection(Feature(Point(R"(["1",2])"))), Status::Failed, 0, 0, 0, 0,
+         "feature 0 has a geometry that cannot be read"},
+        {"coordinates_too_deep_for_type", Collection(Feature(Point("[[1,2]]"))), Status::Failed, 0,
+         0, 0, 0, "feature 0 has a geometry that cannot be read"},
+        {"missing_bracket",
+         R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]}]})",
+         Status::Failed, 0, 0, 0, 0, "not valid JSON at byte 105"},
+        {"truncated", Collection(Feature(Point("[1,2]"))).substr(0, 60), Status::Failed, 0, 0, 0, 0,
+         "not valid JSON at byte 58"},
+        {"text_after_collection", Collection("") + " x", Status::Failed, 0, 0, 0, 0,
+         "not valid JSON at byte 43"},
+        {"empty_file", "", Status::Failed, 0, 0, 0, 0, "empty"},
+        {"whitespace_only", " \n\t ", Status::Failed, 0, 0, 0, 0, "empty"},
+        {"no_type", R"({"features":[]})", Status::Failed, 0, 0, 0, 0, "no type"},
+        {"json_array", "[1,2]", Status::Failed, 0, 0, 0, 0, "not GeoJSON"},
+        {"deepest_allowed_in_collection",
+         Collection(R"({"type":"Feature","properties":{"a":)" + Nested(1019) +
+                    "},\"geometry\":" + Point("[1,2]") + "}"),
+         Status::Extent, 1, 2, 1, 2, ""},
+        {"too_deep_in_collection",
+         Collection(R"({"type":"Feature","properties":{"a":)" + Nested(1020) +
+                    "},\"geometry\":" + Point("[1,2]") + "}"),
+         Status::Failed, 0, 0, 0, 0, "more than 1023 levels"},
+        {"far_too_deep", Collection(Nested(100000)), Status::Failed, 0, 0, 0, 0,
+         "more than 1023 levels"},
+        {"deepest_allowed_in_geometry",
+         R"({"type":"Point","coordinates":[1,2],"x":)" + Nested(31) + "}", Status::Extent, 1, 2, 1,
+         2, ""},
+        {"too_deep_in_geometry", R"({"type":"Point","coordinates":[1,2],"x":)" + Nested(32) + "}",
+         Status::Failed, 0, 0, 0, 0, "more than 32 levels"},
+    };
+    return cases;
+}
+
+GeoJsonExtentResult ReadText(const std::string& text) {
+    std::string padded = text;
+    padded.append(GeoJsonBufferPadding(), '\0');
+    return ReadGeoJsonExtentFromBuffer(padded.data(), text.size(), nullptr);
+}
+
+}  // namespace tarvik::test
