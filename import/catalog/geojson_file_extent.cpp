@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "import/catalog/catalog_failure.h"
+#include "import/catalog/file_name_bytes.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
@@ -68,7 +69,7 @@ std::optional<CoordinateSystem> GeoJsonCoordinateSystem(const std::string& crsJs
 std::optional<DatasetExtent> ReadGeoJsonFileExtent(const QString& path, const Progress& progress) {
     RequireReadableSource(path);
     const GeoJsonExtentResult result =
-        ReadGeoJsonExtent(QFile::encodeName(path).toStdString(), progress);
+        ReadGeoJsonExtent(EncodeFileName(path).toStdString(), progress);
     using Status = GeoJsonExtentResult::Status;
     switch (result.status) {
         case Status::Extent:
