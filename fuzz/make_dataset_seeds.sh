@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the seeds of the dataset fuzz targets, one folder per target
 # (dataset_<family>, see fuzz/CMakeLists.txt): the dataset itself for a
-# single-file format, a tar archive of its files for a shapefile and a file
-# geodatabase.
+# single-file format; for a shapefile and a file geodatabase its files, each
+# begun by a line "TARVIK-FILE:<name>" (see fuzz/dataset_fuzzer.cpp).
 #   fuzz/make_dataset_seeds.sh OUTPUT_FOLDER
 set -euo pipefail
 out=${1:?output folder}
@@ -35,13 +35,16 @@ seed geopackage city.gpkg
 seed flatgeobuf roads.fgb
 seed csv roads.csv
 
-# A fixed owner and date keep the archives the same from one run to the
-# next; one-block records keep the tail of zeros short.
-pack() {  # pack FAMILY FILE... (relative to the work folder)
-  mkdir -p "$out/dataset_$1"
-  tar --format=ustar --blocking-factor=1 --owner=0 --group=0 --numeric-owner --mtime=@0 \
-    -cf "$out/dataset_$1/$1.tar" -C "$work" "${@:2}"
+pack() {  # pack SEED FILE... (relative to the work folder)
+  mkdir -p "$(dirname "$out/$1")"
+  for file in "${@:2}"; do
+    printf 'TARVIK-FILE:%s\n' "$file"
+    cat "$work/$file"
+  done >"$out/$1"
 }
-pack shapefile roads.shp roads.shx roads.dbf roads.prj
-pack filegdb city.gdb
+pack dataset_shapefile/roads roads.shp roads.shx roads.dbf
+pack dataset_shapefile/roads-prj roads.shp roads.shx roads.dbf roads.prj
+(cd "$work" && find city.gdb -type f | sort) >"$work/gdb-files"
+mapfile -t gdb <"$work/gdb-files"
+pack dataset_filegdb/city "${gdb[@]}"
 find "$out" -type f | sort
