@@ -10,8 +10,8 @@
 // a line "TARVIK-FILE:<name>" and running to the next such line; each becomes
 // an in-memory file of its own. A separator rather than lengths or a tar
 // archive: a mutated byte spoils one file, not the layout of all that follow,
-// and /vsitar/'s listing cache and header parsing cost more than the drivers.
-// Nothing touches the disk.
+// and no archive listing is cached by name between inputs. Nothing touches
+// the disk.
 
 #include <cpl_error.h>
 #include <cpl_vsi.h>
