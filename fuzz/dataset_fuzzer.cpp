@@ -3,11 +3,15 @@
 // message, never in a crash, a hang or an envelope that is not finite.
 //
 // Built once per family, as GDAL's own fuzzers are built once per driver:
-// TARVIK_FUZZ_DATASET is the name the input takes, so that the catalog tries
-// first the drivers the formats table gives its suffix. A single file is the
-// input itself in /vsimem/; with TARVIK_FUZZ_TAR the input is a tar archive
-// holding the dataset's files (a shapefile's, a file geodatabase folder),
-// read in place through /vsitar/. Nothing touches the disk.
+// TARVIK_FUZZ_DATASET is the name the dataset takes, so that the catalog
+// tries first the drivers the formats table gives its suffix. A single file
+// is the input itself in /vsimem/. With TARVIK_FUZZ_PARTS the input holds the
+// dataset's files (a shapefile's, a file geodatabase folder's), each begun by
+// a line "TARVIK-FILE:<name>" and running to the next such line; each becomes
+// an in-memory file of its own. A separator rather than lengths or a tar
+// archive: a mutated byte spoils one file, not the layout of all that follow,
+// and no archive listing is cached by name between inputs. Nothing touches
+// the disk.
 
 #include <cpl_error.h>
 #include <cpl_vsi.h>
@@ -16,11 +20,13 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/failure.h"
@@ -29,45 +35,90 @@
 #ifndef TARVIK_FUZZ_DATASET
 #error "TARVIK_FUZZ_DATASET names the dataset, for example \"roads.geojson\""
 #endif
-#ifndef TARVIK_FUZZ_TAR
-#define TARVIK_FUZZ_TAR 0
+#ifndef TARVIK_FUZZ_PARTS
+#define TARVIK_FUZZ_PARTS 0
 #endif
 
 namespace {
 
 using namespace tarvik::catalog;
 
-const QByteArray kFolder = "/vsimem/tarvik-fuzz";
+const std::string_view kMarker = "TARVIK-FILE:";
 
-// GDAL caches an archive's listing by name and reads it again only when the
-// archive's size or modification second changes, so two inputs of one size
-// under one name in one second would share a listing. Each archive takes a
-// name not used in the last two seconds; the names stay few.
-class ArchiveNames {
+struct Part {
+    std::string name;
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
+// A name stays inside the input's folder: relative, without empty, "." or
+// ".." components.
+bool IsSafeName(std::string_view name) {
+    if (name.empty() || name.size() > 200) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view component = name.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..") return false;
+        for (char c : component) {
+            if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '_' &&
+                c != '-')
+                return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Bytes before the first marker are ignored, and a part whose name would
+// leave the input's folder is dropped while the others are still written.
+std::vector<Part> SplitParts(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<Part> parts;
+    std::size_t marker = input.find(kMarker);
+    while (marker != std::string_view::npos) {
+        const std::size_t nameStart = marker + kMarker.size();
+        const std::size_t lineEnd = input.find('\n', nameStart);
+        if (lineEnd == std::string_view::npos) break;
+        const std::size_t next = input.find(kMarker, lineEnd + 1);
+        const std::size_t end = next == std::string_view::npos ? size : next;
+        const std::string_view name = input.substr(nameStart, lineEnd - nameStart);
+        if (IsSafeName(name))
+            parts.push_back({std::string(name), data + lineEnd + 1, end - lineEnd - 1});
+        marker = next;
+    }
+    return parts;
+}
+
+// Each input has a folder of its own, so no cache GDAL keeps by name can
+// carry one input's state into the next. The files point into the input
+// without a copy; the whole folder goes afterwards, with anything a driver
+// put beside them.
+class InputFolder {
   public:
-    QByteArray take() {
-        const std::time_t now = std::time(nullptr);
-        std::size_t slot = 0;
-        while (slot < lastUse_.size() && lastUse_[slot] + 2 > now) ++slot;
-        if (slot == lastUse_.size()) lastUse_.push_back(now);
-        lastUse_[slot] = now;
-        return kFolder + "/input-" + QByteArray::number(qulonglong(slot)) + ".tar";
+    InputFolder() {
+        static unsigned long long count = 0;
+        path_ = "/vsimem/tarvik-fuzz-" + std::to_string(++count);
+    }
+    ~InputFolder() { VSIRmdirRecursive(path_.c_str()); }
+    InputFolder(const InputFolder&) = delete;
+    InputFolder& operator=(const InputFolder&) = delete;
+
+    void Add(const std::string& name, const std::uint8_t* data, std::size_t size) {
+        const std::string file = path_ + '/' + name;
+        const std::size_t slash = file.rfind('/');
+        VSIMkdirRecursive(file.substr(0, slash).c_str(), 0755);
+        VSILFILE* handle =
+            VSIFileFromMemBuffer(file.c_str(), const_cast<GByte*>(data), size, FALSE);
+        if (handle != nullptr) VSIFCloseL(handle);
+    }
+    QString Path(const char* name) const {
+        return QFile::decodeName(QByteArray::fromStdString(path_ + '/' + name));
     }
 
   private:
-    std::vector<std::time_t> lastUse_;
-};
-
-// The input as an in-memory file, without a copy. The whole folder goes
-// afterwards, with anything a driver put beside the input.
-class MemoryFile {
-  public:
-    MemoryFile(const QByteArray& name, const std::uint8_t* data, std::size_t size) {
-        VSIFCloseL(VSIFileFromMemBuffer(name.constData(), const_cast<GByte*>(data), size, FALSE));
-    }
-    ~MemoryFile() { VSIRmdirRecursive(kFolder.constData()); }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
+    std::string path_;
 };
 
 void CheckEnvelope(const std::optional<Extent>& envelope) {
@@ -115,15 +166,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (TARVIK_FUZZ_TAR) {
-        static ArchiveNames names;
-        const QByteArray archive = names.take();
-        const MemoryFile file(archive, data, size);
-        Exercise(QFile::decodeName("/vsitar/" + archive + '/' + TARVIK_FUZZ_DATASET));
+    InputFolder folder;
+    if (TARVIK_FUZZ_PARTS) {
+        for (const Part& part : SplitParts(data, size)) folder.Add(part.name, part.data, part.size);
     } else {
-        const QByteArray name = kFolder + '/' + TARVIK_FUZZ_DATASET;
-        const MemoryFile file(name, data, size);
-        Exercise(QFile::decodeName(name));
+        folder.Add(TARVIK_FUZZ_DATASET, data, size);
     }
+    Exercise(folder.Path(TARVIK_FUZZ_DATASET));
     return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the seeds of the dataset fuzz targets, one folder per target
 # (dataset_<family>, see fuzz/CMakeLists.txt): the dataset itself for a
-# single-file format, a tar archive of its files for a shapefile and a file
-# geodatabase.
+# single-file format; for a shapefile and a file geodatabase its files, each
+# begun by a line "TARVIK-FILE:<name>" (see fuzz/dataset_fuzzer.cpp).
 #   fuzz/make_dataset_seeds.sh OUTPUT_FOLDER
 set -euo pipefail
 out=${1:?output folder}
@@ -17,14 +17,16 @@ id,name,WKT
 CSV
 make() { ogr2ogr -q -f "$1" "$work/$2" "$work/source.csv" -oo GEOM_POSSIBLE_NAMES=WKT -a_srs EPSG:3301 -nln roads -nlt LINESTRING "${@:3}"; }
 make "ESRI Shapefile" roads.shp
-make GPKG city.gpkg
+make GPKG city.gpkg -lco SPATIAL_INDEX=NO
 make GeoJSON roads.geojson
 make FlatGeobuf roads.fgb
 make CSV roads.csv -lco GEOMETRY=AS_WKT
 make OpenFileGDB city.gdb
-# SQLite's smallest pages make a GeoPackage a fifth of its size; mutations
-# then land on its tables rather than on empty pages.
-sqlite3 "$work/city.gpkg" 'PRAGMA page_size=512; VACUUM;'
+# Without the spatial index and the tile tables, and with SQLite's smallest
+# pages, a GeoPackage is a tenth of its size; mutations then land on the
+# tables the catalog reads rather than on empty pages.
+sqlite3 "$work/city.gpkg" 'DROP TABLE gpkg_tile_matrix; DROP TABLE gpkg_tile_matrix_set;
+  PRAGMA page_size=512; VACUUM;'
 
 seed() {  # seed FAMILY FILE
   mkdir -p "$out/dataset_$1"
@@ -35,13 +37,20 @@ seed geopackage city.gpkg
 seed flatgeobuf roads.fgb
 seed csv roads.csv
 
-# A fixed owner and date keep the archives the same from one run to the
-# next; one-block records keep the tail of zeros short.
-pack() {  # pack FAMILY FILE... (relative to the work folder)
-  mkdir -p "$out/dataset_$1"
-  tar --format=ustar --blocking-factor=1 --owner=0 --group=0 --numeric-owner --mtime=@0 \
-    -cf "$out/dataset_$1/$1.tar" -C "$work" "${@:2}"
+pack() {  # pack SEED FILE... (relative to the work folder)
+  mkdir -p "$(dirname "$out/$1")"
+  for file in "${@:2}"; do
+    printf 'TARVIK-FILE:%s\n' "$file"
+    cat "$work/$file"
+  done >"$out/$1"
 }
-pack shapefile roads.shp roads.shx roads.dbf roads.prj
-pack filegdb city.gdb
+# No .prj: with one, GDAL's shapefile driver spent nearly all the time
+# matching mutated coordinate systems against PROJ's database (about 45
+# rather than 1,400 inputs a second), and the other families' seeds carry a
+# coordinate system through the same catalog code.
+pack dataset_shapefile/roads roads.shp roads.shx roads.dbf
+# The system catalog, the items table and the layer's table are all GDAL
+# needs to open the layer; the other system tables and the spatial index
+# would double the seed.
+pack dataset_filegdb/city city.gdb/a0000000{1,4,9}.gdbtable city.gdb/a0000000{1,4,9}.gdbtablx
 find "$out" -type f | sort

@@ -21,6 +21,10 @@ rm -rf build-fuzz/seeds/dataset_* build-fuzz/seeds/shapefile_records
 fuzz/make_dataset_seeds.sh build-fuzz/seeds >/dev/null
 fuzz/make_shapefile_records_seeds.sh build-fuzz/seeds/shapefile_records >/dev/null
 
+# In the loop only, a short quarantine and no allocation stacks: GDAL's
+# drivers allocate so much that this gave 5-20% more inputs a second. A crash
+# then reports no allocation stack; run its saved input again for that.
+loop_asan=malloc_context_size=0:quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}
 mkdir -p build-fuzz/crashes
 for target in "${targets[@]}"; do
   name=${target#fuzz_}
@@ -31,7 +35,7 @@ for target in "${targets[@]}"; do
   echo "== $target for ${seconds}s"
   log=build-fuzz/"$name".log
   status=0
-  build-fuzz/bin/"$target" -max_total_time="$seconds" -print_final_stats=1 -detect_leaks=0 \
+  ASAN_OPTIONS=$loop_asan build-fuzz/bin/"$target" -max_total_time="$seconds" -print_final_stats=1 -detect_leaks=0 \
     -artifact_prefix=build-fuzz/crashes/"$name"- "$corpus" >"$log" 2>&1 || status=$?
   [ "$status" -ne 0 ] || build-fuzz/bin/"$target" -runs=0 -detect_leaks=1 \
     -artifact_prefix=build-fuzz/crashes/"$name"-leak- "$corpus" >>"$log" 2>&1 || status=$?
