@@ -129,27 +129,29 @@ void CheckEnvelope(const std::optional<Extent>& envelope) {
     if (envelope->minX > envelope->maxX || envelope->minY > envelope->maxY) std::abort();
 }
 
-void Exercise(const QString& path) {
+// What a click on the item does, one way per input: each opens the data
+// afresh, as each click does, so that doing all of them would only read a
+// container several times over. The way follows from the input's size, which
+// the fuzzer varies anyway, and leaves every byte to the dataset.
+void Exercise(const QString& path, std::size_t size) {
     const auto keepGoing = [](double) { return true; };
     try {
-        Identify(path);
-    } catch (const tarvik::Failure&) {
-    }
-    try {
-        CheckEnvelope(ReadExtent(path, keepGoing));
-    } catch (const tarvik::Failure&) {
-    }
-    try {
-        ReadDetails(path);
-    } catch (const tarvik::Failure&) {
-    }
-    try {
-        if (!IsBrowsable(path)) return;
-        for (const Entry& entry : ListContainer(path)) {
-            try {
-                CheckEnvelope(ReadExtent(entry.catalogPath, keepGoing));
-            } catch (const tarvik::Failure&) {
-            }
+        switch (size % 3) {
+            case 0:
+                Identify(path);
+                CheckEnvelope(ReadExtent(path, keepGoing));
+                break;
+            case 1:
+                ReadDetails(path);
+                break;
+            default:
+                if (!IsBrowsable(path)) break;
+                for (const Entry& entry : ListContainer(path)) {
+                    try {
+                        CheckEnvelope(ReadExtent(entry.catalogPath, keepGoing));
+                    } catch (const tarvik::Failure&) {
+                    }
+                }
         }
     } catch (const tarvik::Failure&) {
     }
@@ -172,6 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         folder.Add(TARVIK_FUZZ_DATASET, data, size);
     }
-    Exercise(folder.Path(TARVIK_FUZZ_DATASET));
+    Exercise(folder.Path(TARVIK_FUZZ_DATASET), size);
     return 0;
 }
