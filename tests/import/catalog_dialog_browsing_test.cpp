@@ -24,6 +24,7 @@
 #include "import/dialog/catalog_list_model.h"
 #include "import/dialog/dialog_catalog_picker.h"
 #include "tests/import/catalog_dialog_driver.h"
+#include "tests/import/catalog_fixtures_test.h"
 #include "tests/import/open_gdal_datasets.h"
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/modal_answer.h"
@@ -36,26 +37,8 @@ using namespace Qt::Literals::StringLiterals;
 using catalog::EntryKind;
 using testing::GdalFixtures;
 
-class CatalogBrowsingTest : public ::testing::Test {
+class CatalogBrowsingTest : public testing::CatalogFixturesTest {
   protected:
-    static void SetUpTestSuite() {
-        folder_ = new QTemporaryDir;
-        fixtures_ = new GdalFixtures(testing::MakeGdalFixtures(folder_->path()));
-    }
-    static void TearDownTestSuite() {
-        delete fixtures_;
-        delete folder_;
-    }
-    // A details read still running when its dialog went closes its dataset
-    // when it ends.
-    void TearDown() override {
-        const bool closed =
-            QTest::qWaitFor([] { return testing::OpenGdalDatasets().isEmpty(); }, 10000);
-        EXPECT_TRUE(closed) << testing::OpenGdalDatasets().join(u", ").toStdString();
-    }
-
-    static const GdalFixtures& fixtures() { return *fixtures_; }
-
     std::unique_ptr<CatalogDialog> Show(const QString& startFolder,
                                         const QString& lastPickFolder = {}) {
         auto dialog = std::make_unique<CatalogDialog>(nullptr, startFolder, lastPickFolder);
@@ -101,10 +84,6 @@ class CatalogBrowsingTest : public ::testing::Test {
     static QString Detail(const QWidget& dialog, const char* name) {
         return dialog.findChild<QLabel*>(QString::fromLatin1(name))->text();
     }
-
-  private:
-    static inline QTemporaryDir* folder_ = nullptr;
-    static inline GdalFixtures* fixtures_ = nullptr;
 };
 
 // ---- columns and sorting ----------------------------------------------------

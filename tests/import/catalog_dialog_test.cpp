@@ -20,6 +20,7 @@
 #include "import/dialog/catalog_list_model.h"
 #include "import/dialog/dialog_catalog_picker.h"
 #include "tests/import/catalog_dialog_driver.h"
+#include "tests/import/catalog_fixtures_test.h"
 #include "tests/import/open_gdal_datasets.h"
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/modal_answer.h"
@@ -34,27 +35,8 @@ using catalog::EntryKind;
 using catalog::ItemType;
 using testing::GdalFixtures;
 
-class CatalogDialogTest : public ::testing::Test {
+class CatalogDialogTest : public testing::CatalogFixturesTest {
   protected:
-    static void SetUpTestSuite() {
-        folder_ = new QTemporaryDir;
-        fixtures_ = new GdalFixtures(testing::MakeGdalFixtures(folder_->path()));
-    }
-    static void TearDownTestSuite() {
-        delete fixtures_;
-        delete folder_;
-    }
-    // A details read still running when its dialog went closes its dataset
-    // when it ends.
-    void TearDown() override {
-        const bool closed =
-            QTest::qWaitFor([] { return testing::OpenGdalDatasets().isEmpty(); }, 10000);
-        EXPECT_TRUE(closed) << testing::OpenGdalDatasets().join(u", ").toStdString();
-    }
-
-    static const GdalFixtures& fixtures() { return *fixtures_; }
-    static QString At(const QString& relative) { return fixtures_->folder + u'/' + relative; }
-
     // A dialog shown without exec(), so the test can drive it step by step.
     std::unique_ptr<CatalogDialog> Show(const QString& startFolder) {
         auto dialog = std::make_unique<CatalogDialog>(nullptr, startFolder);
@@ -103,10 +85,6 @@ class CatalogDialogTest : public ::testing::Test {
     static bool WaitForDetails(const CatalogDialog& dialog) {
         return testing::WaitForDetails(dialog);
     }
-
-  private:
-    static inline QTemporaryDir* folder_ = nullptr;
-    static inline GdalFixtures* fixtures_ = nullptr;
 };
 
 // ---- the location field ----------------------------------------------------

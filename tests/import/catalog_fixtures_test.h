@@ -1,0 +1,42 @@
+#pragma once
+
+// The base of the catalog dialog's tests: every dataset kind the catalog
+// reads, made once per suite, and a check after each test that no dataset
+// was left open.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/import/open_gdal_datasets.h"
+#include "tests/support/gdal_fixtures.h"
+
+namespace tarvik::testing {
+
+class CatalogFixturesTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new QTemporaryDir;
+        fixtures_ = new GdalFixtures(MakeGdalFixtures(folder_->path()));
+    }
+    static void TearDownTestSuite() {
+        delete fixtures_;
+        delete folder_;
+    }
+    // A details read still running when its dialog went closes its dataset
+    // when it ends.
+    void TearDown() override {
+        const bool closed = QTest::qWaitFor([] { return OpenGdalDatasets().isEmpty(); }, 10000);
+        EXPECT_TRUE(closed) << OpenGdalDatasets().join(u", ").toStdString();
+    }
+
+    static const GdalFixtures& fixtures() { return *fixtures_; }
+    static QString At(const QString& relative) { return fixtures_->folder + u'/' + relative; }
+
+  private:
+    static inline QTemporaryDir* folder_ = nullptr;
+    static inline GdalFixtures* fixtures_ = nullptr;
+};
+
+}  // namespace tarvik::testing
