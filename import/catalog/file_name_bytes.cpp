@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tarvik::catalog {
@@ -52,6 +53,10 @@ Sequence SequenceAt(QByteArrayView bytes, qsizetype at) {
 }  // namespace
 
 QString DecodeFileName(QByteArrayView bytes) {
+    // Most names are ASCII: a folder of 100,000 of them lists at once.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char byte) { return std::uint8_t(byte) < 0x80; }))
+        return QString::fromLatin1(bytes);
     QString name;
     name.reserve(bytes.size());
     for (qsizetype at = 0; at < bytes.size();) {
@@ -61,8 +66,12 @@ QString DecodeFileName(QByteArrayView bytes) {
             ++at;
             continue;
         }
-        const char32_t codePoint[] = {sequence.codePoint};
-        name.append(QString::fromUcs4(codePoint, 1));
+        if (QChar::requiresSurrogates(sequence.codePoint)) {
+            name.append(QChar(QChar::highSurrogate(sequence.codePoint)));
+            name.append(QChar(QChar::lowSurrogate(sequence.codePoint)));
+        } else {
+            name.append(QChar(char16_t(sequence.codePoint)));
+        }
         at += sequence.length;
     }
     return name;
