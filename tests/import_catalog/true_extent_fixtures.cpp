@@ -8,26 +8,14 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "tests/support/fixture_writing.h"
+
 namespace tarvik::testing {
-namespace {
-
-std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-[[noreturn]] void Fail(const std::string& what) {
-    throw std::runtime_error(what + ": " + CPLGetLastErrorMsg());
-}
-
-}  // namespace
 
 void WriteWktLayer(const char* driverName, const QString& path,
                    const std::vector<std::string>& wkts,
                    std::initializer_list<const char*> layerOptions) {
-    GDALAllRegister();
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
-    if (driver == nullptr) Fail(std::string("no driver ") + driverName);
-    GDALDatasetUniquePtr dataset(
-        driver->Create(Local(path).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!dataset) Fail("create " + Local(path));
+    GDALDatasetUniquePtr dataset = CreateVectorDataset(driverName, path);
     std::vector<const char*> options(layerOptions);
     options.push_back(nullptr);
     OGRSpatialReference srs;
@@ -44,9 +32,9 @@ void WriteWktLayer(const char* driverName, const QString& path,
     }
     OGRLayer* layer = dataset->CreateLayer(QFileInfo(path).completeBaseName().toUtf8().constData(),
                                            &srs, type, const_cast<char**>(options.data()));
-    if (layer == nullptr) Fail("create layer in " + Local(path));
+    if (layer == nullptr) FailFixture("create layer in " + LocalPath(path));
     OGRFieldDefn name("name", OFTString);
-    if (layer->CreateField(&name) != OGRERR_NONE) Fail("create field");
+    if (layer->CreateField(&name) != OGRERR_NONE) FailFixture("create field");
     int index = 0;
     for (const std::string& wkt : wkts) {
         OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
@@ -54,16 +42,16 @@ void WriteWktLayer(const char* driverName, const QString& path,
         if (!wkt.empty()) {
             OGRGeometry* geometry = nullptr;
             if (OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &geometry) != OGRERR_NONE)
-                Fail("parse " + wkt);
+                FailFixture("parse " + wkt);
             feature->SetGeometryDirectly(geometry);
         }
-        if (layer->CreateFeature(feature.get()) != OGRERR_NONE) Fail("write " + wkt);
+        if (layer->CreateFeature(feature.get()) != OGRERR_NONE) FailFixture("write " + wkt);
     }
 }
 
 catalog::Extent GdalGeometriesExtent(const QString& path) {
-    GDALDatasetUniquePtr dataset(GDALDataset::Open(Local(path).c_str(), GDAL_OF_VECTOR));
-    if (!dataset) Fail("open " + Local(path));
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(LocalPath(path).c_str(), GDAL_OF_VECTOR));
+    if (!dataset) FailFixture("open " + LocalPath(path));
     OGREnvelope all;
     for (OGRLayer* layer : dataset->GetLayers())
         for (const OGRFeatureUniquePtr& feature : *layer)
@@ -78,14 +66,14 @@ catalog::Extent GdalGeometriesExtent(const QString& path) {
 
 QByteArray ReadBytes(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) Fail("read " + Local(path));
+    if (!file.open(QIODevice::ReadOnly)) FailFixture("read " + LocalPath(path));
     return file.readAll();
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        Fail("write " + Local(path));
+        FailFixture("write " + LocalPath(path));
 }
 
 void PutLittleEndianDouble(QByteArray& bytes, qsizetype at, double value) {

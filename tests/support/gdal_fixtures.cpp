@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/fixture_writing.h"
+
 namespace tarvik::testing {
 namespace {
 
@@ -31,26 +33,10 @@ void RegisterDrivers() {
     std::call_once(once, [] { GDALAllRegister(); });
 }
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw std::runtime_error("Cannot build the GDAL fixtures: " + what + ": " +
-                             CPLGetLastErrorMsg());
-}
-
-std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-GDALDatasetUniquePtr CreateVector(const char* driverName, const QString& path) {
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
-    if (driver == nullptr) Fail(std::string("no driver ") + driverName);
-    GDALDatasetUniquePtr dataset(
-        driver->Create(Local(path).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!dataset) Fail("create " + Local(path));
-    return dataset;
-}
-
 OGRSpatialReference Srs(int epsg) {
     OGRSpatialReference srs;
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (srs.importFromEPSG(epsg) != OGRERR_NONE) Fail("EPSG:" + std::to_string(epsg));
+    if (srs.importFromEPSG(epsg) != OGRERR_NONE) FailFixture("EPSG:" + std::to_string(epsg));
     return srs;
 }
 
@@ -60,9 +46,9 @@ OGRLayer* CreateLayer(GDALDataset& dataset, const char* name, OGRSpatialReferenc
     for (const char* option : options) optionList.push_back(const_cast<char*>(option));
     optionList.push_back(nullptr);
     OGRLayer* layer = dataset.CreateLayer(name, srs, type, optionList.data());
-    if (layer == nullptr) Fail(std::string("create layer ") + name);
+    if (layer == nullptr) FailFixture(std::string("create layer ") + name);
     OGRFieldDefn nameField("name", OFTString);
-    if (layer->CreateField(&nameField) != OGRERR_NONE) Fail(std::string("field of ") + name);
+    if (layer->CreateField(&nameField) != OGRERR_NONE) FailFixture(std::string("field of ") + name);
     return layer;
 }
 
@@ -71,7 +57,7 @@ void AddFeature(OGRLayer& layer, const char* name, OGRGeometry* geometry) {
     feature->SetField("name", name);
     if (geometry != nullptr) feature->SetGeometry(geometry);
     if (layer.CreateFeature(feature.get()) != OGRERR_NONE)
-        Fail(std::string("feature ") + name + " in " + layer.GetName());
+        FailFixture(std::string("feature ") + name + " in " + layer.GetName());
 }
 
 void AddRectangle(OGRLayer& layer, const char* name, Point lowerLeft, Point upperRight) {
@@ -110,16 +96,16 @@ void AddWithoutShape(OGRLayer& layer, OGRwkbGeometryType type) {
 void MakeShapefiles(const GdalFixtures& f) {
     OGRSpatialReference srs = Srs(25832);
     {
-        GDALDatasetUniquePtr dataset = CreateVector("ESRI Shapefile", f.shapefile);
+        GDALDatasetUniquePtr dataset = CreateVectorDataset("ESRI Shapefile", f.shapefile);
         OGRLayer* layer = CreateLayer(*dataset, "blocks", &srs, wkbPolygon);
         const auto& e = kShapefileExtent;
         AddRectangle(*layer, "south-west", {e.minX, e.minY}, {1100.0, 2050.0});
         AddRectangle(*layer, "east", {1200.0, 2100.0}, {e.maxX, 2150.0});
         AddRectangle(*layer, "north", {1050.0, 2200.0}, {1150.0, e.maxY});
     }
-    GDALDatasetUniquePtr empty = CreateVector("ESRI Shapefile", f.emptyShapefile);
+    GDALDatasetUniquePtr empty = CreateVectorDataset("ESRI Shapefile", f.emptyShapefile);
     CreateLayer(*empty, "empty", &srs, wkbPolygon);
-    GDALDatasetUniquePtr nullShapes = CreateVector("ESRI Shapefile", f.nullShapesShapefile);
+    GDALDatasetUniquePtr nullShapes = CreateVectorDataset("ESRI Shapefile", f.nullShapesShapefile);
     OGRLayer* layer = CreateLayer(*nullShapes, "null_shapes", &srs, wkbPolygon);
     AddFeature(*layer, "planned", nullptr);
     AddFeature(*layer, "abandoned", nullptr);
@@ -133,7 +119,7 @@ void MakeNanHeaderShapefile(const GdalFixtures& f) {
         const QString target = to + QLatin1StringView(suffix);
         QFile::remove(target);
         if (!QFile::copy(from + QLatin1StringView(suffix), target))
-            Fail("copy to " + Local(target));
+            FailFixture("copy to " + LocalPath(target));
     }
     // Both headers hold Xmin, Ymin, Xmax, Ymax as little-endian doubles at 36.
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -145,14 +131,14 @@ void MakeNanHeaderShapefile(const GdalFixtures& f) {
     for (const char* suffix : {".shp", ".shx"}) {
         QFile file(to + QLatin1StringView(suffix));
         if (!file.open(QIODevice::ReadWrite) || !file.seek(36) || file.write(bounds) != 32)
-            Fail("patch " + Local(file.fileName()));
+            FailFixture("patch " + LocalPath(file.fileName()));
     }
 }
 
 void SetStaleContentsExtent(const QString& path, const char* table, const catalog::Extent& e) {
     GDALDatasetUniquePtr dataset(
-        GDALDataset::Open(Local(path).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
-    if (!dataset) Fail("reopen " + Local(path));
+        GDALDataset::Open(LocalPath(path).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+    if (!dataset) FailFixture("reopen " + LocalPath(path));
     const std::string sql =
         "UPDATE gpkg_contents SET min_x = " + std::to_string(e.minX) +
         ", min_y = " + std::to_string(e.minY) + ", max_x = " + std::to_string(e.maxX) +
@@ -160,13 +146,13 @@ void SetStaleContentsExtent(const QString& path, const char* table, const catalo
     CPLErrorReset();
     OGRLayer* result = dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
     if (result != nullptr) dataset->ReleaseResultSet(result);
-    if (CPLGetLastErrorType() >= CE_Failure) Fail(sql);
+    if (CPLGetLastErrorType() >= CE_Failure) FailFixture(sql);
 }
 
 void MakeGeopackages(const GdalFixtures& f) {
     OGRSpatialReference srs = Srs(32632);
     {
-        GDALDatasetUniquePtr dataset = CreateVector("GPKG", f.geopackage);
+        GDALDatasetUniquePtr dataset = CreateVectorDataset("GPKG", f.geopackage);
         OGRLayer* parcels = CreateLayer(*dataset, "parcels", &srs, wkbPolygon);
         const auto& p = kParcelsExtent;
         AddRectangle(*parcels, "first", {p.minX, p.minY}, {500400.0, 4000300.0});
@@ -182,26 +168,26 @@ void MakeGeopackages(const GdalFixtures& f) {
     SetStaleContentsExtent(f.geopackage, "parcels", kParcelsStaleExtent);
     SetStaleContentsExtent(f.geopackage, "roads", kRoadsStaleExtent);
 
-    GDALDatasetUniquePtr tables = CreateVector("GPKG", f.emptyGeopackage);
+    GDALDatasetUniquePtr tables = CreateVectorDataset("GPKG", f.emptyGeopackage);
     OGRLayer* notes = CreateLayer(*tables, "notes", nullptr, wkbNone);
     AddFeature(*notes, "nothing spatial here", nullptr);
 }
 
 void MakeMisnamedCopy(const QString& source, const QString& target) {
     QFile::remove(target);
-    if (!QFile::copy(source, target)) Fail("copy to " + Local(target));
+    if (!QFile::copy(source, target)) FailFixture("copy to " + LocalPath(target));
 }
 
 void MakeTruncatedCopy(const QString& source, const QString& target) {
     QFile::remove(target);
-    if (!QFile::copy(source, target)) Fail("copy to " + Local(target));
+    if (!QFile::copy(source, target)) FailFixture("copy to " + LocalPath(target));
     QFile file(target);
-    if (!file.resize(QFile(source).size() / 2)) Fail("truncate " + Local(target));
+    if (!file.resize(QFile(source).size() / 2)) FailFixture("truncate " + LocalPath(target));
 }
 
 void MakeFileGeodatabase(const GdalFixtures& f) {
     OGRSpatialReference srs = Srs(25833);
-    GDALDatasetUniquePtr dataset = CreateVector("OpenFileGDB", f.fileGeodatabase);
+    GDALDatasetUniquePtr dataset = CreateVectorDataset("OpenFileGDB", f.fileGeodatabase);
     OGRLayer* roads =
         CreateLayer(*dataset, "roads", &srs, wkbLineString, {"FEATURE_DATASET=Transport"});
     const auto& r = kFgdbRoadsExtent;
@@ -219,7 +205,7 @@ void MakeFileGeodatabase(const GdalFixtures& f) {
 }
 
 void MakeGeojson(const GdalFixtures& f) {
-    GDALDatasetUniquePtr dataset = CreateVector("GeoJSON", f.geojson);
+    GDALDatasetUniquePtr dataset = CreateVectorDataset("GeoJSON", f.geojson);
     OGRSpatialReference srs = Srs(4326);
     OGRLayer* wells = CreateLayer(*dataset, "wells", &srs, wkbPoint);
     const auto& e = kGeojsonExtent;
@@ -230,7 +216,7 @@ void MakeGeojson(const GdalFixtures& f) {
 }
 
 void MakeCsv(const GdalFixtures& f) {
-    GDALDatasetUniquePtr dataset = CreateVector("CSV", f.csv);
+    GDALDatasetUniquePtr dataset = CreateVectorDataset("CSV", f.csv);
     OGRLayer* stations = CreateLayer(*dataset, "stations", nullptr, wkbPoint, {"GEOMETRY=AS_WKT"});
     const auto& e = kCsvExtent;
     AddPoint(*stations, "first", {e.minX, e.maxY});
@@ -240,26 +226,26 @@ void MakeCsv(const GdalFixtures& f) {
 
 void MakeRasters(const GdalFixtures& f) {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-    if (driver == nullptr) Fail("no driver GTiff");
+    if (driver == nullptr) FailFixture("no driver GTiff");
     {
-        GDALDatasetUniquePtr dem(driver->Create(Local(f.geotiff).c_str(), kGeotiffColumns,
+        GDALDatasetUniquePtr dem(driver->Create(LocalPath(f.geotiff).c_str(), kGeotiffColumns,
                                                 kGeotiffRows, 1, GDT_Byte, nullptr));
-        if (!dem) Fail("create " + Local(f.geotiff));
+        if (!dem) FailFixture("create " + LocalPath(f.geotiff));
         double transform[6];
         std::copy(std::begin(kGeotiffTransform), std::end(kGeotiffTransform), transform);
         OGRSpatialReference srs = Srs(32632);
         if (dem->SetGeoTransform(transform) != CE_None || dem->SetSpatialRef(&srs) != CE_None)
-            Fail("georeference " + Local(f.geotiff));
+            FailFixture("georeference " + LocalPath(f.geotiff));
     }
-    GDALDatasetUniquePtr scan(driver->Create(Local(f.plainTiff).c_str(), kPlainTiffColumns,
+    GDALDatasetUniquePtr scan(driver->Create(LocalPath(f.plainTiff).c_str(), kPlainTiffColumns,
                                              kPlainTiffRows, 1, GDT_Byte, nullptr));
-    if (!scan) Fail("create " + Local(f.plainTiff));
+    if (!scan) FailFixture("create " + LocalPath(f.plainTiff));
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("Cannot build the GDAL fixtures: write " + Local(path));
+        throw std::runtime_error("Cannot build the GDAL fixtures: write " + LocalPath(path));
 }
 
 void MakeLayerFiles(const GdalFixtures& f) {
@@ -324,7 +310,8 @@ GdalFixtures MakeGdalFixtures(const QString& folder) {
     f.emptyGeopackage = dir.filePath(QStringLiteral("tables.gpkg"));
 
     if (!dir.mkpath(f.plainFolder))
-        throw std::runtime_error("Cannot build the GDAL fixtures: mkdir " + Local(f.plainFolder));
+        throw std::runtime_error("Cannot build the GDAL fixtures: mkdir " +
+                                 LocalPath(f.plainFolder));
     MakeShapefiles(f);
     MakeNanHeaderShapefile(f);
     MakeGeopackages(f);
@@ -340,7 +327,7 @@ GdalFixtures MakeGdalFixtures(const QString& folder) {
 
 void MakePointsGeojson(const QString& path, int count, const catalog::Extent& extent) {
     RegisterDrivers();
-    GDALDatasetUniquePtr dataset = CreateVector("GeoJSON", path);
+    GDALDatasetUniquePtr dataset = CreateVectorDataset("GeoJSON", path);
     OGRLayer* layer = CreateLayer(*dataset, "points", nullptr, wkbPoint);
     for (int i = 0; i < count; ++i) {
         // Scatter by the golden ratio inside the extent; the first point is

@@ -11,29 +11,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/fixture_writing.h"
+
 namespace tarvik::testing {
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw std::runtime_error("Cannot build the union fixtures: " + what + ": " +
-                             CPLGetLastErrorMsg());
-}
-
-std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-GDALDatasetUniquePtr Create(const char* driverName, const QString& path) {
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
-    if (driver == nullptr) Fail(std::string("no driver ") + driverName);
-    GDALDatasetUniquePtr dataset(
-        driver->Create(Local(path).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!dataset) Fail("create " + Local(path));
-    return dataset;
-}
-
 GDALDatasetUniquePtr OpenForUpdate(const QString& path) {
     GDALDatasetUniquePtr dataset(
-        GDALDataset::Open(Local(path).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
-    if (!dataset) Fail("open " + Local(path));
+        GDALDataset::Open(LocalPath(path).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+    if (!dataset) FailFixture("open " + LocalPath(path));
     return dataset;
 }
 
@@ -42,19 +28,21 @@ void AddLayer(GDALDataset& dataset, const char* name, int epsg, const catalog::E
               const char* featureDataset = nullptr) {
     OGRSpatialReference srs;
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (epsg != 0 && srs.importFromEPSG(epsg) != OGRERR_NONE) Fail("EPSG:" + std::to_string(epsg));
+    if (epsg != 0 && srs.importFromEPSG(epsg) != OGRERR_NONE)
+        FailFixture("EPSG:" + std::to_string(epsg));
     const std::string option =
         featureDataset ? std::string("FEATURE_DATASET=") + featureDataset : std::string();
     const char* options[] = {featureDataset ? option.c_str() : nullptr, nullptr};
     OGRLayer* layer = dataset.CreateLayer(name, epsg != 0 ? &srs : nullptr, wkbLineString,
                                           const_cast<char**>(options));
-    if (layer == nullptr) Fail(std::string("create layer ") + name);
+    if (layer == nullptr) FailFixture(std::string("create layer ") + name);
     OGRLineString line;
     line.addPoint(extent.minX, extent.minY);
     line.addPoint(extent.maxX, extent.maxY);
     OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
     feature->SetGeometry(&line);
-    if (layer->CreateFeature(feature.get()) != OGRERR_NONE) Fail(std::string("feature in ") + name);
+    if (layer->CreateFeature(feature.get()) != OGRERR_NONE)
+        FailFixture(std::string("feature in ") + name);
 }
 
 QSet<QString> Tables(const QString& geodatabase) {
@@ -67,7 +55,7 @@ QSet<QString> Tables(const QString& geodatabase) {
 // adds is known to be its; cutting it short leaves its header readable.
 void MakeDamagedGeodatabase(const QString& path) {
     {
-        GDALDatasetUniquePtr dataset = Create("OpenFileGDB", path);
+        GDALDatasetUniquePtr dataset = CreateVectorDataset("OpenFileGDB", path);
         AddLayer(*dataset, "roads", 25833, {600000.5, 6600000.25, 602000.5, 6601500.75},
                  "Transport");
     }
@@ -78,9 +66,9 @@ void MakeDamagedGeodatabase(const QString& path) {
                  "Transport");
     }
     const QSet<QString> added = Tables(path) - before;
-    if (added.size() != 1) Fail("find the table of rails");
+    if (added.size() != 1) FailFixture("find the table of rails");
     QFile table(QDir(path).filePath(*added.begin()));
-    if (!table.resize(table.size() / 2)) Fail("truncate " + Local(table.fileName()));
+    if (!table.resize(table.size() / 2)) FailFixture("truncate " + LocalPath(table.fileName()));
 }
 
 }  // namespace
@@ -97,18 +85,19 @@ UnionFixtures MakeUnionFixtures(const QString& folder) {
 
     MakeDamagedGeodatabase(f.damagedGeodatabase);
     {
-        GDALDatasetUniquePtr gpkg = Create("GPKG", f.mixedGeopackage);
+        GDALDatasetUniquePtr gpkg = CreateVectorDataset("GPKG", f.mixedGeopackage);
         AddLayer(*gpkg, "tracts", 32618, kTractsExtent);
         AddLayer(*gpkg, "wells", 4267, kWellsExtent);
     }
     {
-        GDALDatasetUniquePtr gdb = Create("OpenFileGDB", f.mixedGeodatabase);
+        GDALDatasetUniquePtr gdb = CreateVectorDataset("OpenFileGDB", f.mixedGeodatabase);
         // A feature dataset holds one system only; the root holds any.
         AddLayer(*gdb, "tracts", 32618, kTractsExtent);
         AddLayer(*gdb, "wells", 4267, kWellsExtent);
     }
-    AddLayer(*Create("ESRI Shapefile", f.britishShapefile), "grid", 27700, kGridExtent);
-    AddLayer(*Create("ESRI Shapefile", f.localShapefile), "local", 0, kGridExtent);
+    AddLayer(*CreateVectorDataset("ESRI Shapefile", f.britishShapefile), "grid", 27700,
+             kGridExtent);
+    AddLayer(*CreateVectorDataset("ESRI Shapefile", f.localShapefile), "local", 0, kGridExtent);
     return f;
 }
 
