@@ -5,6 +5,7 @@
 # Environment: RUNS (timed runs per tool, default 5), FEATURES (default
 # 1000000), DATA_DIR (where the datasets are made once and kept).
 set -euo pipefail
+source "$(dirname "$0")/paired_timing.sh"
 
 bench=${1:?usage: run.sh PATH/TO/bench_extent}
 runs=${RUNS:-5}
@@ -48,46 +49,10 @@ reference() {
     fi
 }
 
-# Wall-clock seconds of one run of a command, output discarded.
-seconds() {
-    local start end
-    start=$(date +%s%N)
-    "$@" > /dev/null
-    end=$(date +%s%N)
-    echo $(( (end - start) / 1000 ))
-}
-
-median() {
-    sort -n | awk '{ t[NR] = $1 } END {
-        m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-        printf "%.3f", m / 1e6 }'
-}
-
 make_datasets
-printf '%-10s %12s %12s %7s  %s\n' format bench_extent reference ratio "target (<= 1.10)"
+printf '%-10s %12s %12s %7s  %s\n' format bench_extent reference ratio target
 status=0
 for file in points.shp points.gdb points.gpkg points.geojson; do
-    path=$data/$file
-    ours=$("$bench" "$path" | xargs printf '%.6f %.6f %.6f %.6f\n')
-    theirs=$(reference_extent "$path")
-    if [[ $ours != "$theirs" ]]; then
-        echo "$file: extents differ: bench_extent $ours, GDAL $theirs" >&2
-        status=1
-    fi
-    # One untimed run each warms the file cache; then the two alternate so
-    # that drift in the machine's load hits both alike.
-    seconds "$bench" "$path" > /dev/null
-    seconds reference "$path" > /dev/null
-    bench_times=() reference_times=()
-    for ((i = 0; i < runs; i++)); do
-        bench_times+=("$(seconds "$bench" "$path")")
-        reference_times+=("$(seconds reference "$path")")
-    done
-    b=$(printf '%s\n' "${bench_times[@]}" | median)
-    r=$(printf '%s\n' "${reference_times[@]}" | median)
-    ratio=$(awk -v b="$b" -v r="$r" 'BEGIN { printf "%.2f", b / r }')
-    verdict=$(awk -v q="$ratio" 'BEGIN { print (q <= 1.10 ? "met" : "MISSED") }')
-    [[ $verdict == met ]] || status=1
-    printf '%-10s %10s s %10s s %7s  %s\n' "${file#points.}" "$b" "$r" "$ratio" "$verdict"
+    time_pair "$data/$file" 1.10 "${file#points.}"
 done
 exit $status

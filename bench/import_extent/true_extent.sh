@@ -8,6 +8,7 @@
 # Environment: RUNS (timed runs per tool, default 5), FEATURES (default
 # 1000000), DATA_DIR (where the datasets are made once and kept).
 set -euo pipefail
+source "$(dirname "$0")/paired_timing.sh"
 
 bench=${1:?usage: true_extent.sh PATH/TO/bench_extent}
 runs=${RUNS:-5}
@@ -46,44 +47,11 @@ reference_extent() {
     reference "$1" | sed -n 's/^Extent: (\(.*\), \(.*\)) - (\(.*\), \(.*\))$/\1 \2 \3 \4/p'
 }
 
-seconds() {
-    local start end
-    start=$(date +%s%N)
-    "$@" > /dev/null
-    end=$(date +%s%N)
-    echo $(( (end - start) / 1000 ))
-}
-
-median() {
-    sort -n | awk '{ t[NR] = $1 } END {
-        m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-        printf "%.3f", m / 1e6 }'
-}
-
 make_datasets
-printf '%-8s %12s %12s %7s  %s\n' format bench_extent reference ratio target
+printf '%-10s %12s %12s %7s  %s\n' format bench_extent reference ratio target
 status=0
 for entry in "polygons.shp 2.00" "polygons.gdb 1.10" "polygons.fgb 1.10"; do
     read -r file target <<< "$entry"
-    path=$data/$file
-    ours=$("$bench" "$path" | xargs printf '%.6f %.6f %.6f %.6f\n')
-    theirs=$(reference_extent "$path")
-    if [[ $ours != "$theirs" ]]; then
-        echo "$file: extents differ: bench_extent $ours, GDAL $theirs" >&2
-        status=1
-    fi
-    seconds "$bench" "$path" > /dev/null
-    seconds reference "$path" > /dev/null
-    bench_times=() reference_times=()
-    for ((i = 0; i < runs; i++)); do
-        bench_times+=("$(seconds "$bench" "$path")")
-        reference_times+=("$(seconds reference "$path")")
-    done
-    b=$(printf '%s\n' "${bench_times[@]}" | median)
-    r=$(printf '%s\n' "${reference_times[@]}" | median)
-    ratio=$(awk -v b="$b" -v r="$r" 'BEGIN { printf "%.2f", b / r }')
-    verdict=$(awk -v q="$ratio" -v t="$target" 'BEGIN { print (q <= t ? "met" : "MISSED") }')
-    [[ $verdict == met ]] || status=1
-    printf '%-8s %10s s %10s s %7s  <= %s %s\n' "${file#polygons.}" "$b" "$r" "$ratio" "$target" "$verdict"
+    time_pair "$data/$file" "$target" "${file#polygons.}"
 done
 exit $status
