@@ -13,6 +13,7 @@
 // and no archive listing is cached by name between inputs. Nothing touches
 // the disk.
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
@@ -20,6 +21,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -93,32 +95,59 @@ std::vector<Part> SplitParts(const std::uint8_t* data, std::size_t size) {
 
 // Each input has a folder of its own, so no cache GDAL keeps by name can
 // carry one input's state into the next. The files point into the input
-// without a copy; the whole folder goes afterwards, with anything a driver
-// put beside them.
+// without a copy. Afterwards every file and folder made here is removed by
+// its exact name, deepest first: GDAL's in-memory listing matches names
+// without regard to case, so a recursive removal left behind any two parts
+// whose names differ only in case, and the leftovers, thousands within
+// minutes, made every later listing and open slower. Anything a driver put
+// beside them goes last.
 class InputFolder {
   public:
     InputFolder() {
         static unsigned long long count = 0;
         path_ = "/vsimem/tarvik-fuzz-" + std::to_string(++count);
     }
-    ~InputFolder() { VSIRmdirRecursive(path_.c_str()); }
+    ~InputFolder() {
+        for (auto file = files_.rbegin(); file != files_.rend(); ++file) VSIUnlink(file->c_str());
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder)
+            VSIRmdir(folder->c_str());
+        VSIStatBufL stat{};
+        if (VSIStatL(path_.c_str(), &stat) == 0) VSIRmdirRecursive(path_.c_str());
+    }
     InputFolder(const InputFolder&) = delete;
     InputFolder& operator=(const InputFolder&) = delete;
 
     void Add(const std::string& name, const std::uint8_t* data, std::size_t size) {
+        MakeFolders(name);
         const std::string file = path_ + '/' + name;
-        const std::size_t slash = file.rfind('/');
-        VSIMkdirRecursive(file.substr(0, slash).c_str(), 0755);
         VSILFILE* handle =
             VSIFileFromMemBuffer(file.c_str(), const_cast<GByte*>(data), size, FALSE);
-        if (handle != nullptr) VSIFCloseL(handle);
+        if (handle == nullptr) return;
+        VSIFCloseL(handle);
+        files_.push_back(file);
     }
     QString Path(const char* name) const {
         return QFile::decodeName(QByteArray::fromStdString(path_ + '/' + name));
     }
 
   private:
+    // The input's folder and each folder on the way to the name, outermost
+    // first, each recorded once.
+    void MakeFolders(const std::string& name) {
+        std::vector<std::string> chain{path_};
+        for (std::size_t slash = name.find('/'); slash != std::string::npos;
+             slash = name.find('/', slash + 1))
+            chain.push_back(path_ + '/' + name.substr(0, slash));
+        for (const std::string& folder : chain) {
+            if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end() &&
+                VSIMkdir(folder.c_str(), 0755) == 0)
+                folders_.push_back(folder);
+        }
+    }
+
     std::string path_;
+    std::vector<std::string> folders_;
+    std::vector<std::string> files_;
 };
 
 void CheckEnvelope(const std::optional<Extent>& envelope) {
@@ -160,6 +189,11 @@ void Exercise(const QString& path, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A name's own driver failing lets every driver try. OpenStreetMap's then
+    // builds a database of its own for a few bytes that begin "<osm", a
+    // second each: a corpus that kept such inputs spent most of its time
+    // there, in a driver Tarvik never asks for.
+    CPLSetConfigOption("GDAL_SKIP", "OSM");
     // Registering GDAL's two hundred drivers costs more than most inputs.
     GDALAllRegister();
     // The catalog captures its own errors; the archive's listing is outside it.
