@@ -44,11 +44,7 @@ pack() {  # pack SEED FILE... (relative to the work folder)
     cat "$work/$file"
   done >"$out/$1"
 }
-# No .prj: with one, GDAL's shapefile driver spent nearly all the time
-# matching mutated coordinate systems against PROJ's database (about 45
-# rather than 1,400 inputs a second), and the other families' seeds carry a
-# coordinate system through the same catalog code.
-pack dataset_shapefile/roads roads.shp roads.shx roads.dbf
+pack dataset_shapefile/roads roads.shp roads.shx roads.dbf roads.prj
 # The system catalog, the items table and the layer's table are all GDAL
 # needs to open the layer; the other system tables and the spatial index
 # would double the seed.

@@ -25,6 +25,12 @@ fuzz/make_shapefile_records_seeds.sh build-fuzz/seeds/shapefile_records >/dev/nu
 # drivers allocate so much that this gave 5-20% more inputs a second. A crash
 # then reports no allocation stack; run its saved input again for that.
 loop_asan=malloc_context_size=0:quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}
+# A changed byte in a coordinate system's name or authority sends PROJ
+# through its whole database, up to a second an input. Kept in the corpus,
+# such inputs took most of the time (a GeoJSON target fell to about 400
+# inputs a second); weighing each input by how fast it runs keeps them
+# without letting them crowd out the rest (about 1,500).
+loop_flags=(-entropic_scale_per_exec_time=1 -detect_leaks=0)
 mkdir -p build-fuzz/crashes
 for target in "${targets[@]}"; do
   name=${target#fuzz_}
@@ -35,7 +41,7 @@ for target in "${targets[@]}"; do
   echo "== $target for ${seconds}s"
   log=build-fuzz/"$name".log
   status=0
-  ASAN_OPTIONS=$loop_asan build-fuzz/bin/"$target" -max_total_time="$seconds" -print_final_stats=1 -detect_leaks=0 \
+  ASAN_OPTIONS=$loop_asan build-fuzz/bin/"$target" -max_total_time="$seconds" -print_final_stats=1 "${loop_flags[@]}" \
     -artifact_prefix=build-fuzz/crashes/"$name"- "$corpus" >"$log" 2>&1 || status=$?
   [ "$status" -ne 0 ] || build-fuzz/bin/"$target" -runs=0 -detect_leaks=1 \
     -artifact_prefix=build-fuzz/crashes/"$name"-leak- "$corpus" >>"$log" 2>&1 || status=$?
