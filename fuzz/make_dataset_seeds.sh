@@ -44,7 +44,12 @@ pack() {  # pack SEED FILE... (relative to the work folder)
     cat "$work/$file"
   done >"$out/$1"
 }
-pack dataset_shapefile/roads roads.shp roads.shx roads.dbf roads.prj
+# No .prj: GDAL matches a shapefile's against PROJ's database on every open,
+# and mutated ones send PROJ through all of it. Even with inputs weighed by
+# speed (scripts/fuzz.sh), a .prj left 300 to 850 inputs a second in three
+# runs of five minutes, against about 3,800 without. The other families'
+# seeds carry a coordinate system through the same catalog code.
+pack dataset_shapefile/roads roads.shp roads.shx roads.dbf
 # The system catalog, the items table and the layer's table are all GDAL
 # needs to open the layer; the other system tables and the spatial index
 # would double the seed.
