@@ -98,9 +98,9 @@ std::vector<Part> SplitParts(const std::uint8_t* data, std::size_t size) {
 // without a copy. Afterwards every file and folder made here is removed by
 // its exact name, deepest first: GDAL's in-memory listing matches names
 // without regard to case, so a recursive removal left behind any two parts
-// whose names differ only in case, and the leftovers, thousands within
-// minutes, made every later listing and open slower. Anything a driver put
-// beside them goes last.
+// whose names differ only in case, and the leftovers, over a thousand after
+// 12,000 inputs, made every later listing and open slower. Anything a
+// driver put beside them goes last.
 class InputFolder {
   public:
     InputFolder() {
