@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis_state.h"
 #include "analysis/failure.h"
@@ -46,116 +48,54 @@ struct Window {
     }
 };
 
+// The inputs in the order Apply reads them under a buffer mode.
+std::vector<Control> ReadOrder(Control mode) {
+    std::vector<Control> order{Control::txtMinX, Control::txtMinY, Control::txtMaxX,
+                               Control::txtMaxY, Control::cmbAccuracy};
+    if (mode == Control::rbtIsotropic) order.push_back(Control::txtIBuffer);
+    if (mode == Control::rbtAnisotropic) {
+        order.insert(order.end(), {Control::txtEBuffer, Control::txtNBuffer, Control::txtWBuffer,
+                                   Control::txtSBuffer});
+    }
+    return order;
+}
+
+// Every input read before `field` holds "1"; `field` holds `typed`, or its
+// placeholder where there is none.
 struct StopCase {
     const char* name;
-    std::map<Control, QString> typed;
+    Control field;
+    std::optional<QString> typed;
     Control mode;
-    const char* text;
+    QString text;
     const char* title;
 };
 
-const QString k1 = QStringLiteral("1");
+const QString kMustBeLarger = QStringLiteral("Accuracy must be larger than zero");
 
 // Each invalid input stops the run at its own message.
 const StopCase kStopCases[] = {
-    {"nothing_typed", {}, Control::rbtNone, "Please enter a numeric value", "Minimum X"},
-    {"min_y_letters",
-     {{Control::txtMinX, k1}, {Control::txtMinY, QStringLiteral("abc")}},
-     Control::rbtNone,
-     "Please enter a numeric value",
+    {"nothing_typed", Control::txtMinX, std::nullopt, Control::rbtNone, kNotNumeric, "Minimum X"},
+    {"min_y_letters", Control::txtMinY, QStringLiteral("abc"), Control::rbtNone, kNotNumeric,
      "Mininum Y"},
-    {"max_x_missing",
-     {{Control::txtMinX, k1}, {Control::txtMinY, k1}},
-     Control::rbtNone,
-     "Please enter a numeric value",
-     "Maximum X"},
-    {"max_y_with_unit",
-     {{Control::txtMinX, k1},
-      {Control::txtMinY, k1},
-      {Control::txtMaxX, k1},
-      {Control::txtMaxY, QStringLiteral("12 m")}},
-     Control::rbtNone,
-     "Please enter a numeric value",
+    {"max_x_missing", Control::txtMaxX, std::nullopt, Control::rbtNone, kNotNumeric, "Maximum X"},
+    {"max_y_with_unit", Control::txtMaxY, QStringLiteral("12 m"), Control::rbtNone, kNotNumeric,
      "Maximum Y"},
-    {"accuracy_placeholder",
-     {{Control::txtMinX, k1},
-      {Control::txtMinY, k1},
-      {Control::txtMaxX, k1},
-      {Control::txtMaxY, k1}},
-     Control::rbtNone,
-     "Please enter a numeric value",
+    {"accuracy_placeholder", Control::cmbAccuracy, std::nullopt, Control::rbtNone, kNotNumeric,
      "Accuracy"},
-    {"accuracy_zero",
-     {{Control::txtMinX, k1},
-      {Control::txtMinY, k1},
-      {Control::txtMaxX, k1},
-      {Control::txtMaxY, k1},
-      {Control::cmbAccuracy, QStringLiteral("0")}},
-     Control::rbtNone,
-     "Accuracy must be larger than zero",
+    {"accuracy_zero", Control::cmbAccuracy, QStringLiteral("0"), Control::rbtNone, kMustBeLarger,
      "Accuracy"},
-    {"accuracy_negative",
-     {{Control::txtMinX, k1},
-      {Control::txtMinY, k1},
-      {Control::txtMaxX, k1},
-      {Control::txtMaxY, k1},
-      {Control::cmbAccuracy, QStringLiteral("-0.001")}},
-     Control::rbtNone,
-     "Accuracy must be larger than zero",
-     "Accuracy"},
-    {"isotropic_placeholder",
-     {{Control::txtMinX, k1},
-      {Control::txtMinY, k1},
-      {Control::txtMaxX, k1},
-      {Control::txtMaxY, k1},
-      {Control::cmbAccuracy, k1}},
-     Control::rbtIsotropic,
-     "Please enter a numeric value",
+    {"accuracy_negative", Control::cmbAccuracy, QStringLiteral("-0.001"), Control::rbtNone,
+     kMustBeLarger, "Accuracy"},
+    {"isotropic_placeholder", Control::txtIBuffer, std::nullopt, Control::rbtIsotropic, kNotNumeric,
      "Isotropic Buffer"},
-    {"east_letters",
-     {{Control::txtMinX, k1},
-      {Control::txtMinY, k1},
-      {Control::txtMaxX, k1},
-      {Control::txtMaxY, k1},
-      {Control::cmbAccuracy, k1},
-      {Control::txtEBuffer, QStringLiteral("abc")}},
-     Control::rbtAnisotropic,
-     "Please enter a numeric value",
-     "East Buffer"},
-    {"north_letters",
-     {{Control::txtMinX, k1},
-      {Control::txtMinY, k1},
-      {Control::txtMaxX, k1},
-      {Control::txtMaxY, k1},
-      {Control::cmbAccuracy, k1},
-      {Control::txtEBuffer, QStringLiteral("2")},
-      {Control::txtNBuffer, QStringLiteral("abc")}},
-     Control::rbtAnisotropic,
-     "Please enter a numeric value",
-     "North Buffer"},
-    {"west_placeholder",
-     {{Control::txtMinX, k1},
-      {Control::txtMinY, k1},
-      {Control::txtMaxX, k1},
-      {Control::txtMaxY, k1},
-      {Control::cmbAccuracy, k1},
-      {Control::txtEBuffer, k1},
-      {Control::txtNBuffer, k1}},
-     Control::rbtAnisotropic,
-     "Please enter a numeric value",
+    {"east_letters", Control::txtEBuffer, QStringLiteral("abc"), Control::rbtAnisotropic,
+     kNotNumeric, "East Buffer"},
+    {"north_letters", Control::txtNBuffer, QStringLiteral("abc"), Control::rbtAnisotropic,
+     kNotNumeric, "North Buffer"},
+    {"west_placeholder", Control::txtWBuffer, std::nullopt, Control::rbtAnisotropic, kNotNumeric,
      "West Buffer"},
-    {"south_empty",
-     {{Control::txtMinX, k1},
-      {Control::txtMinY, k1},
-      {Control::txtMaxX, k1},
-      {Control::txtMaxY, k1},
-      {Control::cmbAccuracy, k1},
-      {Control::txtEBuffer, k1},
-      {Control::txtNBuffer, k1},
-      {Control::txtWBuffer, k1},
-      {Control::txtSBuffer, QString()}},
-     Control::rbtAnisotropic,
-     "Please enter a numeric value",
+    {"south_empty", Control::txtSBuffer, QString(), Control::rbtAnisotropic, kNotNumeric,
      "South Buffer"},
 };
 
@@ -164,7 +104,11 @@ class ApplyStop : public ::testing::TestWithParam<StopCase> {};
 TEST_P(ApplyStop, ShowsOneMessageAndLeavesTheHeaderOnly) {
     const StopCase& c = GetParam();
     Window window;
-    window.type(c.typed);
+    for (Control earlier : ReadOrder(c.mode)) {
+        if (earlier == c.field) break;
+        window.controls.setText(earlier, QStringLiteral("1"));
+    }
+    if (c.typed) window.controls.setText(c.field, *c.typed);
     window.controls.select(c.mode);
     window.state.blnExtentLoaded = true;
 
@@ -172,8 +116,8 @@ TEST_P(ApplyStop, ShowsOneMessageAndLeavesTheHeaderOnly) {
 
     ASSERT_EQ(window.controls.messages().size(), 1u);
     EXPECT_EQ(window.controls.messages()[0],
-              (RecordingControls::Message{QString::fromLatin1(c.text), QString::fromLatin1(c.title),
-                                          MessageButtons::Ok, MessageIcon::None}));
+              (RecordingControls::Message{c.text, QString::fromLatin1(c.title), MessageButtons::Ok,
+                                          MessageIcon::None}));
     EXPECT_EQ(window.state.strAnalysis, kHeader);
     EXPECT_FALSE(window.state.blnExtentLoaded);
     EXPECT_FALSE(window.controls.visible(Control::lblWarning));

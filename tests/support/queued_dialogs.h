@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/support/shown_message.h"
 #include "window/dialogs.h"
 
 namespace tarvik::testing {
@@ -13,12 +14,7 @@ namespace tarvik::testing {
 // keeps what each message box was asked to show.
 class QueuedDialogs : public Dialogs {
   public:
-    struct Message {
-        QString text;
-        QString title;
-        MessageButtons buttons;
-        MessageIcon icon;
-    };
+    using Message = ShownMessage;
 
     struct Queues {
         std::vector<Message> messages;

@@ -1,21 +1,13 @@
 #include "recording_controls.h"
 
+#include "analysis/placeholders.h"
+
 namespace tarvik::testing {
 
 RecordingControls::RecordingControls() {
-    // The start-up texts and visibility of the window's input controls.
-    texts_ = {
-        {Control::txtMinX, QStringLiteral("Minimum X Value")},
-        {Control::txtMinY, QStringLiteral("Minimum Y Value")},
-        {Control::txtMaxX, QStringLiteral("Maximum X Value")},
-        {Control::txtMaxY, QStringLiteral("Maximum Y Value")},
-        {Control::cmbAccuracy, QStringLiteral("Accuracy Value")},
-        {Control::txtIBuffer, QStringLiteral("Buffer extent in distance units")},
-        {Control::txtNBuffer, QStringLiteral("Buffer extent to the North")},
-        {Control::txtSBuffer, QStringLiteral("Buffer extent to the South")},
-        {Control::txtEBuffer, QStringLiteral("Buffer extent to the East")},
-        {Control::txtWBuffer, QStringLiteral("Buffer extent to the West")},
-    };
+    // The window's start-up: each input shows its placeholder.
+    for (const Placeholder& placeholder : kPlaceholders)
+        texts_[placeholder.control] = QString::fromUtf8(placeholder.text);
     hidden_ = {Control::txtIBuffer, Control::txtNBuffer, Control::txtSBuffer,
                Control::txtEBuffer, Control::txtWBuffer, Control::lblWarning};
 }

@@ -10,6 +10,7 @@
 
 #include "analysis/controls.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/shown_message.h"
 
 namespace tarvik::testing {
 
@@ -19,13 +20,7 @@ namespace tarvik::testing {
 // the exact sequence.
 class RecordingControls : public Controls {
   public:
-    struct Message {
-        QString text;
-        QString title;
-        MessageButtons buttons;
-        MessageIcon icon;
-        bool operator==(const Message&) const = default;
-    };
+    using Message = ShownMessage;
 
     RecordingControls();
 

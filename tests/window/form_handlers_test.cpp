@@ -187,19 +187,7 @@ TEST(ClearAll, ResetsInputsOutputsAndState) {
 
     cmdClearAll_Click(state, controls);
 
-    const std::pair<Control, const char*> placeholders[] = {
-        {Control::txtMinX, "Minimum X Value"},
-        {Control::txtMinY, "Minimum Y Value"},
-        {Control::txtMaxX, "Maximum X Value"},
-        {Control::txtMaxY, "Maximum Y Value"},
-        {Control::cmbAccuracy, "Accuracy Value"},
-        {Control::txtIBuffer, "Buffer extent in distance units"},
-        {Control::txtWBuffer, "Buffer extent to the West"},
-        {Control::txtNBuffer, "Buffer extent to the North"},
-        {Control::txtEBuffer, "Buffer extent to the East"},
-        {Control::txtSBuffer, "Buffer extent to the South"},
-    };
-    for (const auto& [input, placeholder] : placeholders) {
+    for (const auto& [input, placeholder] : kInputs) {
         EXPECT_EQ(controls.text(input), QString::fromUtf8(placeholder))
             << ControlName(input).toStdString();
     }

@@ -9,12 +9,14 @@
 #include "analysis/failure.h"
 #include "import/dialog/import_module.h"
 #include "tests/support/qt_printers.h"
-#include "tests/support/recording_controls.h"
+#include "tests/window/fake_import_module.h"
 
 namespace tarvik {
 namespace {
 
-const QString kFakeModuleDir = QStringLiteral(TARVIK_FAKE_MODULE_DIR);
+using testing::kFakeModuleDir;
+using testing::SeenByImport;
+
 const QString kNoFactoryModuleDir = QStringLiteral(TARVIK_NO_FACTORY_MODULE_DIR);
 
 // The description of the failure that module() raises.
@@ -60,15 +62,6 @@ TEST_F(ImportModuleLoaderTest, LibraryWithoutFactoryFails) {
     const QString description = LoadFailure(loader);
     EXPECT_TRUE(description.contains(QStringLiteral("tarvik_import_module")))
         << description.toStdString();
-}
-
-// The stand-in module tells in its data-source text how often its factory ran.
-QString SeenByImport(ImportModule& module) {
-    AnalysisState state;
-    ExtentCoordinateSystem system;
-    testing::RecordingControls controls;
-    module.cmdImport_Click(state, system, controls, nullptr);
-    return state.varSources;
 }
 
 TEST_F(ImportModuleLoaderTest, FirstFolderThatHoldsAModuleIsUsedAndItsFactoryRunsOnce) {

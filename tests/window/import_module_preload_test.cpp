@@ -10,14 +10,15 @@
 
 #include "analysis/failure.h"
 #include "import/dialog/import_module.h"
-#include "tests/support/recording_controls.h"
+#include "tests/window/fake_import_module.h"
 #include "window/frm_tarvik.h"
 #include "window/import_module_loader.h"
 
 namespace tarvik {
 namespace {
 
-const QString kFakeModuleDir = QStringLiteral(TARVIK_FAKE_MODULE_DIR);
+using testing::kFakeModuleDir;
+using testing::SeenByImport;
 
 // Whether this process has mapped the import module from that folder.
 bool ModuleMappedFrom(const QString& folder) {
@@ -27,22 +28,13 @@ bool ModuleMappedFrom(const QString& folder) {
         .contains(folder + QStringLiteral("/libtarvik_import.so"));
 }
 
-// What the fake module saw of the loader: it counts its factory's calls.
-QString SeenByModule(ImportModule& module) {
-    AnalysisState state;
-    ExtentCoordinateSystem system;
-    testing::RecordingControls controls;
-    module.cmdImport_Click(state, system, controls, nullptr);
-    return state.varSources;
-}
-
 TEST(ImportModulePreload, PreloadedModuleIsTheOneImportUsesMadeOnce) {
     ImportModuleLoader loader({kFakeModuleDir});
     loader.startPreload();
     loader.startPreload();
     ImportModule& module = loader.module();
     EXPECT_EQ(&loader.module(), &module);
-    const QString seen = SeenByModule(module);
+    const QString seen = SeenByImport(module);
     EXPECT_TRUE(seen.contains(QStringLiteral("after 1 factory call(s)"))) << seen.toStdString();
 }
 

@@ -23,15 +23,15 @@
 #include "tests/support/queued_dialogs.h"
 #include "tests/support/recording_controls.h"
 #include "tests/support/window_fixture.h"
+#include "tests/window/fake_import_module.h"
 #include "window/form_handlers.h"
 #include "window/frm_tarvik.h"
 
 namespace tarvik {
 namespace {
 
+using testing::kFakeModuleDir;
 using testing::QueuedDialogs;
-
-const QString kFakeModuleDir = QStringLiteral(TARVIK_FAKE_MODULE_DIR);
 
 QString Latin1(const char* text) { return QString::fromLatin1(text); }
 
