@@ -44,6 +44,7 @@ QString ControlName(Control control) {
         TARVIK_CONTROL_NAME(lblMinYDomain)
         TARVIK_CONTROL_NAME(lblPrec)
         TARVIK_CONTROL_NAME(lblPrecision)
+        TARVIK_CONTROL_NAME(lblStale)
         TARVIK_CONTROL_NAME(Picture1)
         TARVIK_CONTROL_NAME(lbly)
         TARVIK_CONTROL_NAME(lblx)

@@ -48,6 +48,7 @@ enum class Control {
     lblMinYDomain,
     lblPrec,
     lblPrecision,
+    lblStale,
     Picture1,
     lbly,
     lblx,

@@ -1,9 +1,12 @@
 #include "coordinate_system.h"
 
+#include <QStringList>
 #include <cmath>
 #include <numbers>
 
+#include "analysis_state.h"
 #include "controls.h"
+#include "domain_calculation.h"
 #include "number_text.h"
 
 namespace tarvik {
@@ -63,13 +66,45 @@ void ShowCoordinateSystem(const ExtentCoordinateSystem& extent, Controls& contro
     controls.setCaption(Control::lblCoordinateSystem, CoordinateSystemCaption(extent));
 }
 
-void ShowAccuracyOnGround(const ExtentCoordinateSystem& extent, double accuracy,
-                          Controls& controls) {
-    QString caption = CoordinateSystemCaption(extent);
+QString AngularRangeNote(const AnalysisState& state, const CoordinateSystem& system) {
+    const double halfTurn = std::numbers::pi / system.radiansPerUnit;
+    const double longitude = halfTurn;
+    const double latitude = halfTurn / 2;
+    QStringList left;
+    if (state.dblMinX < -longitude || state.dblMaxX > longitude) {
+        left << QStringLiteral("longitudes -%1..%1").arg(NumberToText(longitude));
+    }
+    if (state.dblMinY < -latitude || state.dblMaxY > latitude) {
+        left << QStringLiteral("latitudes -%1..%1").arg(NumberToText(latitude));
+    }
+    if (left.isEmpty()) return {};
+    return QStringLiteral("The buffered extent leaves ") + left.join(QStringLiteral(" and "));
+}
+
+QString HighPrecisionNote(const AnalysisState& state) {
+    if (ExtentFitsSpan(state, state.dblPrecision, kHighPrecisionSpan)) {
+        return QStringLiteral("A high-precision geodatabase holds it: 2^53 units per axis");
+    }
+    return QStringLiteral("Not even a high-precision geodatabase holds it: 2^53 units per axis");
+}
+
+void ShowAnalysisNotes(const ExtentCoordinateSystem& extent, const AnalysisState& state,
+                       Controls& controls) {
+    QStringList lines;
+    if (const QString caption = CoordinateSystemCaption(extent); !caption.isEmpty()) {
+        lines << caption;
+    }
+    const double accuracy = state.dblAccuracy;
     const bool angular = extent.fromData && !extent.mixed && extent.system &&
                          extent.system->isAngular() && std::isfinite(accuracy) && accuracy > 0;
-    if (angular) caption += u'\n' + GroundSizeNote(accuracy, *extent.system);
-    controls.setCaption(Control::lblCoordinateSystem, caption);
+    if (angular) {
+        lines << GroundSizeNote(accuracy, *extent.system);
+        if (const QString range = AngularRangeNote(state, *extent.system); !range.isEmpty()) {
+            lines << range;
+        }
+    }
+    if (!ExtentFitsDomain(state, state.dblPrecision)) lines << HighPrecisionNote(state);
+    controls.setCaption(Control::lblCoordinateSystem, lines.join(u'\n'));
 }
 
 void ClearCoordinateSystem(ExtentCoordinateSystem& extent, Controls& controls) {

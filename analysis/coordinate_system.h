@@ -10,6 +10,7 @@
 namespace tarvik {
 
 class Controls;
+struct AnalysisState;
 
 struct CoordinateSystem {
     QString name;               // "WGS 84 / UTM zone 18N"
@@ -31,6 +32,8 @@ struct ExtentCoordinateSystem {
     bool fromData = false;                   // an Import or Add gave the extent
     std::optional<CoordinateSystem> system;  // nothing when no data had one
     bool mixed = false;                      // an Add merged another system in
+
+    bool operator==(const ExtentCoordinateSystem&) const = default;
 };
 
 // The caption of lblCoordinateSystem without the note of Apply.
@@ -43,10 +46,19 @@ QString GroundSizeNote(double accuracy, const CoordinateSystem& system);
 // Shows the kept system in lblCoordinateSystem.
 void ShowCoordinateSystem(const ExtentCoordinateSystem& extent, Controls& controls);
 
-// After an Apply that went through: the kept system and, for an angular
-// unit, the accuracy's size on the ground.
-void ShowAccuracyOnGround(const ExtentCoordinateSystem& extent, double accuracy,
-                          Controls& controls);
+// After an Apply that went through: the kept system; for an angular unit
+// the accuracy's size on the ground and whether the buffered extent leaves
+// the longitudes and latitudes there are; and, when the extent is too wide
+// for the domain, whether a high-precision geodatabase would hold it.
+void ShowAnalysisNotes(const ExtentCoordinateSystem& extent, const AnalysisState& state,
+                       Controls& controls);
+
+// "The buffered extent leaves longitudes -180..180", or nothing while it
+// stays within them.
+QString AngularRangeNote(const AnalysisState& state, const CoordinateSystem& system);
+
+// Whether 2^53 units per axis hold the extent at the state's precision.
+QString HighPrecisionNote(const AnalysisState& state);
 
 // Clear All: nothing kept, nothing shown.
 void ClearCoordinateSystem(ExtentCoordinateSystem& extent, Controls& controls);

@@ -21,11 +21,15 @@ double DomainBound(double min, double max, double halfDomain, bool upper, const 
 }  // namespace
 
 bool ExtentFitsDomain(const AnalysisState& state, double precision) {
+    return ExtentFitsSpan(state, precision, kFullSpan);
+}
+
+bool ExtentFitsSpan(const AnalysisState& state, double precision, double span) {
     const double widthX = Checked(state.dblMaxX - state.dblMinX, "the extent's width");
-    const double capacityX = CheckedDivide(kFullSpan, precision, "the domain's capacity");
+    const double capacityX = CheckedDivide(span, precision, "the domain's capacity");
     const bool fitsX = capacityX >= widthX;
     const double widthY = Checked(state.dblMaxY - state.dblMinY, "the extent's height");
-    const double capacityY = CheckedDivide(kFullSpan, precision, "the domain's capacity");
+    const double capacityY = CheckedDivide(span, precision, "the domain's capacity");
     const bool fitsY = capacityY >= widthY;
     return fitsX && fitsY;
 }

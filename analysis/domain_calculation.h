@@ -10,6 +10,8 @@ class Controls;
 // Storage units from the domain's centre to each edge, and across it.
 inline constexpr double kHalfSpan = 1073741824.0;  // 2^30
 inline constexpr double kFullSpan = 2147483648.0;  // 2^31
+// Storage units across a high-precision geodatabase's domain.
+inline constexpr double kHighPrecisionSpan = 9007199254740992.0;  // 2^53
 
 // The four bound texts as written into the domain labels.
 struct DomainBoundTexts {
@@ -22,6 +24,8 @@ struct DomainBoundTexts {
 // The capacity rule: the extent in the state fits when the domain holds its
 // width and its height at this precision (2^31 / precision on each axis).
 bool ExtentFitsDomain(const AnalysisState& state, double precision);
+// The same rule for a domain of `span` storage units on each axis.
+bool ExtentFitsSpan(const AnalysisState& state, double precision, double span);
 
 // Sets the precision, writes the precision and the four domain bounds into
 // their labels and, when the extent is wider than the domain on either axis,

@@ -47,6 +47,7 @@ bool cmdApply_Click(AnalysisState& state, Controls& controls) {
 void RunApply(AnalysisState& state, Controls& controls, ApplyRecord& record) {
     // A fault inside Apply leaves the record cleared.
     record.ranToEnd = false;
+    ++record.runs;
     record.ranToEnd = cmdApply_Click(state, controls);
 }
 

@@ -26,6 +26,8 @@ bool ApplyBuffer(AnalysisState& state, Controls& controls);
 // may be carried onward only when it ran to its end.
 struct ApplyRecord {
     bool ranToEnd = false;
+    // Counts the runs, so that a caller sees whether a click ran Apply.
+    unsigned runs = 0;
 };
 
 // Apply, keeping the record of whether it ran to its end.

@@ -1,6 +1,7 @@
 #include "finest_fit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "accuracy_list.h"
@@ -21,13 +22,36 @@ QString UnitsNeededAtAccuracyOne(const AnalysisState& extent) {
     return NumberToText(std::max(width, height));
 }
 
+// Past the list's finest accuracy by powers of ten, while the extent fits
+// and a step stays at least twice the spacing of doubles at the extent's
+// largest coordinate: a finer step than the coordinates themselves hold
+// resolves nothing.
+QString FinerThanTheList(const AnalysisState& extent, QString finest) {
+    const double largest = std::max({std::fabs(extent.dblMinX), std::fabs(extent.dblMaxX),
+                                     std::fabs(extent.dblMinY), std::fabs(extent.dblMaxY)});
+    const double spacing = std::nextafter(largest, INFINITY) - largest;
+    for (double accuracy = TextToNumber(finest);;) {
+        // Written as the number text writes it, and read back as Apply will.
+        const QString text = NumberToText(accuracy / 10);
+        accuracy = TextToNumber(text);
+        const double precision = 1 / accuracy;
+        if (!std::isnormal(accuracy) || !std::isfinite(precision) || accuracy < 2 * spacing ||
+            !ExtentFitsDomain(extent, precision)) {
+            return finest;
+        }
+        finest = text;
+    }
+}
+
 }  // namespace
 
 std::optional<QString> FinestFittingAccuracy(const AnalysisState& extent) {
     for (auto item = std::rbegin(kAccuracyList); item != std::rend(kAccuracyList); ++item) {
         // The precision exactly as Apply derives it from the typed text.
         const double precision = 1 / TextToNumber(QString::fromLatin1(*item));
-        if (ExtentFitsDomain(extent, precision)) return QString::fromLatin1(*item);
+        if (!ExtentFitsDomain(extent, precision)) continue;
+        if (item != std::rbegin(kAccuracyList)) return QString::fromLatin1(*item);
+        return FinerThanTheList(extent, QString::fromLatin1(*item));
     }
     return std::nullopt;
 }

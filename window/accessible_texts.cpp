@@ -34,6 +34,7 @@ constexpr AccessibleTexts kAccessibleTexts[] = {
     {Control::lblMinYDomain, nullptr, "Minimum Y of the domain"},
     {Control::lblMaxYDomain, nullptr, "Maximum Y of the domain"},
     {Control::lblPrecision, nullptr, "Precision"},
+    {Control::lblStale, nullptr, "Note on the output"},
     {Control::Picture1, "Domain diagram",
      "The extent of the data drawn as a rectangle inside the square of the domain, "
      "2^31 storage units on each axis"},

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "accessible_texts.h"
+#include "analysis/apply_inputs.h"
 #include "analysis/coordinate_system.h"
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
@@ -253,18 +254,13 @@ void FrmTarvik::connectHandlers() {
     });
     onClick(Control::cmdWhyAdd, [this] { cmdWhyAdd_Click(*this); });
     onClick(Control::cmdAccuracy, [this] { cmdAccuracy_Click(*this); });
-    onClick(Control::cmdFinestFit, [this] {
-        cmdFinestFit_Click(state_, *this, applyRecord_);
-        if (applyRecord_.ranToEnd)
-            ShowAccuracyOnGround(coordinateSystem_, state_.dblAccuracy, *this);
-    });
-    onClick(Control::cmdApply, [this] {
-        RunApply(state_, *this, applyRecord_);
-        if (applyRecord_.ranToEnd)
-            ShowAccuracyOnGround(coordinateSystem_, state_.dblAccuracy, *this);
-    });
+    onClick(Control::cmdFinestFit,
+            [this] { recordApplyOf([this] { cmdFinestFit_Click(state_, *this, applyRecord_); }); });
+    onClick(Control::cmdApply,
+            [this] { recordApplyOf([this] { RunApply(state_, *this, applyRecord_); }); });
     onClick(Control::cmdClearAll, [this] {
         applyRecord_ = {};
+        appliedInputs_.reset();
         cmdClearAll_Click(state_, *this);
         ClearCoordinateSystem(coordinateSystem_, *this);
     });
@@ -279,6 +275,15 @@ void FrmTarvik::connectHandlers() {
     onSelected(Control::rbtNone, &rbtNone_Click);
     onSelected(Control::rbtIsotropic, &rbtIsotropic_Click);
     onSelected(Control::rbtAnisotropic, &rbtAnisotropic_Click);
+
+    // Typing changes the inputs without any handler running.
+    for (const auto& [input, control] : inputs_) {
+        if (auto* box = qobject_cast<QLineEdit*>(input)) {
+            connect(box, &QLineEdit::textChanged, this, &FrmTarvik::enableOutputMenu);
+        } else if (auto* combo = qobject_cast<QComboBox*>(input)) {
+            connect(combo, &QComboBox::editTextChanged, this, &FrmTarvik::enableOutputMenu);
+        }
+    }
 }
 
 void FrmTarvik::createOutputMenu() {
@@ -290,9 +295,9 @@ void FrmTarvik::createOutputMenu() {
     copyAnalysis_ = addEntry(QStringLiteral("Copy Analysis"),
                              [this] { QGuiApplication::clipboard()->setText(state_.strAnalysis); });
     copyLayerOptions_ = addEntry(QStringLiteral("Copy GDAL Layer Options"), [this] {
-        QGuiApplication::clipboard()->setText(GdalLayerOptions(caption(Control::lblMinXDomain),
-                                                               caption(Control::lblMinYDomain),
-                                                               caption(Control::lblPrecision)));
+        QGuiApplication::clipboard()->setText(
+            GdalLayerOptions(state_, caption(Control::lblMinXDomain),
+                             caption(Control::lblMinYDomain), caption(Control::lblPrecision)));
     });
     saveDiagram_ = addEntry(QStringLiteral("Save Diagram As..."), [this] {
         const std::optional<QString> fileName =
@@ -308,9 +313,36 @@ void FrmTarvik::createOutputMenu() {
     enableOutputMenu();
 }
 
+template <typename Click>
+void FrmTarvik::recordApplyOf(Click&& click) {
+    const unsigned runs = applyRecord_.runs;
+    try {
+        click();
+    } catch (...) {
+        if (applyRecord_.runs != runs) recordApply();
+        throw;
+    }
+    if (applyRecord_.runs != runs) recordApply();
+}
+
+void FrmTarvik::recordApply() {
+    if (applyRecord_.ranToEnd) {
+        appliedInputs_ = ReadApplyInputs(*this, coordinateSystem_);
+        ShowAnalysisNotes(coordinateSystem_, state_, *this);
+    } else if (!widgets_.at(Control::lblWarning)->isHidden()) {
+        // An extent far too wide for the domain also overflows the diagram,
+        // which ends the run after the warning: the notes still say why.
+        ShowAnalysisNotes(coordinateSystem_, state_, *this);
+    }
+    // Any other stopped run keeps the inputs of the figures still shown.
+}
+
 void FrmTarvik::enableOutputMenu() {
+    const bool stale =
+        appliedInputs_ && ReadApplyInputs(*this, coordinateSystem_) != *appliedInputs_;
+    ShowStaleNote(stale, *this);
     for (QAction* action : {copyAnalysis_, copyLayerOptions_, saveDiagram_}) {
-        action->setEnabled(applyRecord_.ranToEnd);
+        action->setEnabled(applyRecord_.ranToEnd && !stale);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "analysis/analysis_state.h"
+#include "analysis/apply_inputs.h"
 #include "analysis/controls.h"
 #include "analysis/coordinate_system.h"
 #include "analysis/extent_analysis.h"
@@ -67,6 +68,12 @@ class FrmTarvik : public QWidget, public Controls {
     void arrangeStackingAndTabOrder();
     void connectHandlers();
     void createOutputMenu();
+    // Runs a click that may run Apply and keeps what that Apply read.
+    template <typename Click>
+    void recordApplyOf(Click&& click);
+    void recordApply();
+    // The output menu and the stale note, after anything that may change the
+    // inputs.
     void enableOutputMenu();
     static bool holdsSelection(const QObject* input);
     template <typename Widget>
@@ -85,6 +92,8 @@ class FrmTarvik : public QWidget, public Controls {
     PictureBox* picture_ = nullptr;
     bool importPreloadQueued_ = false;
     ApplyRecord applyRecord_;
+    // What the last Apply that ran to its end read.
+    std::optional<ApplyInputs> appliedInputs_;
     // The entries of the output area's context menu; Copy Analysis is also
     // the window's Ctrl+C.
     QAction* copyAnalysis_ = nullptr;

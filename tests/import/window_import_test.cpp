@@ -265,10 +265,47 @@ TEST_F(WindowSystemLabel, ApplyAddsTheGroundSizeOfAnAngularAccuracyOnly) {
     const QString report = window_->analysisState().strAnalysis;
     EXPECT_FALSE(report.contains(u"equator"_s));
 
+    // A buffer past the poles and the antimeridian is said, and stops nothing.
+    Click(Control::rbtIsotropic);
+    window_->setText(Control::txtIBuffer, u"200"_s);
+    Click(Control::cmdApply);
+    EXPECT_TRUE(queues_.messages.empty());
+    EXPECT_EQ(Label(),
+              kWgs84 +
+                  u"\n0.001 degree is about 111 m at the equator"
+                  u"\nThe buffered extent leaves longitudes -180..180 and latitudes -90..90"_s);
+    Click(Control::rbtNone);
+
     Pick(Control::cmdImport, fixtures().shapefile);
     Click(Control::cmdApply);
     EXPECT_EQ(Label(), kEtrs32);
     EXPECT_TRUE(queues_.messages.empty());
+}
+
+// New data make the figures on screen belong to the previous inputs, with
+// the boxes and the system changed; only the next Apply makes them current.
+TEST_F(WindowSystemLabel, ImportAndAddAfterApplyMarkTheFiguresAsThePreviousInputs) {
+    const auto stale = [this] { return W(Control::lblStale)->isVisible(); };
+    Pick(Control::cmdImport, fixtures().shapefile);
+    window_->setText(Control::cmbAccuracy, u"0.001"_s);
+    Click(Control::cmdApply);
+    ASSERT_TRUE(queues_.messages.empty());
+    EXPECT_FALSE(stale());
+
+    Pick(Control::cmdImport, fixtures().geojson);
+    EXPECT_TRUE(stale());
+    EXPECT_EQ(window_->caption(Control::lblStale),
+              u"These figures belong to the previous inputs: click Apply to update them."_s);
+    Click(Control::cmdApply);
+    EXPECT_FALSE(stale());
+
+    // The same data again changes no box and no system: nothing is stale.
+    Pick(Control::cmdAdd, fixtures().geojson);
+    EXPECT_FALSE(stale());
+    Pick(Control::cmdAdd, fixtures().csv);
+    EXPECT_TRUE(stale());
+    Click(Control::cmdClearAll);
+    EXPECT_FALSE(stale());
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST_F(Accessibility, AfterAnAnalysisEveryControlButTheBandHasANameAndLabelsRead
         SCOPED_TRACE(ControlName(layout.control).toStdString());
         QWidget* widget = window_->widget(layout.control);
         const QString name = AccessibleText(widget, QAccessible::Name);
-        // A typed extent has no coordinate system, so that label stays empty.
-        if (layout.control != Control::lblCoordinateSystem) {
+        // Nothing changed since the Apply, so the stale note stays empty.
+        if (layout.control != Control::lblStale) {
             EXPECT_FALSE(name.isEmpty());
         }
         if (layout.kind == ControlKind::Label) {

@@ -74,7 +74,12 @@ const Case kFitting[] = {
     {"whole_domain_fits_at_1", "0", "2147483648", "0", "10", {}, "1", "1", nullptr, nullptr},
     {"utm_extent_fits_at_0_001", "500000", "800000", "4000000", "4200000", {}, "0.001", "1000", nullptr, nullptr},
     {"height_decides", "0", "10", "0", "300000", {}, "0.001", "1000", nullptr, nullptr},
-    {"small_extent_fits_at_0_000001", "0", "10", "0", "5", {}, "0.000001", "1000000", nullptr, nullptr},
+    // The list's finest fits, so powers of ten go on: 2^31 * 1E-08 is 21.47, 2^31 * 1E-09 only 2.15.
+    {"small_extent_goes_past_the_list", "0", "10", "0", "5", {}, "1E-08", "100000000", nullptr, nullptr},
+    {"degrees_of_north_carolina", "-84.32385", "-75.45698", "33.88199", "36.58965", {}, "1E-08", "100000000", nullptr, nullptr},
+    // Fits down to 1E-12, but doubles near 1E6 are 1.16E-10 apart: a step must be at least twice that.
+    {"stops_at_what_doubles_resolve", "1000000", "1000000.001", "0", "0.001", {}, "1E-09", "1000000000", nullptr, nullptr},
+    {"list_finest_just_too_fine_stays", "0", "2147.48", "0", "10", {}, "0.000001", "1000000", nullptr, nullptr},
     // 200,000 fits at 0.0001; the buffer makes it 220,000.
     {"isotropic_buffer_counts", "0", "200000", "0", "100000", {Mode::Isotropic, "10000"}, "0.001", "1000", nullptr, nullptr},
     {"east_buffer_counts", "0", "214000", "0", "10", {Mode::Anisotropic, "", {"1000", "0", "0", "0"}}, "0.001", "1000", nullptr, nullptr},

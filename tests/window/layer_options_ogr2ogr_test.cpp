@@ -7,8 +7,10 @@
 
 #include <QClipboard>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -80,25 +82,65 @@ std::vector<Point> ReadPoints(const QString& fileName) {
     return points;
 }
 
+// Points with three decimals, as a survey at millimetres gives them.
+std::vector<Point> MillimetrePoints() {
+    std::vector<Point> points;
+    for (int i = 0; i < 40; ++i) {
+        points.push_back(
+            {(421840393 + i * 791903LL) / 1000.0, (5000000123 + i * 357171LL) / 1000.0});
+    }
+    return points;
+}
+
+// The copied options as name and value.
+std::map<QString, QString> ParseOptions(const QString& options) {
+    std::map<QString, QString> parsed;
+    const QStringList words = options.split(QLatin1Char(' '));
+    for (qsizetype i = 0; i + 1 < words.size(); i += 2) {
+        EXPECT_EQ(words[i], QStringLiteral("-lco")) << options.toStdString();
+        const qsizetype equals = words[i + 1].indexOf(QLatin1Char('='));
+        parsed[words[i + 1].left(equals)] = words[i + 1].mid(equals + 1);
+    }
+    return parsed;
+}
+
+// One element of the layer's definition as the written geodatabase holds it.
+double DefinitionValue(const QString& gdb, const char* layer, const char* element) {
+    Dataset dataset(GDALOpenEx(gdb.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
+                               nullptr, nullptr));
+    if (!dataset) return NAN;
+    const std::string sql = std::string("GetLayerDefinition ") + layer;
+    OGRLayerH result = GDALDatasetExecuteSQL(dataset.get(), sql.c_str(), nullptr, nullptr);
+    if (!result) return NAN;
+    QString xml;
+    if (Feature feature{OGR_L_GetNextFeature(result)}) {
+        xml = QString::fromUtf8(OGR_F_GetFieldAsString(feature.get(), 0));
+    }
+    GDALDatasetReleaseResultSet(dataset.get(), result);
+    const QRegularExpression pattern(
+        QStringLiteral("<%1>([^<]+)</%1>").arg(QLatin1String(element)));
+    const QRegularExpressionMatch match = pattern.match(xml);
+    return match.hasMatch() ? match.captured(1).toDouble() : NAN;
+}
+
 struct Case {
     const char* name;
+    std::vector<Point> (*points)();
     const char* accuracy;  // typed, or nothing for Finest Fit
+    bool onTheGrid;        // the source already lies on the accuracy's decimals
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& row) { return out << row.name; }
 
 class LayerOptionsInOgr2ogr : public AnalysisWindowTest,
-                              public ::testing::WithParamInterface<Case> {
-  protected:
-    double Caption(Control label) const { return TextToNumber(window_->caption(label)); }
-};
+                              public ::testing::WithParamInterface<Case> {};
 
 TEST_P(LayerOptionsInOgr2ogr, PutEveryCoordinateOnTheDomainsGrid) {
     GDALAllRegister();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString source = folder.filePath(QStringLiteral("wells.shp"));
-    const std::vector<Point> points = SourcePoints();
+    const std::vector<Point> points = GetParam().points();
     WriteShapefile(source, points);
 
     Point min = points.front(), max = points.front();
@@ -119,7 +161,8 @@ TEST_P(LayerOptionsInOgr2ogr, PutEveryCoordinateOnTheDomainsGrid) {
     ASSERT_TRUE(queues_.messages.empty());
     ASSERT_TRUE(ChooseFromOutputMenu("Copy GDAL Layer Options"));
     const QString options = QGuiApplication::clipboard()->text();
-    ASSERT_TRUE(options.startsWith(QStringLiteral("-lco XORIGIN="))) << options.toStdString();
+    const std::map<QString, QString> parsed = ParseOptions(options);
+    ASSERT_EQ(parsed.size(), 4u) << options.toStdString();
 
     const QString target = folder.filePath(QStringLiteral("out.gdb"));
     QProcess ogr2ogr;
@@ -129,37 +172,51 @@ TEST_P(LayerOptionsInOgr2ogr, PutEveryCoordinateOnTheDomainsGrid) {
     ASSERT_TRUE(ogr2ogr.waitForFinished(20000)) << "ogr2ogr did not finish";
     ASSERT_EQ(ogr2ogr.exitCode(), 0) << ogr2ogr.readAllStandardError().toStdString();
 
-    const double originX = Caption(Control::lblMinXDomain);
-    const double originY = Caption(Control::lblMinYDomain);
-    const double scale = Caption(Control::lblPrecision);
     const double accuracy = window_->analysisState().dblAccuracy;
+    const double scale = TextToNumber(parsed.at(QStringLiteral("XYSCALE")));
+    EXPECT_EQ(scale, TextToNumber(window_->caption(Control::lblPrecision)));
+    // The geodatabase keeps what it was told: ten steps of tolerance.
+    EXPECT_EQ(DefinitionValue(target, "wells", "XYScale"), scale);
+    EXPECT_NEAR(DefinitionValue(target, "wells", "XYTolerance"), 10 * accuracy, accuracy * 1e-9);
+
+    const double originX = TextToNumber(parsed.at(QStringLiteral("XORIGIN")));
+    const double originY = TextToNumber(parsed.at(QStringLiteral("YORIGIN")));
     const std::vector<Point> written = ReadPoints(target);
     ASSERT_EQ(written.size(), points.size());
-    const auto checkAxis = [&](double value, double sourceValue, double origin, double domainMax) {
+    const auto checkAxis = [&](double value, double sourceValue, double origin) {
         EXPECT_GE(value, origin);
-        EXPECT_LE(value, domainMax);
+        EXPECT_LE(value, origin + 2147483648.0 / scale);
         // Whole steps from the origin, up to what a double of this size resolves.
         const double steps = (value - origin) * scale;
-        const double resolution = std::max(
-            1e-6, 4 * scale * (std::nextafter(std::abs(value), INFINITY) - std::abs(value)));
-        EXPECT_NEAR(steps, std::round(steps), resolution) << value;
-        EXPECT_LE(std::abs(value - sourceValue), accuracy / 2 * (1 + 1e-9)) << sourceValue;
+        const double ulp = std::nextafter(std::abs(value), INFINITY) - std::abs(value);
+        EXPECT_NEAR(steps, std::round(steps), std::max(1e-6, 4 * scale * ulp)) << value;
+        if (GetParam().onTheGrid) {
+            EXPECT_NEAR(value, sourceValue, 4 * ulp) << sourceValue;
+        } else {
+            EXPECT_LE(std::abs(value - sourceValue), accuracy / 2 * (1 + 1e-9)) << sourceValue;
+        }
     };
-    int offGridSources = 0;
+    int moved = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         SCOPED_TRACE(i);
-        checkAxis(written[i].x, points[i].x, originX, Caption(Control::lblMaxXDomain));
-        checkAxis(written[i].y, points[i].y, originY, Caption(Control::lblMaxYDomain));
-        offGridSources += written[i].x != points[i].x;
+        checkAxis(written[i].x, points[i].x, originX);
+        checkAxis(written[i].y, points[i].y, originY);
+        moved += written[i].x != points[i].x;
     }
-    // The fixture would prove nothing if its points already lay on the grid.
-    EXPECT_GT(offGridSources, 30);
+    // An off-grid fixture proves nothing unless its points did move.
+    if (!GetParam().onTheGrid) {
+        EXPECT_GT(moved, 30);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Accuracies, LayerOptionsInOgr2ogr,
-                         ::testing::Values(Case{"typed_0_001", "0.001"}, Case{"typed_0_1", "0.1"},
-                                           Case{"finest_fit", nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Accuracies, LayerOptionsInOgr2ogr,
+    ::testing::Values(Case{"typed_0_001", SourcePoints, "0.001", false},
+                      Case{"typed_0_1", SourcePoints, "0.1", false},
+                      Case{"finest_fit", SourcePoints, nullptr, false},
+                      Case{"millimetres_at_0_001_unchanged", MillimetrePoints, "0.001", true},
+                      Case{"millimetres_at_0_0001_unchanged", MillimetrePoints, "0.0001", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvik

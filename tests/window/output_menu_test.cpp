@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
@@ -105,12 +106,11 @@ TEST_F(OutputMenu, EntriesAreEnabledOnlyAfterAnApplyThatRanToItsEnd) {
     const Step steps[] = {
         {"clear all", [&] { Click(Control::cmdClearAll); }, 0, false},
         {"apply again", [&] { ApplyUtmExtent(); }, 0, true},
-        {"finest fit with an invalid input keeps them",
-         [&] {
-             Type(Control::txtMinX, QStringLiteral("abc"));
-             Click(Control::cmdFinestFit);
-         },
-         1, true},
+        {"typing the same text again keeps them",
+         [&] { Type(Control::txtMinX, QStringLiteral("500000")); }, 0, true},
+        {"a changed input disables them", [&] { Type(Control::txtMinX, QStringLiteral("abc")); }, 0,
+         false},
+        {"finest fit with the invalid input", [&] { Click(Control::cmdFinestFit); }, 1, false},
         {"apply stopped at the invalid input", [&] { Click(Control::cmdApply); }, 1, false},
         {"finest fit that runs apply",
          [&] {
@@ -131,6 +131,103 @@ TEST_F(OutputMenu, EntriesAreEnabledOnlyAfterAnApplyThatRanToItsEnd) {
         step.act();
         EXPECT_EQ(queues_.messages.size(), step.messages);
         EXPECT_EQ(EnabledEntries(), step.enabled ? AllEntries() : QStringList());
+    }
+}
+
+// Whatever an Apply reads, changed after it, makes the figures those of the
+// previous inputs: a note says so and the entries wait for the next Apply.
+TEST_F(OutputMenu, AChangedInputMarksTheFiguresAndDisablesTheEntriesUntilApply) {
+    struct Change {
+        const char* name;
+        std::function<void()> act;
+        bool stale;
+    };
+    const Change changes[] = {
+        {"maximum y typed", [&] { Type(Control::txtMaxY, QStringLiteral("4200001")); }, true},
+        {"accuracy picked", [&] { Type(Control::cmbAccuracy, QStringLiteral("0.01")); }, true},
+        {"buffer mode",
+         [&] {
+             Click(Control::rbtIsotropic);
+             Type(Control::txtIBuffer, QStringLiteral("0"));
+             ApplyUtmExtent();
+             Click(Control::rbtNone);
+         },
+         true},
+        {"buffer typed",
+         [&] {
+             Click(Control::rbtIsotropic);
+             Type(Control::txtIBuffer, QStringLiteral("0"));
+             ApplyUtmExtent();
+             Type(Control::txtIBuffer, QStringLiteral("10"));
+         },
+         true},
+        {"text typed back as it was",
+         [&] {
+             Type(Control::txtMinX, QStringLiteral("1"));
+             Type(Control::txtMinX, QStringLiteral("500000"));
+         },
+         false},
+        {"help read", [&] { Click(Control::cmdAccuracy); }, false},
+        {"clear all", [&] { Click(Control::cmdClearAll); }, false},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        Click(Control::rbtNone);
+        ApplyUtmExtent();
+        ASSERT_FALSE(W(Control::lblStale)->isVisible());
+        change.act();
+        queues_.messages.clear();
+        EXPECT_EQ(W(Control::lblStale)->isVisible(), change.stale);
+        // What a screen reader reads of the note.
+        QAccessibleInterface* note = QAccessible::queryAccessibleInterface(W(Control::lblStale));
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->text(QAccessible::Name), W(Control::lblStale)->isVisible()
+                                                     ? window_->caption(Control::lblStale)
+                                                     : QString());
+        EXPECT_EQ(note->text(QAccessible::Name).isEmpty(), !change.stale);
+        const bool cleared = QByteArray(change.name) == "clear all";
+        EXPECT_EQ(EnabledEntries(), change.stale || cleared ? QStringList() : AllEntries());
+        // Ctrl+C is Copy Analysis: it copies nothing stale either.
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        W(Control::Picture1)->setFocus();
+        PressKey(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(Clipboard() == QStringLiteral("before"), change.stale || cleared);
+
+        Click(Control::cmdApply);
+        queues_.messages.clear();
+        EXPECT_FALSE(W(Control::lblStale)->isVisible());
+    }
+}
+
+// Only with the capacity warning: whether 2^53 units per axis would do.
+TEST_F(OutputMenu, TheWarningSaysWhetherAHighPrecisionGeodatabaseHoldsTheExtent) {
+    struct Case {
+        const char* maxX;
+        const char* accuracy;
+        const char* note;
+        const char* message;  // Apply's own, or nothing
+    };
+    const Case cases[] = {
+        {"800000", "0.001", "", nullptr},
+        {"800000", "0.0001", "A high-precision geodatabase holds it: 2^53 units per axis", nullptr},
+        // So wide that the diagram overflows too, after the warning.
+        {"1E14", "0.001", "Not even a high-precision geodatabase holds it: 2^53 units per axis",
+         "Overflow in the diagram's width: the value does not fit a 32-bit integer"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.note);
+        queues_.messages.clear();
+        TypeExtent("500000", row.maxX, "4000000", "4200000");
+        Type(Control::cmbAccuracy, QString::fromLatin1(row.accuracy));
+        Click(Control::cmdApply);
+        if (row.message) {
+            ASSERT_EQ(queues_.messages.size(), 1u);
+            EXPECT_EQ(queues_.messages.front().text, QString::fromLatin1(row.message));
+        } else {
+            ASSERT_TRUE(queues_.messages.empty()) << queues_.messages.front().text.toStdString();
+        }
+        EXPECT_EQ(W(Control::lblWarning)->isVisible(), *row.note != 0);
+        EXPECT_EQ(window_->caption(Control::lblCoordinateSystem), QString::fromLatin1(row.note));
     }
 }
 
@@ -162,14 +259,10 @@ TEST_F(OutputMenu, CopyAnalysisGivesWhatSaveAppendsWithoutTheLastLineEnd) {
 TEST_F(OutputMenu, CopyGdalLayerOptionsGivesTheDomainsGridOnOneLine) {
     ApplyUtmExtent();
     ASSERT_TRUE(ChooseFromOutputMenu("Copy GDAL Layer Options"));
-    // Centre (650000, 4100000) less 2^30 / 1000 on each axis.
-    EXPECT_EQ(
-        Clipboard(),
-        QStringLiteral("-lco XORIGIN=-423741.824 -lco YORIGIN=3026258.176 -lco XYSCALE=1000"));
-    EXPECT_EQ(Clipboard(), QStringLiteral("-lco XORIGIN=%1 -lco YORIGIN=%2 -lco XYSCALE=%3")
-                               .arg(window_->caption(Control::lblMinXDomain),
-                                    window_->caption(Control::lblMinYDomain),
-                                    window_->caption(Control::lblPrecision)));
+    // Centre (650000, 4100000) less 2^30 / 1000 on each axis, already on the
+    // 0.001 grid; the tolerance is ten steps.
+    EXPECT_EQ(Clipboard(), QStringLiteral("-lco XORIGIN=-423741.824 -lco YORIGIN=3026258.176 "
+                                          "-lco XYSCALE=1000 -lco XYTOLERANCE=0.01"));
 }
 
 TEST_F(OutputMenu, CtrlCCopiesTheAnalysisUnlessABoxHoldsASelection) {
@@ -196,11 +289,12 @@ TEST_F(OutputMenu, CtrlCCopiesTheAnalysisUnlessABoxHoldsASelection) {
          analysis},
         {"box with a selection",
          [&] {
-             Type(Control::txtMinY, QStringLiteral("4000123"));
+             // The same text as applied, so that the analysis stays current.
+             Type(Control::txtMinY, QStringLiteral("4000000"));
              QTest::keyClick(Edit(Control::txtMinY), Qt::Key_A, Qt::ControlModifier);
              return Edit(Control::txtMinY);
          },
-         QStringLiteral("4000123")},
+         QStringLiteral("4000000")},
         {"accuracy with a selection",
          [&] {
              Click(Control::cmbAccuracy);

@@ -111,7 +111,7 @@ const TypedControl kTypedControls[] = {
     {"txtMinX", "QLineEdit", "Minimum X Value", 120, 1560, 2175, 285, "", false, {}, {}},
     {"cmbAccuracy", "QComboBox", "Accuracy Value", 1680, 2725, 2175, 315, "", false, {}, {}},
     {"cmdFinestFit", "QPushButton", "Finest Fit", 5280, 2760, 1095, 255, "Use the finest accuracy that fits the extent", false, {}, {}},
-    {"lblCoordinateSystem", "QLabel", "", 6480, 2760, 5040, 735, "", false, kBlue, kWhite},
+    {"lblCoordinateSystem", "QLabel", "", 6480, 2760, 5040, 1035, "", false, kBlue, kWhite},
     {"cmdApply", "QPushButton", "Apply", 5160, 3360, 1215, 375, "Calculate the Domain extent and precision", false, {}, {}},
     {"lblBuffer", "QLabel", "Buffer:", 6240, 240, 855, 255, "", false, kBlue, kWhite},
     {"rbtIsotropic", "QRadioButton", "Isotropic", 7320, 480, 1695, 195, "", false, kBlue, kWhite},

@@ -1,0 +1,87 @@
+#include "analysis/layer_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "analysis/analysis_state.h"
+
+namespace tarvik {
+namespace {
+
+struct OriginCase {
+    const char* name;
+    double domainMin;
+    double min;
+    double max;
+    double accuracy;
+    std::optional<double> origin;
+};
+
+// clang-format off
+const OriginCase kOrigins[] = {
+    // 650000 less 2^30 / 1000 already lies on the 0.001 grid: it stays.
+    {"already_on_the_grid", -423741.824, 500000, 800000, 0.001, -423741.824},
+    {"fraction_rounds_down", 311943.332006569, 400000, 500000, 0.001, 311943.332},
+    {"negative_rounds_away_from_zero", -12.3456, 0, 10, 0.01, -12.35},
+    {"coarse_accuracy", 1234.5, 2000, 3000, 1, 1234},
+    {"accuracy_not_a_power_of_ten", 10.3, 11, 12, 0.25, 10.25},
+    // The extent fills all 2^31 units at 1: one unit lower and max no longer fits.
+    {"full_domain_keeps_its_minimum", 0.5, 0.5, 2147483648.5, 1, std::nullopt},
+    {"tenth_decimal_grid", 0.123456789012, 0.15, 0.2, 1E-10, 0.1234567890},
+};
+// clang-format on
+
+TEST(OriginOnAccuracyGrid, LiesOnTheGridAtOrBelowTheDomainsMinimum) {
+    for (const OriginCase& row : kOrigins) {
+        SCOPED_TRACE(row.name);
+        const double precision = 1 / row.accuracy;
+        const std::optional<double> origin =
+            OriginOnAccuracyGrid(row.domainMin, row.min, row.max, row.accuracy, precision);
+        ASSERT_EQ(origin.has_value(), row.origin.has_value());
+        if (!origin) continue;
+        EXPECT_EQ(*origin, *row.origin) << std::hexfloat << *origin;
+        EXPECT_LE(*origin, row.domainMin);
+    }
+}
+
+TEST(GdalLayerOptions, AddsTheToleranceAndPutsTheOriginOnTheAccuracysGrid) {
+    struct Case {
+        const char* name;
+        double minX, minY, maxX, maxY, accuracy;
+        const char* minXDomain;
+        const char* minYDomain;
+        const char* precision;
+        const char* options;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"utm_at_0_001", 500000, 4000000, 800000, 4200000, 0.001, "-423741.824", "3026258.176", "1000",
+         "-lco XORIGIN=-423741.824 -lco YORIGIN=3026258.176 -lco XYSCALE=1000 -lco XYTOLERANCE=0.01"},
+        {"fractions_cut_to_the_grid", 420000, 5000000, 421840.3932, 5000001, 0.0001, "313455.631606569", "4892629.105175812", "10000",
+         "-lco XORIGIN=313455.6316 -lco YORIGIN=4892629.1051 -lco XYSCALE=10000 -lco XYTOLERANCE=0.001"},
+        {"degrees_at_1e_08", -84.32385, 33.88199, -75.45698, 36.58965, 1E-08, "-90.6264616", "24.50122", "100000000",
+         "-lco XORIGIN=-90.6264616 -lco YORIGIN=24.50122 -lco XYSCALE=100000000 -lco XYTOLERANCE=1e-07"},
+        {"full_domain_keeps_the_label", 0.5, 0, 2147483648.5, 10, 1, "0.5", "-1073741819", "1",
+         "-lco XORIGIN=0.5 -lco YORIGIN=-1073741819 -lco XYSCALE=1 -lco XYTOLERANCE=10"},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        AnalysisState state;
+        state.dblMinX = row.minX;
+        state.dblMinY = row.minY;
+        state.dblMaxX = row.maxX;
+        state.dblMaxY = row.maxY;
+        state.dblAccuracy = row.accuracy;
+        state.dblPrecision = 1 / row.accuracy;
+        EXPECT_EQ(GdalLayerOptions(state, QString::fromLatin1(row.minXDomain),
+                                   QString::fromLatin1(row.minYDomain),
+                                   QString::fromLatin1(row.precision)),
+                  QString::fromLatin1(row.options));
+    }
+}
+
+}  // namespace
+}  // namespace tarvik
