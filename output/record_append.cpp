@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <cerrno>
-#include <chrono>
 #include <thread>
 #include <utility>
 
@@ -15,11 +14,6 @@ namespace tarvik {
 namespace {
 
 using Outcome = AppendResult::Outcome;
-
-// Long enough for another window's write and fsync on a slow disk, short
-// enough that a program holding the lock for good does not freeze the window.
-constexpr auto kLockWait = std::chrono::seconds(10);
-constexpr auto kLockPoll = std::chrono::milliseconds(10);
 
 class Descriptor {
   public:
@@ -37,13 +31,24 @@ class Descriptor {
     int fd_;
 };
 
+// Without a window: polls until the limit.
+class PollingLockWait : public LockWait {
+  public:
+    LockState wait(const QString&, const std::function<LockState()>& attempt) override {
+        const auto deadline = std::chrono::steady_clock::now() + kLockWaitLimit;
+        LockState state = attempt();
+        while (state == LockState::Busy && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(kLockPollInterval);
+            state = attempt();
+        }
+        return state;
+    }
+};
+
 // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader.
-// Read access is only wanted to check the file's tail before cutting back.
 int OpenForAppend(const QByteArray& path) {
-    const int flags = O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    const int fd = TEMP_FAILURE_RETRY(::open(path.constData(), O_RDWR | flags, 0666));
-    if (fd >= 0 || errno != EACCES) return fd;
-    return TEMP_FAILURE_RETRY(::open(path.constData(), O_WRONLY | flags, 0666));
+    return TEMP_FAILURE_RETRY(::open(
+        path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
 }
 
 bool IsOtherThanRegularFile(const QByteArray& path) {
@@ -51,48 +56,25 @@ bool IsOtherThanRegularFile(const QByteArray& path) {
     return ::stat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
-bool LockWithinWait(int fd) {
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kLockPoll);
-    }
-    return true;
+LockState TryLock(int fd) {
+    if (TEMP_FAILURE_RETRY(::flock(fd, LOCK_EX | LOCK_NB)) == 0) return LockState::Taken;
+    return errno == EWOULDBLOCK ? LockState::Busy : LockState::Failed;
 }
 
-// Takes this save's bytes off the end again, but only while the file still
-// ends with exactly them: whatever another program appended after them, or
-// a file it shrank meanwhile, stays as it is. Fills in the result either way.
-void UndoOwnBytes(int fd, const QByteArray& ownBytes, AppendResult& result) {
-    const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    const off_t start = end - ownBytes.size();
-    result.recordStart = start;
+// A torn record stays where it is: only says where. O_APPEND put it at the
+// end of the file as it was then, and the offset ends right after it.
+void NameTornRecord(int fd, AppendResult& result) {
     result.outcome = Outcome::TornRecordKept;
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end < 0) return;
+    result.recordStart = end - result.written;
     struct stat status = {};
-    if (end < 0 || ::fstat(fd, &status) != 0) {
-        result.undoError = errno;
-        return;
-    }
-    if (status.st_size != end) return;
-    QByteArray tail(ownBytes.size(), Qt::Uninitialized);
-    const ssize_t read = TEMP_FAILURE_RETRY(::pread(fd, tail.data(), tail.size(), start));
-    if (read < 0) {
-        result.undoError = errno;
-        return;
-    }
-    if (tail.left(read) != ownBytes) return;
-    if (TEMP_FAILURE_RETRY(::ftruncate(fd, start)) != 0) {
-        result.undoError = errno;
-        return;
-    }
-    result.outcome = Outcome::Undone;
-    result.recordStart = -1;
+    result.fileShrunk = ::fstat(fd, &status) == 0 && status.st_size < end;
 }
 
 }  // namespace
 
-AppendResult AppendRecord(const QString& fileName, const QByteArray& record) {
+AppendResult AppendRecord(const QString& fileName, const QByteArray& record, LockWait* lockWait) {
     AppendResult result;
     const QByteArray path = QFile::encodeName(fileName);
     Descriptor file(OpenForAppend(path));
@@ -112,10 +94,30 @@ AppendResult AppendRecord(const QString& fileName, const QByteArray& record) {
         result.outcome = Outcome::NotRegularFile;
         return result;
     }
-    if (!LockWithinWait(file.get())) {
-        result.error = errno;
-        result.outcome = Outcome::NotLocked;
-        return result;
+    // errno is kept at once: the wait may run the window's events meanwhile.
+    const auto attempt = [&] {
+        const LockState state = TryLock(file.get());
+        if (state == LockState::Failed) result.error = errno;
+        return state;
+    };
+    LockState lock = attempt();
+    if (lock == LockState::Busy) {
+        PollingLockWait polling;
+        lock = (lockWait ? *lockWait : polling).wait(fileName, attempt);
+    }
+    switch (lock) {
+        case LockState::Taken:
+            break;
+        case LockState::Cancelled:
+            result.outcome = Outcome::Cancelled;
+            return result;
+        case LockState::Busy:
+            result.error = EWOULDBLOCK;
+            result.outcome = Outcome::NotLocked;
+            return result;
+        case LockState::Failed:
+            result.outcome = Outcome::NotLocked;
+            return result;
     }
 
     // One write: another program appending meanwhile lands before or after
@@ -124,18 +126,18 @@ AppendResult AppendRecord(const QString& fileName, const QByteArray& record) {
         TEMP_FAILURE_RETRY(::write(file.get(), record.constData(), record.size()));
     if (written < 0) {
         result.error = errno;
-        result.outcome = Outcome::Undone;  // a refused write leaves nothing
+        result.outcome = Outcome::NotWritten;
         return result;
     }
     result.written = written;
     if (written != record.size()) {
-        UndoOwnBytes(file.get(), record.left(written), result);
+        NameTornRecord(file.get(), result);
         return result;
     }
     // The confirmation promises the record is kept, so it must reach the disk first.
     if (TEMP_FAILURE_RETRY(::fsync(file.get())) != 0) {
         result.error = errno;
-        UndoOwnBytes(file.get(), record, result);
+        NameTornRecord(file.get(), result);
         return result;
     }
     // Closing also gives up the lock. Linux closes the descriptor even when

@@ -27,7 +27,6 @@ QString Reason(const AppendResult& result, qint64 recordSize) {
                 return QStringLiteral("another program keeps the file locked");
             }
             break;
-        case Outcome::Undone:
         case Outcome::TornRecordKept:
             if (result.error == 0) {
                 return QStringLiteral("only %1 of the record's %2 bytes could be written")
@@ -43,22 +42,24 @@ QString Reason(const AppendResult& result, qint64 recordSize) {
 
 // What the failed save left in the file, as a sentence; empty when it never
 // got to write.
-QString Leftover(const AppendResult& result, qint64 recordSize) {
-    const qint64 length = result.error == 0 ? result.written : recordSize;
+QString Leftover(const AppendResult& result) {
     switch (result.outcome) {
-        case Outcome::Undone:
+        case Outcome::NotWritten:
             return QStringLiteral(" Nothing of the record was left in the file.");
-        case Outcome::TornRecordKept:
-            return (result.undoError == 0
-                        ? QStringLiteral(" Another program changed the file after it, so the "
-                                         "file was left as it is")
-                        : QStringLiteral(" The incomplete record could not be cut off (%1)")
-                              .arg(ErrnoText(result.undoError))) +
-                   QStringLiteral(
-                       ": the incomplete record was written %1 bytes into the file "
-                       "and is %2 bytes long.")
-                       .arg(result.recordStart)
-                       .arg(length);
+        case Outcome::TornRecordKept: {
+            const QString kept = QStringLiteral(
+                                     " The file was left as it is: an incomplete "
+                                     "record of %1 bytes ")
+                                     .arg(result.written);
+            if (result.recordStart < 0) return kept + QStringLiteral("was written at its end.");
+            if (result.fileShrunk) {
+                return kept + QStringLiteral(
+                                  "was written at byte %1, but another program has "
+                                  "shortened the file since.")
+                                  .arg(result.recordStart);
+            }
+            return kept + QStringLiteral("begins at byte %1.").arg(result.recordStart);
+        }
         case Outcome::NotClosed:
             return QStringLiteral(" The whole record was written before that.");
         default:
@@ -68,25 +69,28 @@ QString Leftover(const AppendResult& result, qint64 recordSize) {
 
 }  // namespace
 
-void WriteAnalysis(const QString& fileName, const QString& report, Controls& controls) {
+void WriteAnalysis(const QString& fileName, const QString& report, Controls& controls,
+                   LockWait* lockWait) {
     const QByteArray record = (report + QStringLiteral("\r\n")).toUtf8();
-    const AppendResult result = AppendRecord(fileName, record);
+    const AppendResult result = AppendRecord(fileName, record, lockWait);
+    // The user's own choice, as a cancelled save dialog is.
+    if (result.outcome == Outcome::Cancelled) return;
     if (result.outcome != Outcome::Appended) {
         throw Failure(failure_number::kFileError, kSource,
                       QStringLiteral("The analysis could not be saved to \"%1\": %2.%3")
                           .arg(DisplayText(QDir::toNativeSeparators(fileName)),
-                               Reason(result, record.size()), Leftover(result, record.size())));
+                               Reason(result, record.size()), Leftover(result)));
     }
     controls.messageBox(QStringLiteral("Your parameters have been saved."), QStringLiteral("Saved"),
                         MessageButtons::Ok, MessageIcon::None);
 }
 
-void cmdSave_Click(const AnalysisState& state, Controls& controls) {
+void cmdSave_Click(const AnalysisState& state, Controls& controls, LockWait* lockWait) {
     const std::optional<QString> fileName =
         controls.runSaveDialog(QStringLiteral("Text Files (*.txt)"));
     if (!fileName) return;
     try {
-        WriteAnalysis(*fileName, state.strAnalysis, controls);
+        WriteAnalysis(*fileName, state.strAnalysis, controls, lockWait);
     } catch (const Failure& failure) {
         if (failure.number() != failure_number::kFileError) throw;
         controls.messageBox(failure.description(), QStringLiteral("Tarvik"), MessageButtons::Ok,

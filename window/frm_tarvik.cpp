@@ -34,6 +34,7 @@
 #include "form_handlers.h"
 #include "import/dialog/import_module.h"
 #include "import_module_loader.h"
+#include "lock_wait_dialog.h"
 #include "output/diagram_export.h"
 #include "output/save_analysis.h"
 #include "picture_box.h"
@@ -264,7 +265,10 @@ void FrmTarvik::connectHandlers() {
         cmdClearAll_Click(state_, *this);
         ClearCoordinateSystem(coordinateSystem_, *this);
     });
-    onClick(Control::cmdSave, [this] { cmdSave_Click(state_, *this); });
+    onClick(Control::cmdSave, [this] {
+        LockWaitDialog lockWait(this);
+        cmdSave_Click(state_, *this, &lockWait);
+    });
     onClick(Control::cmdExit, [this] { cmdExit_Click(*this); });
 
     const auto onSelected = [this](Control option, void (*handler)(Controls&)) {

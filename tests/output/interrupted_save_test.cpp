@@ -1,6 +1,7 @@
-// A save whose write or fsync fails just as another program changes the
-// report file: whatever the other program left must stay as it left it, and
-// the failed save may take back only its own bytes.
+// A save whose write or fsync fails while another program changes the
+// report file: whatever the other program left must stay as it left it. The
+// failed save takes nothing back, whenever the other program acts: it leaves
+// its incomplete record in place and says where it is.
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct InterruptCase {
 
 class InterruptedSaveTest : public ::testing::TestWithParam<InterruptCase> {};
 
-TEST_P(InterruptedSaveTest, KeepsWhatTheOtherProgramLeftAndReportsTheLeftover) {
+TEST_P(InterruptedSaveTest, KeepsEveryByteOfTheOtherProgramAndNamesTheLeftover) {
     const InterruptCase& testCase = GetParam();
     QTemporaryDir folder;
     const QString fileName = QDir(folder.path()).filePath(QStringLiteral("report.txt"));
@@ -70,29 +71,49 @@ TEST_P(InterruptedSaveTest, KeepsWhatTheOtherProgramLeftAndReportsTheLeftover) {
         << errorOutput.toStdString();
 }
 
-const QString kNothingLeft = QStringLiteral("Nothing of the record was left in the file.");
+// What the message says of a record left in place.
+QString KeptRecord(qsizetype bytes, qsizetype start) {
+    return QStringLiteral(
+               "The file was left as it is: an incomplete record of %1 bytes begins at "
+               "byte %2.")
+        .arg(bytes)
+        .arg(start);
+}
+
+QString CutShort() {
+    return QStringLiteral("only %1 of the record's %2 bytes could be written.")
+        .arg(OurRecord().size() / 2)
+        .arg(OurRecord().size());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Interrupts, InterruptedSaveTest,
     ::testing::Values(
-        // Our torn record stays, where the message says, and so does their line.
+        InterruptCase{"SyncFailsAlone", "fsync", kEarlierRecords + OurRecord(),
+                      KeptRecord(OurRecord().size(), kEarlierRecords.size())},
         InterruptCase{"SyncFailsAfterAnotherAppend", "fsync-after-append",
                       kEarlierRecords + OurRecord() + OtherLine(),
-                      QStringLiteral("Another program changed the file after it, so the file was "
-                                     "left as it is: the incomplete record was written %1 bytes "
-                                     "into the file and is %2 bytes long.")
-                          .arg(kEarlierRecords.size())
-                          .arg(OurRecord().size())},
+                      KeptRecord(OurRecord().size(), kEarlierRecords.size())},
         // Emptied meanwhile: it stays empty, never padded back to its old length.
         InterruptCase{"SyncFailsAfterAnotherEmptiedTheFile", "fsync-after-shrink", QByteArray(),
-                      QStringLiteral("Another program changed the file after it")},
-        InterruptCase{"SyncFailsAlone", "fsync", kEarlierRecords, kNothingLeft},
+                      QStringLiteral("an incomplete record of %1 bytes was written at byte %2, "
+                                     "but another program has shortened the file since.")
+                          .arg(OurRecord().size())
+                          .arg(kEarlierRecords.size())},
+        // The other program appends at the moment a cut back would take its line.
+        InterruptCase{"SyncFailsThenAnotherAppendsLate", "fsync-then-late-append",
+                      kEarlierRecords + OurRecord() + OtherLine(),
+                      KeptRecord(OurRecord().size(), kEarlierRecords.size())},
         // Their line went in between our open and our write, so before our bytes.
-        InterruptCase{"ShortWriteAfterAnotherAppend", "write-after-append",
-                      kEarlierRecords + OtherLine(),
-                      QStringLiteral("only %1 of the record's %2 bytes could be written")
-                          .arg(OurRecord().size() / 2)
-                          .arg(OurRecord().size())}),
+        InterruptCase{
+            "ShortWriteAfterAnotherAppend", "write-after-append",
+            kEarlierRecords + OtherLine() + OurRecord().left(OurRecord().size() / 2),
+            CutShort() + QLatin1Char(' ') +
+                KeptRecord(OurRecord().size() / 2, kEarlierRecords.size() + OtherLine().size())},
+        InterruptCase{"ShortWriteThenAnotherAppendsLate", "write-then-late-append",
+                      kEarlierRecords + OurRecord().left(OurRecord().size() / 2) + OtherLine(),
+                      CutShort() + QLatin1Char(' ') +
+                          KeptRecord(OurRecord().size() / 2, kEarlierRecords.size())}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

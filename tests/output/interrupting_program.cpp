@@ -9,9 +9,15 @@
 //   fsync                fsync fails with EIO and nobody else acts
 //   write-after-append   the other program appends its line, then a file size limit
 //                        lets only half of the write through
+//   fsync-always         every fsync fails with EIO and nobody else acts
+//   fsync-then-late-append, write-then-late-append
+//                        fsync fails, or half of the write goes through, and the
+//                        other program appends its line at the worst moment after
+//                        that: just before the saver next cuts the file or, failing
+//                        that, closes it
 //
-// Only the first call on a regular file is interrupted: the helper writes
-// nothing else to one, its output goes to pipes.
+// Apart from fsync-always, only the first call on a regular file is
+// interrupted: the helper writes nothing else to one, its output goes to pipes.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,15 +36,19 @@
 namespace {
 
 bool interrupted = false;
+// The saver's descriptor while a late append is due on it.
+int lateAppendFd = -1;
 
 // True once, for the first call on a regular file, when `call` is the one
 // TARVIK_INTERRUPT picks.
 bool InterruptsNow(int fd, std::string_view call) {
     const char* plan = std::getenv("TARVIK_INTERRUPT");
-    if (interrupted || plan == nullptr || !std::string_view(plan).starts_with(call)) return false;
+    if (plan == nullptr || !std::string_view(plan).starts_with(call)) return false;
+    if (interrupted && !std::string_view(plan).ends_with("-always")) return false;
     struct stat status = {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     interrupted = true;
+    if (std::string_view(plan).ends_with("-late-append")) lateAppendFd = fd;
     return true;
 }
 
@@ -52,23 +62,50 @@ bool PlanEndsWith(std::string_view act) {
 }
 
 // The other program: its own descriptor on the same file, no lock.
+void OtherProgramAppends(int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const int other = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const std::string_view line = tarvik::testing::kOtherProgramLine;
+    if (other < 0 ||
+        ::syscall(SYS_write, other, line.data(), line.size()) != ssize_t(line.size()) ||
+        ::syscall(SYS_close, other) != 0) {
+        Abandon("other program's append");
+    }
+}
+
 void OtherProgramActs(int fd) {
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    if (PlanEndsWith("-append")) {
-        const int other = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        const std::string_view line = tarvik::testing::kOtherProgramLine;
-        if (other < 0 ||
-            ::syscall(SYS_write, other, line.data(), line.size()) != ssize_t(line.size()) ||
-            ::close(other) != 0) {
-            Abandon("other program's append");
-        }
+    if (PlanEndsWith("-after-append")) {
+        OtherProgramAppends(fd);
     } else if (PlanEndsWith("-shrink")) {
         // As log rotation by copy and truncate does.
         if (::truncate(path.c_str(), 0) != 0) Abandon("other program's truncate");
     }
 }
 
+void LateAppendIfDue(int fd) {
+    if (fd != lateAppendFd) return;
+    lateAppendFd = -1;
+    // The other program is another process: the size limit that cut the
+    // saver short is not its own.
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) Abandon("getrlimit");
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) Abandon("setrlimit");
+    OtherProgramAppends(fd);
+}
+
 }  // namespace
+
+extern "C" int ftruncate(int fd, off_t length) {
+    LateAppendIfDue(fd);
+    return static_cast<int>(::syscall(SYS_ftruncate, fd, length));
+}
+
+extern "C" int close(int fd) {
+    LateAppendIfDue(fd);
+    return static_cast<int>(::syscall(SYS_close, fd));
+}
 
 extern "C" int fsync(int fd) {
     if (!InterruptsNow(fd, "fsync")) return static_cast<int>(::syscall(SYS_fsync, fd));

@@ -143,9 +143,18 @@ QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error
 // bytes, well inside the record.
 constexpr qint64 kBytesLetThrough = 10;
 const QString kLongReport = kReport.repeated(4);
-const QString kCutShort = QStringLiteral("only %1 of the record's %2 bytes could be written")
-                              .arg(kBytesLetThrough)
-                              .arg(kLongReport.size() + 2);
+const QByteArray kLongRecordStart = kLongReport.left(kBytesLetThrough).toLatin1();
+
+// The reason and what the message says is left of the record that begins
+// at byte `start`.
+QString CutShortAt(qint64 start) {
+    return QStringLiteral(
+               "only %1 of the record's %2 bytes could be written. The file was left "
+               "as it is: an incomplete record of %1 bytes begins at byte %3.")
+        .arg(kBytesLetThrough)
+        .arg(kLongReport.size() + 2)
+        .arg(start);
+}
 
 struct FailureCase {
     const char* name;
@@ -159,6 +168,18 @@ struct FailureCase {
 
 class FailedSaveTest : public SaveTest, public ::testing::WithParamInterface<FailureCase> {
   protected:
+    void prepare(const QString& path) const {
+        const FailureCase& row = GetParam();
+        if (QFileInfo::exists(path)) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        if (row.before) WriteFile(path, *row.before);
+        if (row.hindrance == Hindrance::ReadOnlyFile) {
+            ASSERT_TRUE(QFile::setPermissions(
+                path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+    }
+
     void expectLeftAsAfter(const QString& path) const {
         const std::optional<QByteArray>& after = GetParam().after;
         EXPECT_EQ(QFileInfo::exists(path), after.has_value());
@@ -168,16 +189,14 @@ class FailedSaveTest : public SaveTest, public ::testing::WithParamInterface<Fai
     }
 };
 
-TEST_P(FailedSaveTest, KeepsNoPartOfTheRecordAndSaysWhy) {
+TEST_P(FailedSaveTest, LeavesWhatWasWrittenInPlaceAndSaysWhy) {
     const FailureCase& row = GetParam();
     const QString path = pathOf(row.fileName);
-    if (row.before) WriteFile(path, *row.before);
-    if (row.hindrance == Hindrance::ReadOnlyFile) {
-        ASSERT_TRUE(QFile::setPermissions(
-            path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    }
-
-    {
+    // Once through WriteAnalysis itself, once through the Save button, each
+    // from the same start.
+    for (const bool throughButton : {false, true}) {
+        SCOPED_TRACE(throughButton ? "Save button" : "WriteAnalysis");
+        prepare(path);
         std::optional<testing::DroppedFileAccessOverride> noAccessOverride;
         std::optional<testing::FileSizeLimit> sizeLimit;
         if (row.hindrance == Hindrance::ReadOnlyFile) noAccessOverride.emplace();
@@ -185,21 +204,22 @@ TEST_P(FailedSaveTest, KeepsNoPartOfTheRecordAndSaysWhy) {
             sizeLimit.emplace(QFileInfo(path).size() + kBytesLetThrough);
         }
         if (row.hindrance == Hindrance::SizeLimitReached) sizeLimit.emplace(QFileInfo(path).size());
-        try {
-            WriteAnalysis(path, kLongReport, controls_);
-            ADD_FAILURE() << "WriteAnalysis did not fail";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.number(), failure_number::kFileError);
-            EXPECT_EQ(failure.source(), QStringLiteral("WriteAnalysis"));
-            EXPECT_TRUE(failure.description().contains(row.reason))
-                << failure.description().toStdString();
+        if (throughButton) {
+            save(kLongReport, path);
+        } else {
+            try {
+                WriteAnalysis(path, kLongReport, controls_);
+                ADD_FAILURE() << "WriteAnalysis did not fail";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.number(), failure_number::kFileError);
+                EXPECT_EQ(failure.source(), QStringLiteral("WriteAnalysis"));
+                EXPECT_TRUE(failure.description().contains(row.reason))
+                    << failure.description().toStdString();
+            }
+            EXPECT_TRUE(controls_.messages().empty()) << "confirmed a failed save";
         }
-        EXPECT_TRUE(controls_.messages().empty()) << "confirmed a failed save";
         expectLeftAsAfter(path);
-
-        save(kLongReport, path);
     }
-    expectLeftAsAfter(path);
     ASSERT_EQ(controls_.messages().size(), 1u);
     const RecordingControls::Message& box = controls_.messages().front();
     EXPECT_EQ(box.title, QStringLiteral("Tarvik"));
@@ -219,19 +239,23 @@ const QByteArray kEarlier = "earlier record\r\n\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedSaveTest,
-    ::testing::Values(FailureCase{"ReadOnlyFile", QStringLiteral("read-only.txt"), kEarlier,
-                                  kEarlier, Hindrance::ReadOnlyFile, ErrorText(EACCES)},
-                      FailureCase{"MissingFolder", QStringLiteral("missing/report.txt"),
-                                  std::nullopt, std::nullopt, Hindrance::None, ErrorText(ENOENT)},
-                      FailureCase{"AppendCutShortOnExistingFile", QStringLiteral("limited.txt"),
-                                  kEarlier, kEarlier, Hindrance::SizeLimit, kCutShort},
-                      // The new file stays, empty: removing it could take away a file
-                      // that another program has opened meanwhile.
-                      FailureCase{"AppendCutShortOnNewFile", QStringLiteral("new.txt"),
-                                  std::nullopt, QByteArray(), Hindrance::SizeLimit, kCutShort},
-                      FailureCase{"FileAtTheSizeLimitRefusesTheWrite",
-                                  QStringLiteral("at-limit.txt"), kEarlier, kEarlier,
-                                  Hindrance::SizeLimitReached, ErrorText(EFBIG)}),
+    ::testing::Values(
+        FailureCase{"ReadOnlyFile", QStringLiteral("read-only.txt"), kEarlier, kEarlier,
+                    Hindrance::ReadOnlyFile, ErrorText(EACCES)},
+        FailureCase{"MissingFolder", QStringLiteral("missing/report.txt"), std::nullopt,
+                    std::nullopt, Hindrance::None, ErrorText(ENOENT)},
+        // Cutting the torn record off again could take bytes that another
+        // program appended after it meanwhile: it stays, and the message says where.
+        FailureCase{"AppendCutShortOnExistingFile", QStringLiteral("limited.txt"), kEarlier,
+                    kEarlier + kLongRecordStart, Hindrance::SizeLimit, CutShortAt(kEarlier.size())},
+        // The new file stays too: removing it could take away a file that
+        // another program has opened meanwhile.
+        FailureCase{"AppendCutShortOnNewFile", QStringLiteral("new.txt"), std::nullopt,
+                    kLongRecordStart, Hindrance::SizeLimit, CutShortAt(0)},
+        FailureCase{
+            "FileAtTheSizeLimitRefusesTheWrite", QStringLiteral("at-limit.txt"), kEarlier, kEarlier,
+            Hindrance::SizeLimitReached,
+            ErrorText(EFBIG) + QStringLiteral(". Nothing of the record was left in the file.")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Save writes only to a regular file: anything else is refused at once, and

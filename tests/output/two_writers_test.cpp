@@ -1,7 +1,7 @@
-// Two programs append to one report file until it is full: a Tarvik save
-// loop and a plain appender that takes no lock. Whatever either was told is
-// saved must be in the file, whole, and no failed save may cut or pad the
-// file.
+// Two programs append to one report file: a Tarvik save loop and a plain
+// appender that takes no lock. Whatever either was told is saved must be in
+// the file, whole, and no failed save may cut or pad the file: not when the
+// file fills up, and not when every one of Tarvik's syncs fails.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -36,7 +37,7 @@ struct WriterRun {
     int failed = -1;
 };
 
-class TwoWritersTest : public ::testing::TestWithParam<WritersCase> {
+class WritersFixture : public ::testing::Test {
   protected:
     void TearDown() override {
         if (mounted_) ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
@@ -49,12 +50,33 @@ class TwoWritersTest : public ::testing::TestWithParam<WritersCase> {
         return mounted_;
     }
 
-    static QProcess* start(const QString& mode, const QString& fileName, bool sizeLimit) {
+    // `interrupt`: run the writer whose syscalls fail as TARVIK_INTERRUPT says.
+    static QProcess* start(const QString& mode, const QString& fileName, bool sizeLimit,
+                           const QString& interrupt = QString()) {
         auto* process = new QProcess;
         QStringList arguments{mode, fileName, QString::number(kRecordsPerWriter)};
         if (sizeLimit) arguments << kRoomBytes;
-        process->start(QStringLiteral(TARVIK_SAVE_WRITER), arguments);
+        if (interrupt.isEmpty()) {
+            process->start(QStringLiteral(TARVIK_SAVE_WRITER), arguments);
+        } else {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TARVIK_INTERRUPT"), interrupt);
+            process->setProcessEnvironment(environment);
+            process->start(QStringLiteral(TARVIK_INTERRUPTED_SAVE_WRITER), arguments);
+        }
         return process;
+    }
+
+    // Lets both writers go at once, once both are ready.
+    static void startTogether(QProcess& first, QProcess& second) {
+        for (QProcess* writer : {&first, &second}) {
+            ASSERT_TRUE(writer->waitForReadyRead(10000) && writer->readLine() == "ready\n")
+                << "writer did not start";
+        }
+        first.write("go\n");
+        second.write("go\n");
+        first.waitForBytesWritten();
+        second.waitForBytesWritten();
     }
 
     static WriterRun finish(QProcess& process) {
@@ -77,6 +99,8 @@ class TwoWritersTest : public ::testing::TestWithParam<WritersCase> {
     bool mounted_ = false;
 };
 
+class TwoWritersTest : public WritersFixture, public ::testing::WithParamInterface<WritersCase> {};
+
 TEST_P(TwoWritersTest, EveryConfirmedRecordIsInTheFileWholeAndNoNulByte) {
     const bool sizeLimit = GetParam().room == Room::FileSizeLimit;
     if (!sizeLimit && !mountSmallTmpfs()) {
@@ -87,14 +111,7 @@ TEST_P(TwoWritersTest, EveryConfirmedRecordIsInTheFileWholeAndNoNulByte) {
 
     std::unique_ptr<QProcess> tarvikWriter(start(QStringLiteral("tarvik"), fileName, sizeLimit));
     std::unique_ptr<QProcess> plainWriter(start(QStringLiteral("plain"), fileName, sizeLimit));
-    for (QProcess* writer : {tarvikWriter.get(), plainWriter.get()}) {
-        ASSERT_TRUE(writer->waitForReadyRead(10000) && writer->readLine() == "ready\n")
-            << "writer did not start";
-    }
-    tarvikWriter->write("go\n");
-    plainWriter->write("go\n");
-    tarvikWriter->waitForBytesWritten();
-    plainWriter->waitForBytesWritten();
+    startTogether(*tarvikWriter, *plainWriter);
     const WriterRun tarvik = finish(*tarvikWriter);
     const WriterRun plain = finish(*plainWriter);
 
@@ -119,6 +136,34 @@ INSTANTIATE_TEST_SUITE_P(Rooms, TwoWritersTest,
                          ::testing::Values(WritersCase{"SmallFullTmpfs", Room::SmallTmpfs},
                                            WritersCase{"FileSizeLimit", Room::FileSizeLimit}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each failed sync leaves its record in place, and the plain appender's
+// records come in between at any moment: a save that cut its record back
+// after it found the file's end unchanged would cut off any that came just
+// after that look.
+TEST_F(WritersFixture, FailingSyncsLeaveTheirRecordsAndLoseNoByteOfTheOtherWriter) {
+    const QString fileName = QDir(folder_.path()).filePath(QStringLiteral("shared report.txt"));
+    std::unique_ptr<QProcess> tarvikWriter(
+        start(QStringLiteral("tarvik"), fileName, false, QStringLiteral("fsync-always")));
+    std::unique_ptr<QProcess> plainWriter(start(QStringLiteral("plain"), fileName, false));
+    startTogether(*tarvikWriter, *plainWriter);
+    const WriterRun tarvik = finish(*tarvikWriter);
+    const WriterRun plain = finish(*plainWriter);
+
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_TRUE(tarvik.confirmed.empty()) << "a save whose sync failed was confirmed";
+    EXPECT_EQ(tarvik.failed, kRecordsPerWriter);
+    EXPECT_EQ(plain.failed, 0);
+    qsizetype expectedSize = 0;
+    for (int index = 0; index < kRecordsPerWriter; ++index) {
+        EXPECT_EQ(content.count(WriterRecord("tarvik", index)), 1) << "Tarvik record " << index;
+        EXPECT_EQ(content.count(WriterRecord("plain", index)), 1) << "plain record " << index;
+        expectedSize += WriterRecord("tarvik", index).size() + WriterRecord("plain", index).size();
+    }
+    EXPECT_EQ(content.size(), expectedSize) << "bytes lost or added";
+}
 
 }  // namespace
 }  // namespace tarvik
