@@ -17,7 +17,7 @@
 namespace tarvik {
 namespace {
 
-using testing::kFakeModuleDir;
+using testing::FreshFakeModule;
 using testing::SeenByImport;
 
 // Whether this process has mapped the import module from that folder.
@@ -29,7 +29,9 @@ bool ModuleMappedFrom(const QString& folder) {
 }
 
 TEST(ImportModulePreload, PreloadedModuleIsTheOneImportUsesMadeOnce) {
-    ImportModuleLoader loader({kFakeModuleDir});
+    const FreshFakeModule fake;
+    ASSERT_TRUE(fake.isValid());
+    ImportModuleLoader loader({fake.folder()});
     loader.startPreload();
     loader.startPreload();
     ImportModule& module = loader.module();
@@ -54,12 +56,14 @@ TEST(ImportModulePreload, FailedPreloadIsReportedAtTheClickAndTriedAgainAtTheNex
 }
 
 TEST(ImportModulePreload, WindowLoadsAndWarmsTheModuleAfterItsFirstFrameWithoutAClick) {
-    ASSERT_FALSE(ModuleMappedFrom(kFakeModuleDir));
-    FrmTarvik window(nullptr, std::make_unique<ImportModuleLoader>(QStringList{kFakeModuleDir}));
+    const FreshFakeModule fake;
+    ASSERT_TRUE(fake.isValid());
+    ASSERT_FALSE(ModuleMappedFrom(fake.folder()));
+    FrmTarvik window(nullptr, std::make_unique<ImportModuleLoader>(QStringList{fake.folder()}));
     window.Form_Load();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_TRUE(QTest::qWaitFor([] { return ModuleMappedFrom(kFakeModuleDir); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ModuleMappedFrom(fake.folder()); }, 10000))
         << "the module was not loaded within 10 s of the first frame";
     // The warm-up runs once the load is done, still before any click.
     QTest::qWait(500);

@@ -1,3 +1,5 @@
+#include "import/dialog/extent_progress.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -6,8 +8,6 @@
 #include <QThread>
 #include <QWidget>
 #include <stdexcept>
-
-#include "import/dialog/extent_progress.h"
 
 namespace tarvik::import {
 namespace {

@@ -1,3 +1,5 @@
+#include "import/dialog/extent_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
-#include "import/dialog/extent_commands.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_controls.h"
 
