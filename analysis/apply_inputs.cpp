@@ -11,7 +11,8 @@ ApplyInputs ReadApplyInputs(const Controls& controls, const ExtentCoordinateSyst
     }
     inputs.isotropic = controls.isSelected(Control::rbtIsotropic);
     inputs.anisotropic = controls.isSelected(Control::rbtAnisotropic);
-    inputs.system = system;
+    inputs.system = system.system;
+    inputs.reprojectedFrom = system.reprojectedFrom;
     return inputs;
 }
 

@@ -14,7 +14,9 @@ struct ApplyInputs {
     QStringList texts;  // the four boxes, the accuracy and the five buffers
     bool isotropic = false;
     bool anisotropic = false;
-    ExtentCoordinateSystem system;
+    // The system the options are written for, and whether -t_srs leads them.
+    std::optional<CoordinateSystem> system;
+    std::vector<CoordinateSystem> reprojectedFrom;
 
     bool operator==(const ApplyInputs&) const = default;
 };

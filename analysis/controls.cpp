@@ -20,6 +20,7 @@ QString ControlName(Control control) {
         TARVIK_CONTROL_NAME(cmbAccuracy)
         TARVIK_CONTROL_NAME(cmdAccuracy)
         TARVIK_CONTROL_NAME(cmdFinestFit)
+        TARVIK_CONTROL_NAME(cmdCoordinateSystem)
         TARVIK_CONTROL_NAME(lblBuffer)
         TARVIK_CONTROL_NAME(rbtNone)
         TARVIK_CONTROL_NAME(rbtIsotropic)

@@ -24,6 +24,7 @@ enum class Control {
     cmbAccuracy,
     cmdAccuracy,
     cmdFinestFit,
+    cmdCoordinateSystem,
     lblBuffer,
     rbtNone,
     rbtIsotropic,
@@ -61,7 +62,8 @@ enum class Control {
 // The control's name as the window uses it for objectName ("txtMinX").
 QString ControlName(Control control);
 
-enum class MessageButtons { Ok, OkCancel };
+// ReprojectCancel: a Reproject button that answers Ok, and Cancel.
+enum class MessageButtons { Ok, OkCancel, ReprojectCancel };
 enum class MessageIcon { None, Information, Warning, Error };
 enum class MessageAnswer { Ok, Cancel };
 

@@ -48,12 +48,17 @@ QString CoordinateSystemName(const CoordinateSystem& system) {
 }
 
 QString CoordinateSystemCaption(const ExtentCoordinateSystem& extent) {
-    if (!extent.fromData) return {};
-    if (extent.mixed) return QStringLiteral("mixed coordinate systems");
+    if (!extent.fromData && !extent.chosen) return {};
     if (!extent.system) return QStringLiteral("no coordinate system");
-    const QString name = CoordinateSystemName(*extent.system);
-    if (extent.system->unit.isEmpty()) return name;
-    return name + QStringLiteral(", ") + extent.system->unit;
+    QString caption = CoordinateSystemName(*extent.system);
+    if (!extent.system->unit.isEmpty()) caption += QStringLiteral(", ") + extent.system->unit;
+    const std::vector<CoordinateSystem>& from = extent.reprojectedFrom;
+    if (from.size() == 1) {
+        caption += QStringLiteral(", reprojected from ") + CoordinateSystemName(from.front());
+    } else if (from.size() > 1) {
+        caption += QStringLiteral(", reprojected from %1 systems").arg(from.size());
+    }
+    return caption;
 }
 
 QString GroundSizeNote(double accuracy, const CoordinateSystem& system) {
@@ -95,7 +100,7 @@ void ShowAnalysisNotes(const ExtentCoordinateSystem& extent, const AnalysisState
         lines << caption;
     }
     const double accuracy = state.dblAccuracy;
-    const bool angular = extent.fromData && !extent.mixed && extent.system &&
+    const bool angular = (extent.fromData || extent.chosen) && extent.system &&
                          extent.system->isAngular() && std::isfinite(accuracy) && accuracy > 0;
     if (angular) {
         lines << GroundSizeNote(accuracy, *extent.system);

@@ -5,7 +5,9 @@
 // import when two systems are compared.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace tarvik {
 
@@ -26,17 +28,23 @@ struct CoordinateSystem {
 // "WGS 84 / UTM zone 18N (EPSG:32618)", or the name alone.
 QString CoordinateSystemName(const CoordinateSystem& system);
 
-// Kept by the window from start-up, Clear All or the last Import; typed
-// values never touch it.
+// The one system the extent is planned in, kept by the window from
+// start-up, Clear All, Import, Add and System...; typed values never touch
+// it, and are taken as in it.
 struct ExtentCoordinateSystem {
     bool fromData = false;                   // an Import or Add gave the extent
-    std::optional<CoordinateSystem> system;  // nothing when no data had one
-    bool mixed = false;                      // an Add merged another system in
+    std::optional<CoordinateSystem> system;  // nothing when neither data nor the user gave one
+    bool chosen = false;                     // the user set the system with System...
+    // The data's own systems whose vertices were transformed into it.
+    std::vector<CoordinateSystem> reprojectedFrom = {};
+    // The catalog paths read, to be read again when the user picks another system.
+    QStringList sources = {};
 
     bool operator==(const ExtentCoordinateSystem&) const = default;
 };
 
-// The caption of lblCoordinateSystem without the note of Apply.
+// The caption of lblCoordinateSystem without the notes of Apply: the system
+// with its unit and, when data were transformed into it, from what.
 QString CoordinateSystemCaption(const ExtentCoordinateSystem& extent);
 
 // "0.001 degree is about 111 m at the equator": an angular accuracy as a

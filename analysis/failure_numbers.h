@@ -21,8 +21,8 @@ enum FailureNumber : std::int32_t {
     kNoFeatures = static_cast<std::int32_t>(0x80040002u),
     // Data that GDAL cannot open or read, a folder that cannot be listed.
     kCannotRead = static_cast<std::int32_t>(0x80040003u),
-    // A container whose spatial layers are in more than one coordinate system.
-    kMixedCoordinateSystems = static_cast<std::int32_t>(0x80040004u),
+    // Data whose vertices cannot be transformed into the extent's system.
+    kCannotReproject = static_cast<std::int32_t>(0x80040004u),
 };
 }  // namespace failure_number
 

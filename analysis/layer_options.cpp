@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis_state.h"
+#include "coordinate_system.h"
 #include "domain_calculation.h"
 #include "number_text.h"
 
@@ -34,6 +35,17 @@ QString OriginText(const QString& domainMinText, double min, double max, double 
     return origin ? RoundTripText(*origin) : domainMinText;
 }
 
+// "-t_srs EPSG:32618 ", or the system's WKT quoted for a shell when it has
+// no code; nothing when no data were reprojected.
+QString TargetSystemOption(const ExtentCoordinateSystem& extent) {
+    if (extent.reprojectedFrom.empty() || !extent.system) return {};
+    const CoordinateSystem& system = *extent.system;
+    if (!system.authority.isEmpty()) return QStringLiteral("-t_srs %1 ").arg(system.authority);
+    QString wkt = system.key;
+    wkt.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
+    return QStringLiteral("-t_srs '%1' ").arg(wkt);
+}
+
 }  // namespace
 
 std::optional<double> OriginOnAccuracyGrid(double domainMin, double min, double max,
@@ -50,15 +62,17 @@ std::optional<double> OriginOnAccuracyGrid(double domainMin, double min, double 
     return origin;
 }
 
-QString GdalLayerOptions(const AnalysisState& state, const QString& minXDomain,
-                         const QString& minYDomain, const QString& precision) {
+QString GdalLayerOptions(const AnalysisState& state, const ExtentCoordinateSystem& system,
+                         const QString& minXDomain, const QString& minYDomain,
+                         const QString& precision) {
     const double accuracy = state.dblAccuracy;
     const double scale = state.dblPrecision;
     const double tolerance = StepsToDistance(10, accuracy, scale);
-    return QStringLiteral("-lco XORIGIN=%1 -lco YORIGIN=%2 -lco XYSCALE=%3 -lco XYTOLERANCE=%4")
-        .arg(OriginText(minXDomain, state.dblMinX, state.dblMaxX, accuracy, scale),
-             OriginText(minYDomain, state.dblMinY, state.dblMaxY, accuracy, scale), precision,
-             RoundTripText(tolerance));
+    return TargetSystemOption(system) +
+           QStringLiteral("-lco XORIGIN=%1 -lco YORIGIN=%2 -lco XYSCALE=%3 -lco XYTOLERANCE=%4")
+               .arg(OriginText(minXDomain, state.dblMinX, state.dblMaxX, accuracy, scale),
+                    OriginText(minYDomain, state.dblMinY, state.dblMaxY, accuracy, scale),
+                    precision, RoundTripText(tolerance));
 }
 
 }  // namespace tarvik

@@ -27,6 +27,8 @@ constexpr ControlLayout kLayout[] = {
     {Control::cmdAccuracy, Button, "Accuracy?", 4080, 2760, 1095, 255, 35, "What is the accuracy value?", B::Default, F::Default, kPlain},
     // Shares Accuracy?'s tab index and follows it by its place in this table.
     {Control::cmdFinestFit, Button, "Finest Fit", 5280, 2760, 1095, 255, 35, "Use the finest accuracy that fits the extent", B::Default, F::Default, kPlain},
+    // Follows Finest Fit in the tab order the same way.
+    {Control::cmdCoordinateSystem, Button, "System...", 5280, 3045, 1095, 255, 35, "Choose the coordinate system the domain is planned in", B::Default, F::Default, kPlain},
     {Control::lblBuffer, Label, "Buffer:", 6240, 240, 855, 255, 24, nullptr, B::Transparent, F::White, kHeading},
     {Control::rbtNone, OptionButton, "None", 7320, 240, 1695, 195, 6, nullptr, B::Blue, F::White, kSelected},
     {Control::rbtIsotropic, OptionButton, "Isotropic", 7320, 480, 1695, 195, 7, nullptr, B::Blue, F::White, kPlain},

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace tarvik {
@@ -32,14 +33,22 @@ QString TextForDisplay(QString text) { return text.replace(kCrLf, QStringLiteral
 
 MessageAnswer QtDialogs::messageBox(QWidget* owner, const QString& text, const QString& title,
                                     MessageButtons buttons, MessageIcon icon) {
-    const QMessageBox::StandardButtons qtButtons = buttons == MessageButtons::OkCancel
-                                                       ? QMessageBox::Ok | QMessageBox::Cancel
-                                                       : QMessageBox::Ok;
-    QMessageBox box(ToQtIcon(icon), TitleForDisplay(title), TextForDisplay(text), qtButtons, owner);
+    QMessageBox box(ToQtIcon(icon), TitleForDisplay(title), TextForDisplay(text),
+                    QMessageBox::NoButton, owner);
     // Layer names and typed values are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Cancel ? MessageAnswer::Cancel : MessageAnswer::Ok;
+    QAbstractButton* ok = nullptr;
+    if (buttons == MessageButtons::ReprojectCancel) {
+        ok = box.addButton(QStringLiteral("Reproject"), QMessageBox::AcceptRole);
+    } else {
+        ok = box.addButton(QMessageBox::Ok);
+    }
+    if (buttons != MessageButtons::Ok) box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(qobject_cast<QPushButton*>(ok));
+    box.exec();
+    // Escape and the close control answer Cancel where there is one.
+    return buttons != MessageButtons::Ok && box.clickedButton() != ok ? MessageAnswer::Cancel
+                                                                      : MessageAnswer::Ok;
 }
 
 std::optional<QString> QtDialogs::saveFileName(QWidget* owner, const QString& filter) {

@@ -253,6 +253,9 @@ void FrmTarvik::connectHandlers() {
     onClick(Control::cmdAdd, [this] {
         importLoader_->module().cmdAdd_Click(state_, coordinateSystem_, *this, this);
     });
+    onClick(Control::cmdCoordinateSystem, [this] {
+        importLoader_->module().cmdCoordinateSystem_Click(coordinateSystem_, *this, this);
+    });
     onClick(Control::cmdWhyAdd, [this] { cmdWhyAdd_Click(*this); });
     onClick(Control::cmdAccuracy, [this] { cmdAccuracy_Click(*this); });
     onClick(Control::cmdFinestFit,
@@ -300,7 +303,7 @@ void FrmTarvik::createOutputMenu() {
                              [this] { QGuiApplication::clipboard()->setText(state_.strAnalysis); });
     copyLayerOptions_ = addEntry(QStringLiteral("Copy GDAL Layer Options"), [this] {
         QGuiApplication::clipboard()->setText(
-            GdalLayerOptions(state_, caption(Control::lblMinXDomain),
+            GdalLayerOptions(state_, coordinateSystem_, caption(Control::lblMinXDomain),
                              caption(Control::lblMinYDomain), caption(Control::lblPrecision)));
     });
     saveDiagram_ = addEntry(QStringLiteral("Save Diagram As..."), [this] {

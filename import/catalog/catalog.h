@@ -169,16 +169,22 @@ std::optional<Extent> ReadExtent(const QString& catalogPath, const Progress& pro
 
 struct DatasetExtent {
     Extent extent;
-    std::optional<CoordinateSystem> system;  // nothing when the data has none
+    std::optional<CoordinateSystem> system;  // the extent's; nothing when the data has none
+    // The data's own systems that were transformed into `system`, each once.
+    std::vector<CoordinateSystem> reprojectedFrom = {};
     bool operator==(const DatasetExtent&) const = default;
 };
 
-// ReadExtent with the data's coordinate system. A container or feature
-// dataset whose spatial layers are in more than one system raises a Failure
-// naming the layers and their systems; so does any layer that cannot be
-// read, with GDAL's reason.
-std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
-                                               const Progress& progress);
+// ReadExtent with the extent's coordinate system: `target` when given, else
+// the data's own (a container's first spatial layer's). Every layer in
+// another system is read vertex by vertex, each vertex transformed into it,
+// and a raster's footprint with densified edges; layers without a system
+// are taken as in it. A vertex that cannot be transformed raises "Cannot
+// reproject ..." naming the data and both systems; any layer that cannot be
+// read raises with GDAL's reason. Nothing partial is ever returned.
+std::optional<DatasetExtent> ReadDatasetExtent(
+    const QString& catalogPath, const Progress& progress,
+    const std::optional<CoordinateSystem>& target = std::nullopt);
 
 // Whether two systems' keys describe the same system, as GDAL judges it;
 // the axis order a dataset uses does not count.

@@ -31,10 +31,11 @@ void RaiseNoFeatures(const QString& name) {
         QStringLiteral("%1 has no features, so it has no extent").arg(ShownFileName(name)));
 }
 
-void RaiseMixedSystems(const QString& name, const QString& layers) {
-    throw Failure(failure_number::kMixedCoordinateSystems, kSource,
-                  QStringLiteral("The layers of %1 are in more than one coordinate system: %2")
-                      .arg(ShownFileName(name), layers));
+void RaiseCannotReproject(const QString& name, const QString& source, const QString& target,
+                          const QString& reason) {
+    throw Failure(failure_number::kCannotReproject, kSource,
+                  QStringLiteral("Cannot reproject %1 from %2 into %3: %4")
+                      .arg(ShownFileName(name), source, target, reason));
 }
 
 }  // namespace tarvik::catalog

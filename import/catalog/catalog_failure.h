@@ -12,7 +12,8 @@ namespace tarvik::catalog {
 [[noreturn]] void RaiseNotData(const QString& path);
 // "<name> has no features, so it has no extent"
 [[noreturn]] void RaiseNoFeatures(const QString& name);
-// "The layers of <name> are in more than one coordinate system: <layers>"
-[[noreturn]] void RaiseMixedSystems(const QString& name, const QString& layers);
+// "Cannot reproject <name> from <source> into <target>: <reason>"
+[[noreturn]] void RaiseCannotReproject(const QString& name, const QString& source,
+                                       const QString& target, const QString& reason);
 
 }  // namespace tarvik::catalog

@@ -14,6 +14,7 @@
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/progress_pacer.h"
 #include "import/catalog/raster_extent.h"
+#include "import/catalog/reprojected_extent.h"
 #include "import/catalog/spatial_reference.h"
 
 namespace tarvik::catalog {
@@ -55,30 +56,37 @@ std::vector<MemberLayer> SpatialMembers(const CatalogTarget& target, const QStri
     return members;
 }
 
-QString SystemText(const OGRSpatialReference* reference) {
-    const std::optional<CoordinateSystem> system = DescribeSpatialReference(reference);
-    return system ? CoordinateSystemName(*system) : QStringLiteral("no coordinate system");
+// The system a union is planned in when none is given: the first layer's
+// that has one.
+const OGRSpatialReference* FirstReference(const std::vector<MemberLayer>& members) {
+    for (const MemberLayer& member : members) {
+        if (member.reference != nullptr && !member.reference->IsEmpty()) return member.reference;
+    }
+    return nullptr;
 }
 
-// The one system of all members that have one; a union of two raises.
-const OGRSpatialReference* CommonReference(const std::vector<MemberLayer>& members,
-                                           const QString& name) {
-    const OGRSpatialReference* common = nullptr;
-    bool mixed = false;
-    for (const MemberLayer& member : members) {
-        if (member.reference == nullptr || member.reference->IsEmpty()) continue;
-        if (common == nullptr)
-            common = member.reference;
-        else if (!SameSpatialReference(*common, *member.reference))
-            mixed = true;
-    }
-    if (!mixed) return common;
-    QStringList layers;
-    for (const MemberLayer& member : members)
-        layers << QStringLiteral("%1 (%2)").arg(LayerName(*member.layer),
-                                                SystemText(member.reference));
-    RaiseMixedSystems(name, layers.join(QStringLiteral(", ")));
+bool NeedsReprojection(const OGRSpatialReference* reference, const OGRSpatialReference* planned) {
+    return planned != nullptr && reference != nullptr && !reference->IsEmpty() &&
+           !SameSpatialReference(*reference, *planned);
 }
+
+// The systems read into the planned one, each once.
+class ReprojectedSystems {
+  public:
+    void add(const OGRSpatialReference& reference) {
+        for (const OGRSpatialReference* seen : seen_) {
+            if (SameSpatialReference(*seen, reference)) return;
+        }
+        seen_.push_back(&reference);
+        if (const std::optional<CoordinateSystem> system = DescribeSpatialReference(&reference))
+            systems_.push_back(*system);
+    }
+    std::vector<CoordinateSystem> systems() const { return systems_; }
+
+  private:
+    std::vector<const OGRSpatialReference*> seen_;
+    std::vector<CoordinateSystem> systems_;
+};
 
 }  // namespace
 
@@ -88,20 +96,47 @@ std::optional<Extent> ReadExtent(const QString& catalogPath, const Progress& pro
     return read->extent;
 }
 
-std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
-                                               const Progress& progress) {
+std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath, const Progress& progress,
+                                               const std::optional<CoordinateSystem>& planIn) {
     const SourceItem parts = SplitCatalogPath(catalogPath);
     if (IsPlainFolder(parts))
         RaiseCannotRead(catalogPath, QStringLiteral("a folder is not a dataset"));
-    if (parts.item.isEmpty() && UsesGeoJsonText(parts.source))
-        return ReadGeoJsonFileExtent(parts.source, progress);
+    const std::optional<OGRSpatialReference> targetReference =
+        planIn ? SpatialReferenceFromKey(planIn->key) : std::nullopt;
+    if (planIn && !targetReference) {
+        RaiseCannotRead(catalogPath, QStringLiteral("GDAL cannot read the coordinate system %1")
+                                         .arg(CoordinateSystemName(*planIn)));
+    }
+    if (parts.item.isEmpty() && UsesGeoJsonText(parts.source)) {
+        std::optional<DatasetExtent> read = ReadGeoJsonFileExtent(parts.source, progress);
+        // Our own reader gives the stored coordinates; another system goes
+        // through GDAL, vertex by vertex.
+        if (!read || !planIn || !read->system ||
+            SameCoordinateSystem(read->system->key, planIn->key)) {
+            if (read && planIn) read->system = planIn;
+            return read;
+        }
+    }
     GdalErrorCapture capture;
     CatalogTarget target = OpenCatalogTarget(parts, capture);
     GDALDataset& dataset = *target.dataset;
 
     if (target.scope == CatalogTarget::Scope::Source && target.layers.empty()) {
-        if (const std::optional<Extent> raster = RasterExtent(dataset))
-            return DatasetExtent{*raster, DescribeSpatialReference(dataset.GetSpatialRef())};
+        if (const std::optional<Extent> raster = RasterExtent(dataset)) {
+            const OGRSpatialReference* reference = dataset.GetSpatialRef();
+            if (!NeedsReprojection(reference, targetReference ? &*targetReference : nullptr))
+                return DatasetExtent{
+                    *raster, planIn ? planIn : DescribeSpatialReference(reference), {}};
+            OGREnvelope box;
+            box.Merge(raster->minX, raster->minY);
+            box.Merge(raster->maxX, raster->maxY);
+            const OGREnvelope bounds =
+                ReprojectedFootprint(box, Reprojection{*reference, *targetReference, parts.source});
+            ReprojectedSystems from;
+            from.add(*reference);
+            return DatasetExtent{Extent{bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY}, planIn,
+                                 from.systems()};
+        }
         raiseExceptionOnDataset();
     }
     const QString& source = parts.source;
@@ -111,16 +146,25 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
             RaiseNoCoordinateColumns(parts.source, *format->columns);
         raiseExceptionOnDataset();
     }
-    const OGRSpatialReference* reference = CommonReference(spatial, target.name);
+    const OGRSpatialReference* planned =
+        targetReference ? &*targetReference : FirstReference(spatial);
 
     ProgressPacer pacer(progress, int(spatial.size()));
     OGREnvelope extent;
     bool found = false;
+    ReprojectedSystems from;
     for (std::size_t i = 0; i < spatial.size(); ++i) {
         pacer.beginPart(int(i));
         capture.forget();
+        const MemberLayer& member = spatial[i];
+        const bool reprojected = NeedsReprojection(member.reference, planned);
         const LayerExtent layer =
-            ReadLayerExtent(dataset, *spatial[i].layer, pacer, capture, spatial[i].label);
+            reprojected
+                ? ReadReprojectedLayerExtent(
+                      *member.layer, Reprojection{*member.reference, *planned, member.label}, pacer,
+                      capture)
+                : ReadLayerExtent(dataset, *member.layer, pacer, capture, member.label);
+        if (reprojected) from.add(*member.reference);
         if (layer.outcome == LayerExtent::Outcome::Cancelled) return std::nullopt;
         CheckLayer(capture, spatial[i].label);
         if (layer.outcome == LayerExtent::Outcome::Found) {
@@ -131,7 +175,7 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
     if (!found)
         RaiseNoFeatures(spatial.size() == 1 ? LayerName(*spatial.front().layer) : target.name);
     return DatasetExtent{Extent{extent.MinX, extent.MinY, extent.MaxX, extent.MaxY},
-                         DescribeSpatialReference(reference)};
+                         planIn ? planIn : DescribeSpatialReference(planned), from.systems()};
 }
 
 }  // namespace tarvik::catalog

@@ -28,13 +28,6 @@ QString Key(const OGRSpatialReference& reference) {
     return wkt != nullptr ? QString::fromUtf8(wkt) : QString();
 }
 
-std::optional<OGRSpatialReference> FromKey(const QString& key) {
-    OGRSpatialReference reference;
-    if (key.isEmpty() || reference.importFromWkt(key.toUtf8().constData()) != OGRERR_NONE)
-        return std::nullopt;
-    return reference;
-}
-
 }  // namespace
 
 std::optional<CoordinateSystem> DescribeSpatialReference(const OGRSpatialReference* reference) {
@@ -59,10 +52,18 @@ std::optional<CoordinateSystem> DescribeSpatialReference(const OGRSpatialReferen
     return system;
 }
 
+std::optional<OGRSpatialReference> SpatialReferenceFromKey(const QString& key) {
+    GdalErrorCapture quiet;
+    OGRSpatialReference reference;
+    if (key.isEmpty() || reference.importFromWkt(key.toUtf8().constData()) != OGRERR_NONE)
+        return std::nullopt;
+    return reference;
+}
+
 bool SameCoordinateSystem(const QString& key, const QString& otherKey) {
     GdalErrorCapture quiet;
-    const std::optional<OGRSpatialReference> one = FromKey(key);
-    const std::optional<OGRSpatialReference> other = FromKey(otherKey);
+    const std::optional<OGRSpatialReference> one = SpatialReferenceFromKey(key);
+    const std::optional<OGRSpatialReference> other = SpatialReferenceFromKey(otherKey);
     if (!one || !other) return key == otherKey;
     return SameSpatialReference(*one, *other);
 }

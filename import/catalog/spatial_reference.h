@@ -14,6 +14,10 @@ namespace tarvik::catalog {
 // own or the EPSG code GDAL identifies it with; the key is its WKT.
 std::optional<CoordinateSystem> DescribeSpatialReference(const OGRSpatialReference* reference);
 
+// The reference a CoordinateSystem's key was made from; nothing for a key
+// GDAL cannot read.
+std::optional<OGRSpatialReference> SpatialReferenceFromKey(const QString& key);
+
 // GDAL's equivalence, whatever axis order each dataset uses.
 bool SameSpatialReference(const OGRSpatialReference& one, const OGRSpatialReference& other);
 

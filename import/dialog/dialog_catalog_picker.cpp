@@ -30,10 +30,11 @@ catalog::Pick CatalogDatasetReader::Identify(const QString& catalogPath) {
     return catalog::Identify(catalogPath);
 }
 
-std::optional<catalog::DatasetExtent> CatalogDatasetReader::ReadExtent(const QString& catalogPath) {
+std::optional<catalog::DatasetExtent> CatalogDatasetReader::ReadExtent(
+    const QString& catalogPath, const std::optional<CoordinateSystem>& planIn) {
     ExtentProgress progress(owner_, catalog::ShownFileName(catalogPath.section(u'/', -1)));
-    ExtentReadJob job([path = catalogPath](const catalog::Progress& report) {
-        return catalog::ReadDatasetExtent(path, report);
+    ExtentReadJob job([path = catalogPath, planIn](const catalog::Progress& report) {
+        return catalog::ReadDatasetExtent(path, report, planIn);
     });
     return progress.waitFor(job);
 }

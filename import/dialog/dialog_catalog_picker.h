@@ -27,7 +27,8 @@ class CatalogDatasetReader : public DatasetReader {
   public:
     explicit CatalogDatasetReader(QWidget* owner);
     catalog::Pick Identify(const QString& catalogPath) override;
-    std::optional<catalog::DatasetExtent> ReadExtent(const QString& catalogPath) override;
+    std::optional<catalog::DatasetExtent> ReadExtent(
+        const QString& catalogPath, const std::optional<CoordinateSystem>& planIn) override;
     bool SameSystem(const CoordinateSystem& one, const CoordinateSystem& other) override;
 
   private:

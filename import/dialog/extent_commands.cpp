@@ -1,5 +1,8 @@
 #include "import/dialog/extent_commands.h"
 
+#include <QStringList>
+#include <algorithm>
+
 #include "analysis/display_text.h"
 #include "analysis/number_text.h"
 #include "analysis/placeholders.h"
@@ -53,16 +56,18 @@ void WidenBox(Controls& controls, const WideningRule& rule, double bound) {
 }
 
 struct PickedDataset {
-    QString catalogText;
-    Extent extent;
-    std::optional<CoordinateSystem> system;
+    QString catalogText;  // as shown
+    QString picked;       // as it opens
+    catalog::DatasetExtent read;
 };
 
-// The picked dataset and its extent; nothing when the pick is no dataset
-// (its message is shown) or the read was cancelled. The extent is read
-// before anything is asked, so a dataset without one fails first.
+// The picked dataset and its extent in `planIn` (the data's own system when
+// nothing); nothing when the pick is no dataset (its message is shown) or
+// the read was cancelled. The extent is read before anything is asked, so a
+// dataset without one fails first.
 std::optional<PickedDataset> ReadPickedDataset(Controls& controls, DatasetReader& reader,
-                                               const QString& picked) {
+                                               const QString& picked,
+                                               const std::optional<CoordinateSystem>& planIn) {
     const Pick pick = reader.Identify(picked);
     switch (pick.kind) {
         case PickKind::LayerFile:
@@ -74,29 +79,54 @@ std::optional<PickedDataset> ReadPickedDataset(Controls& controls, DatasetReader
         case PickKind::Dataset:
             break;
     }
-    const std::optional<catalog::DatasetExtent> read = reader.ReadExtent(picked);
+    std::optional<catalog::DatasetExtent> read = reader.ReadExtent(picked, planIn);
     if (!read) return std::nullopt;
     // The real name served to open the data; from here on it is only shown.
-    return PickedDataset{DisplayText(pick.catalogText), read->extent, read->system};
+    return PickedDataset{DisplayText(pick.catalogText), picked, std::move(*read)};
 }
 
-// Only two known systems can differ; an extent already mixed stays so
-// without asking again.
-bool SystemsDiffer(const ExtentCoordinateSystem& extent, const PickedDataset& dataset,
-                   DatasetReader& reader) {
-    return extent.system && dataset.system && !extent.mixed &&
-           !reader.SameSystem(*extent.system, *dataset.system);
+QString SystemNames(const std::vector<CoordinateSystem>& systems) {
+    QStringList names;
+    for (const CoordinateSystem& system : systems) names << CoordinateSystemName(system);
+    return names.join(QStringLiteral(" and "));
 }
 
-bool UserAcceptsMixing(const ExtentCoordinateSystem& extent, const PickedDataset& dataset,
-                       Controls& controls) {
-    const QString text = QStringLiteral(
-                             "The extent is in %1, but %2 is in %3.\r\n"
-                             "Adding it mixes two coordinate systems into one extent.")
-                             .arg(CoordinateSystemName(*extent.system), dataset.catalogText,
-                                  CoordinateSystemName(*dataset.system));
+// Data in other systems were read vertex by vertex into the extent's; only
+// the user's Reproject lets them in.
+bool UserAcceptsReprojection(const PickedDataset& dataset, Controls& controls) {
+    const catalog::DatasetExtent& read = dataset.read;
+    if (read.reprojectedFrom.empty() || !read.system) return true;
+    const QString text =
+        QStringLiteral(
+            "The extent is planned in %1, but %2 is in %3.\r\n"
+            "Reproject it into %1? Its extent is then that of every vertex transformed.")
+            .arg(CoordinateSystemName(*read.system), dataset.catalogText,
+                 SystemNames(read.reprojectedFrom));
     return controls.messageBox(text, QStringLiteral("Coordinate Systems Differ"),
-                               MessageButtons::OkCancel, MessageIcon::Warning) == MessageAnswer::Ok;
+                               MessageButtons::ReprojectCancel,
+                               MessageIcon::Warning) == MessageAnswer::Ok;
+}
+
+void AddSystems(std::vector<CoordinateSystem>& into, const std::vector<CoordinateSystem>& more,
+                DatasetReader& reader) {
+    for (const CoordinateSystem& system : more) {
+        const bool known = std::any_of(into.begin(), into.end(), [&](const CoordinateSystem& s) {
+            return reader.SameSystem(s, system);
+        });
+        if (!known) into.push_back(system);
+    }
+}
+
+Extent Union(const Extent& one, const Extent& other) {
+    return {std::min(one.minX, other.minX), std::min(one.minY, other.minY),
+            std::max(one.maxX, other.maxX), std::max(one.maxY, other.maxY)};
+}
+
+void WriteExtent(Controls& controls, const Extent& extent) {
+    controls.setText(Control::txtMinX, NumberToText(extent.minX));
+    controls.setText(Control::txtMaxX, NumberToText(extent.maxX));
+    controls.setText(Control::txtMinY, NumberToText(extent.minY));
+    controls.setText(Control::txtMaxY, NumberToText(extent.maxY));
 }
 
 }  // namespace
@@ -110,21 +140,25 @@ void cmdImport_Click(AnalysisState& state, ExtentCoordinateSystem& system, Contr
 
 void ImportEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
                     DatasetReader& reader, const QString& picked) {
-    const std::optional<PickedDataset> dataset = ReadPickedDataset(controls, reader, picked);
-    if (!dataset) return;
+    // A new extent starts in the data's own system, unless the user chose one.
+    const std::optional<CoordinateSystem> planIn =
+        system.chosen ? system.system : std::optional<CoordinateSystem>();
+    const std::optional<PickedDataset> dataset =
+        ReadPickedDataset(controls, reader, picked, planIn);
+    if (!dataset || !UserAcceptsReprojection(*dataset, controls)) return;
     if (state.blnExtentLoaded &&
         controls.messageBox(QStringLiteral("This will overwrite all previously loaded extents!"),
                             QStringLiteral("Overwrite Warning"), MessageButtons::OkCancel,
                             MessageIcon::None) == MessageAnswer::Cancel) {
         return;
     }
-    const Extent& extent = dataset->extent;
-    controls.setText(Control::txtMinX, NumberToText(extent.minX));
-    controls.setText(Control::txtMaxX, NumberToText(extent.maxX));
-    controls.setText(Control::txtMinY, NumberToText(extent.minY));
-    controls.setText(Control::txtMaxY, NumberToText(extent.maxY));
+    WriteExtent(controls, dataset->read.extent);
     state.varSources = dataset->catalogText;
-    system = ExtentCoordinateSystem{true, dataset->system, false};
+    system = ExtentCoordinateSystem{true,
+                                    dataset->read.system,
+                                    system.chosen,
+                                    dataset->read.reprojectedFrom,
+                                    {dataset->picked}};
     ShowCoordinateSystem(system, controls);
 }
 
@@ -139,12 +173,11 @@ void cmdAdd_Click(AnalysisState& state, ExtentCoordinateSystem& system, Controls
 
 void AddEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
                  DatasetReader& reader, const QString& picked) {
-    const std::optional<PickedDataset> dataset = ReadPickedDataset(controls, reader, picked);
-    if (!dataset) return;
-    const bool differs = SystemsDiffer(system, *dataset, reader);
-    if (differs && !UserAcceptsMixing(system, *dataset, controls)) return;
+    const std::optional<PickedDataset> dataset =
+        ReadPickedDataset(controls, reader, picked, system.system);
+    if (!dataset || !UserAcceptsReprojection(*dataset, controls)) return;
     for (const WideningRule& rule : kWideningRules) {
-        WidenBox(controls, rule, dataset->extent.*rule.bound);
+        WidenBox(controls, rule, dataset->read.extent.*rule.bound);
     }
     if (state.varSources == kUnknownSources) {
         state.varSources = dataset->catalogText;
@@ -152,9 +185,44 @@ void AddEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Controls&
         state.varSources += QStringLiteral(", ") + dataset->catalogText;
     }
     // An extent of no known system takes the first one added to it.
-    if (!system.system) system.system = dataset->system;
-    system.mixed = system.mixed || differs;
+    if (!system.system) system.system = dataset->read.system;
+    AddSystems(system.reprojectedFrom, dataset->read.reprojectedFrom, reader);
+    system.sources << dataset->picked;
     system.fromData = true;
+    ShowCoordinateSystem(system, controls);
+}
+
+void cmdCoordinateSystem_Click(ExtentCoordinateSystem& system, Controls& controls,
+                               SystemPicker& picker, DatasetReader& reader) {
+    const std::optional<CoordinateSystem> chosen = picker.PickSystem(system.system);
+    if (!chosen) return;
+    const bool same = system.system && reader.SameSystem(*system.system, *chosen);
+    if (system.fromData && !system.sources.isEmpty() && !same) {
+        const QString text =
+            QStringLiteral(
+                "Reproject the extent into %1? Its data are read again, every vertex "
+                "transformed.")
+                .arg(CoordinateSystemName(*chosen));
+        if (controls.messageBox(text, QStringLiteral("Coordinate System"),
+                                MessageButtons::ReprojectCancel,
+                                MessageIcon::Information) != MessageAnswer::Ok) {
+            return;
+        }
+        // Every source read again before anything changes: a failure or a
+        // Cancel leaves the extent as it was.
+        std::optional<Extent> merged;
+        std::vector<CoordinateSystem> reprojectedFrom;
+        for (const QString& source : system.sources) {
+            const std::optional<catalog::DatasetExtent> read = reader.ReadExtent(source, chosen);
+            if (!read) return;
+            merged = merged ? Union(*merged, read->extent) : read->extent;
+            AddSystems(reprojectedFrom, read->reprojectedFrom, reader);
+        }
+        WriteExtent(controls, *merged);
+        system.reprojectedFrom = std::move(reprojectedFrom);
+    }
+    system.system = chosen;
+    system.chosen = true;
     ShowCoordinateSystem(system, controls);
 }
 

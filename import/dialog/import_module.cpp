@@ -7,6 +7,7 @@
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/dialog_catalog_picker.h"
 #include "import/dialog/extent_commands.h"
+#include "import/dialog/system_dialog.h"
 
 namespace tarvik::import {
 namespace {
@@ -24,6 +25,13 @@ class CatalogImportModule final : public ImportModule {
         DialogCatalogPicker picker(owner, lastFolder_, lastPickFolder_);
         CatalogDatasetReader reader(owner);
         import::cmdAdd_Click(state, system, controls, picker, reader);
+    }
+
+    void cmdCoordinateSystem_Click(ExtentCoordinateSystem& system, Controls& controls,
+                                   QWidget* owner) override {
+        DialogSystemPicker picker(owner);
+        CatalogDatasetReader reader(owner);
+        import::cmdCoordinateSystem_Click(system, controls, picker, reader);
     }
 
     void warmUp() override {

@@ -22,6 +22,9 @@ class ImportModule {
                                  Controls& controls, QWidget* owner) = 0;
     virtual void cmdAdd_Click(AnalysisState& state, ExtentCoordinateSystem& system,
                               Controls& controls, QWidget* owner) = 0;
+    // The System... button: the system the extent is planned in.
+    virtual void cmdCoordinateSystem_Click(ExtentCoordinateSystem& system, Controls& controls,
+                                           QWidget* owner) = 0;
     // Called once while the window is idle after the module was loaded, so
     // that the first Import does no more than the next.
     virtual void warmUp() {}

@@ -41,19 +41,26 @@ TEST(GroundSizeNote, RoundsToWholeUnitsFromTenElseToTwoDigits) {
     }
 }
 
-TEST(CoordinateSystemCaption, ShowsWhatTheDataSaid) {
+TEST(CoordinateSystemCaption, ShowsTheSystemAndWhatWasReprojectedIntoIt) {
     const CoordinateSystem utm{u"WGS 84 / UTM zone 18N"_s, u"EPSG:32618"_s, u"metre"_s, 0, {}};
     const CoordinateSystem unnamed{u"Local grid"_s, {}, u"metre"_s, 0, {}};
+    const CoordinateSystem nad27{
+        u"NAD27"_s, u"EPSG:4267"_s, u"degree"_s, std::numbers::pi / 180, {}};
     struct Case {
         ExtentCoordinateSystem extent;
         const char* caption;
     };
     const Case cases[] = {
         {{}, ""},
-        {{true, utm, false}, "WGS 84 / UTM zone 18N (EPSG:32618), metre"},
-        {{true, unnamed, false}, "Local grid, metre"},
-        {{true, std::nullopt, false}, "no coordinate system"},
-        {{true, utm, true}, "mixed coordinate systems"},
+        {{true, utm, false, {}, {}}, "WGS 84 / UTM zone 18N (EPSG:32618), metre"},
+        {{true, unnamed, false, {}, {}}, "Local grid, metre"},
+        {{true, std::nullopt, false, {}, {}}, "no coordinate system"},
+        // Chosen for a typed extent: shown before any data.
+        {{false, utm, true, {}, {}}, "WGS 84 / UTM zone 18N (EPSG:32618), metre"},
+        {{true, utm, false, {nad27}, {}},
+         "WGS 84 / UTM zone 18N (EPSG:32618), metre, reprojected from NAD27 (EPSG:4267)"},
+        {{true, utm, false, {nad27, kWgs84}, {}},
+         "WGS 84 / UTM zone 18N (EPSG:32618), metre, reprojected from 2 systems"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);

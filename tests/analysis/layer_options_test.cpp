@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "analysis/analysis_state.h"
+#include "analysis/coordinate_system.h"
 
 namespace tarvik {
 namespace {
@@ -76,11 +77,41 @@ TEST(GdalLayerOptions, AddsTheToleranceAndPutsTheOriginOnTheAccuracysGrid) {
         state.dblMaxY = row.maxY;
         state.dblAccuracy = row.accuracy;
         state.dblPrecision = 1 / row.accuracy;
-        EXPECT_EQ(GdalLayerOptions(state, QString::fromLatin1(row.minXDomain),
-                                   QString::fromLatin1(row.minYDomain),
-                                   QString::fromLatin1(row.precision)),
+        EXPECT_EQ(GdalLayerOptions(
+                      state, ExtentCoordinateSystem{}, QString::fromLatin1(row.minXDomain),
+                      QString::fromLatin1(row.minYDomain), QString::fromLatin1(row.precision)),
                   QString::fromLatin1(row.options));
     }
+}
+
+TEST(GdalLayerOptions, BeginWithTheTargetSystemWhenDataWereReprojected) {
+    AnalysisState state;
+    state.dblMaxX = state.dblMaxY = 10;
+    state.dblAccuracy = 0.001;
+    state.dblPrecision = 1000;
+    const CoordinateSystem utm{QStringLiteral("WGS 84 / UTM zone 18N"),
+                               QStringLiteral("EPSG:32618"), QStringLiteral("metre"), 0,
+                               QStringLiteral("PROJCRS[...]")};
+    const CoordinateSystem local{QStringLiteral("Local"),
+                                 {},
+                                 QStringLiteral("metre"),
+                                 0,
+                                 QStringLiteral("ENGCRS[\"Bob's grid\"]")};
+    const CoordinateSystem nad27{QStringLiteral("NAD27"), QStringLiteral("EPSG:4267"),
+                                 QStringLiteral("degree"), 0.0174532925199433, QStringLiteral("k")};
+    const QString grid = QStringLiteral(
+        "-lco XORIGIN=-1073736.824 -lco YORIGIN=-1073736.824 -lco XYSCALE=1000 "
+        "-lco XYTOLERANCE=0.01");
+    const auto options = [&](const ExtentCoordinateSystem& system) {
+        return GdalLayerOptions(state, system, QStringLiteral("-1073736.824"),
+                                QStringLiteral("-1073736.824"), QStringLiteral("1000"));
+    };
+    EXPECT_EQ(options({true, utm, false, {}, {}}), grid);
+    EXPECT_EQ(options({true, utm, false, {nad27}, {}}),
+              QStringLiteral("-t_srs EPSG:32618 ") + grid);
+    // No code: the WKT, quoted for a shell.
+    EXPECT_EQ(options({true, local, true, {nad27}, {}}),
+              QStringLiteral("-t_srs 'ENGCRS[\"Bob'\\''s grid\"]' ") + grid);
 }
 
 }  // namespace

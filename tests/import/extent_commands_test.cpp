@@ -45,6 +45,9 @@ struct FakeItem {
     Extent envelope;
     QString layerText;
     std::optional<CoordinateSystem> system;
+    // Its extent read into other systems, by their keys; a system missing
+    // here cannot take the data.
+    std::map<QString, Extent> reprojected = {};
 };
 
 constexpr std::int32_t kGdalFailure = 1;
@@ -59,8 +62,9 @@ class FakeReader : public DatasetReader {
         const FakeItem& item = items.at(path);
         return {item.kind, item.layerText, path};
     }
-    std::optional<catalog::DatasetExtent> ReadExtent(const QString& path) override {
-        calls << u"ReadExtent "_s + path;
+    std::optional<catalog::DatasetExtent> ReadExtent(
+        const QString& path, const std::optional<CoordinateSystem>& planIn) override {
+        calls << u"ReadExtent "_s + path + (planIn ? u" in "_s + planIn->key : QString());
         const FakeItem& item = items.at(path);
         switch (item.read) {
             case Read::NoExtent:
@@ -72,7 +76,13 @@ class FakeReader : public DatasetReader {
             case Read::Envelope:
                 break;
         }
-        return catalog::DatasetExtent{item.envelope, item.system};
+        if (!planIn || !item.system || planIn->key == item.system->key)
+            return catalog::DatasetExtent{item.envelope, planIn ? planIn : item.system, {}};
+        const auto reprojected = item.reprojected.find(planIn->key);
+        if (reprojected == item.reprojected.end())
+            throw Failure(failure_number::kCannotReproject, u"ImportEnvelope"_s,
+                          u"Cannot reproject "_s + path);
+        return catalog::DatasetExtent{reprojected->second, planIn, {*item.system}};
     }
     // The real comparison is GDAL's; here equal keys are one system.
     bool SameSystem(const CoordinateSystem& one, const CoordinateSystem& other) override {
@@ -101,6 +111,7 @@ const QString kLayerFileTitle =
 const QString kWarningTitle = u"Overwrite Warning"_s;
 const QString kDatatypeTitle = u"Try a different datatype!"_s;
 const QString kSystemsTitle = u"Coordinate Systems Differ"_s;
+const QString kReprojectTitle = u"Coordinate System"_s;
 
 const QString kSystemCaptionLog = u"setCaption lblCoordinateSystem"_s;
 const QString kWarningLog =
@@ -120,8 +131,11 @@ void ExpectMessageStyles(const RecordingControls& controls) {
             EXPECT_EQ(message.buttons, MessageButtons::OkCancel);
             EXPECT_EQ(message.icon, MessageIcon::None);
         } else if (message.title == kSystemsTitle) {
-            EXPECT_EQ(message.buttons, MessageButtons::OkCancel);
+            EXPECT_EQ(message.buttons, MessageButtons::ReprojectCancel);
             EXPECT_EQ(message.icon, MessageIcon::Warning);
+        } else if (message.title == kReprojectTitle) {
+            EXPECT_EQ(message.buttons, MessageButtons::ReprojectCancel);
+            EXPECT_EQ(message.icon, MessageIcon::Information);
         } else if (message.title == kDatatypeTitle) {
             EXPECT_EQ(message.buttons, MessageButtons::Ok);
             EXPECT_EQ(message.icon, MessageIcon::Error);
@@ -166,7 +180,7 @@ void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
 
 const std::array<QString, 4> kPlaceholders{kMinX, kMaxX, kMinY, kMaxY};
 FakeItem Item(PickKind kind, Read read, Extent envelope = {}, QString layerText = {}) {
-    return {kind, read, envelope, std::move(layerText), std::nullopt};
+    return {kind, read, envelope, std::move(layerText), std::nullopt, {}};
 }
 const FakeItem kDatasetA = Item(PickKind::Dataset, Read::Envelope, kEnvelopeA);
 const FakeItem kLayerFile = Item(PickKind::LayerFile, Read::Envelope, {}, u"Parcels layer"_s);
@@ -394,32 +408,55 @@ const CoordinateSystem kNad27{u"NAD27"_s, u"EPSG:4267"_s, u"degree"_s, 0.0174532
 const QString kPathC = u"/data/wells.shp"_s;
 const QString kPathPlain = u"/data/local.shp"_s;
 constexpr Extent kEnvelopeC{.minX = -74, .minY = 40, .maxX = 900, .maxY = 41};
+// C read into UTM 18N, and A into NAD27.
+constexpr Extent kEnvelopeCInUtm{.minX = 10, .minY = 300, .maxX = 320, .maxY = 390};
+constexpr Extent kEnvelopeAInNad27{.minX = -75.1, .minY = 40.1, .maxX = -74.9, .maxY = 40.2};
 const QString kQuestion =
-    u"The extent is in WGS 84 / UTM zone 18N (EPSG:32618), but /data/wells.shp is in NAD27 "
-    u"(EPSG:4267).\r\nAdding it mixes two coordinate systems into one extent."_s;
+    u"The extent is planned in WGS 84 / UTM zone 18N (EPSG:32618), but /data/wells.shp is in "
+    u"NAD27 (EPSG:4267).\r\nReproject it into WGS 84 / UTM zone 18N (EPSG:32618)? Its extent is "
+    u"then that of every vertex transformed."_s;
+const QString kUtmCaption = u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s;
+
+class FakeSystemPicker : public SystemPicker {
+  public:
+    explicit FakeSystemPicker(std::optional<CoordinateSystem> answer)
+        : answer_(std::move(answer)) {}
+    std::optional<CoordinateSystem> PickSystem(const std::optional<CoordinateSystem>&) override {
+        return answer_;
+    }
+
+  private:
+    std::optional<CoordinateSystem> answer_;
+};
 
 class SystemSequence : public ClickSequence {
   protected:
     SystemSequence() {
         reader.items[kPathA].system = kUtm18;
+        reader.items[kPathA].reprojected = {{kNad27.key, kEnvelopeAInNad27}};
         reader.items[kPathB] = Item(PickKind::Dataset, Read::Envelope, kEnvelopeB);
         reader.items[kPathB].system = kUtm18;
         reader.items[kPathC] = Item(PickKind::Dataset, Read::Envelope, kEnvelopeC);
         reader.items[kPathC].system = kNad27;
+        reader.items[kPathC].reprojected = {{kUtm18.key, kEnvelopeCInUtm}};
         reader.items[kPathPlain] = Item(PickKind::Dataset, Read::Envelope, kEnvelopeC);
     }
-    std::vector<QString> Questions() const {
+    std::vector<QString> Questions(const QString& title = kSystemsTitle) const {
         std::vector<QString> texts;
         for (const auto& message : controls.messages())
-            if (message.title == kSystemsTitle) texts.push_back(message.text);
+            if (message.title == title) texts.push_back(message.text);
         return texts;
     }
     QString Caption() const { return controls.caption(Control::lblCoordinateSystem); }
+    void PickSystem(std::optional<CoordinateSystem> answer) {
+        FakeSystemPicker picker(std::move(answer));
+        cmdCoordinateSystem_Click(system, controls, picker, reader);
+    }
 };
 
 TEST_F(SystemSequence, AddInAnotherSystemAsksAndCancelChangesNothingButTheFlag) {
     Import(kPathA);
-    EXPECT_EQ(Caption(), u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s);
+    EXPECT_EQ(Caption(), kUtmCaption);
     const std::array<QString, 4> before = Boxes(controls);
     controls.answerNextMessage(MessageAnswer::Cancel);
     Add(kPathC);
@@ -427,27 +464,43 @@ TEST_F(SystemSequence, AddInAnotherSystemAsksAndCancelChangesNothingButTheFlag) 
     EXPECT_EQ(Boxes(controls), before);
     EXPECT_EQ(state.varSources, kPathA);
     EXPECT_TRUE(state.blnExtentLoaded);
-    EXPECT_FALSE(system.mixed);
-    EXPECT_EQ(Caption(), u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s);
+    EXPECT_TRUE(system.reprojectedFrom.empty());
+    EXPECT_EQ(system.sources, QStringList{kPathA});
+    EXPECT_EQ(Caption(), kUtmCaption);
     ExpectMessageStyles(controls);
 }
 
-TEST_F(SystemSequence, OkOnTheQuestionWidensAndTheExtentIsMixedFromThenOn) {
+TEST_F(SystemSequence, ReprojectWidensByTheDataInTheExtentsSystemAndSaysFromWhat) {
     Import(kPathA);
     controls.answerNextMessage(MessageAnswer::Ok);
     Add(kPathC);
-    EXPECT_EQ(Boxes(controls), (std::array{u"-74"_s, u"900"_s, u"40"_s, u"400"_s}));
+    // C's extent in UTM, never its degrees.
+    EXPECT_EQ(Boxes(controls), (std::array{u"10"_s, u"320"_s, u"200"_s, u"400"_s}));
+    EXPECT_TRUE(reader.calls.contains(u"ReadExtent "_s + kPathC + u" in utm18"_s));
     EXPECT_EQ(state.varSources, kPathA + u", "_s + kPathC);
-    EXPECT_EQ(Caption(), u"mixed coordinate systems"_s);
-    // Already mixed: a further system is not asked about again.
+    EXPECT_EQ(Caption(), kUtmCaption + u", reprojected from NAD27 (EPSG:4267)"_s);
+    // Data already in the system ask nothing.
     Add(kPathB);
     EXPECT_EQ(Questions().size(), 1u);
-    EXPECT_EQ(Caption(), u"mixed coordinate systems"_s);
-    // Import starts afresh.
+    EXPECT_EQ(system.sources, (QStringList{kPathA, kPathC, kPathB}));
+    // Import starts afresh in the data's own system.
     controls.answerNextMessage(MessageAnswer::Ok);  // the overwrite warning
     Import(kPathC);
-    EXPECT_FALSE(system.mixed);
+    EXPECT_EQ(Questions().size(), 1u);
+    EXPECT_TRUE(system.reprojectedFrom.empty());
     EXPECT_EQ(Caption(), u"NAD27 (EPSG:4267), degree"_s);
+    ExpectMessageStyles(controls);
+}
+
+TEST_F(SystemSequence, DataThatCannotBeReprojectedChangeNothing) {
+    reader.items[kPathC].reprojected.clear();
+    Import(kPathA);
+    const std::array<QString, 4> before = Boxes(controls);
+    EXPECT_THROW(Add(kPathC), Failure);
+    EXPECT_EQ(Boxes(controls), before);
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_EQ(state.varSources, kPathA);
+    EXPECT_EQ(system.sources, QStringList{kPathA});
 }
 
 TEST_F(SystemSequence, NoQuestionWhenTheSystemsAgreeOrEitherSideHasNone) {
@@ -457,8 +510,8 @@ TEST_F(SystemSequence, NoQuestionWhenTheSystemsAgreeOrEitherSideHasNone) {
         QString caption;
     };
     const Case cases[] = {
-        {"SameSystem", {kPathA, kPathB}, u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s},
-        {"AddedHasNone", {kPathA, kPathPlain}, u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s},
+        {"SameSystem", {kPathA, kPathB}, kUtmCaption},
+        {"AddedHasNone", {kPathA, kPathPlain}, kUtmCaption},
         {"ExtentHasNone", {kPathPlain, kPathC}, u"NAD27 (EPSG:4267), degree"_s},
         {"NeitherHasOne", {kPathPlain, kPathPlain}, u"no coordinate system"_s},
     };
@@ -470,7 +523,7 @@ TEST_F(SystemSequence, NoQuestionWhenTheSystemsAgreeOrEitherSideHasNone) {
         Import(c.picks.front());
         for (std::size_t i = 1; i < c.picks.size(); ++i) Add(c.picks[i]);
         EXPECT_TRUE(Questions().empty());
-        EXPECT_FALSE(system.mixed);
+        EXPECT_TRUE(system.reprojectedFrom.empty());
         EXPECT_EQ(Caption(), c.caption);
     }
 }
@@ -483,6 +536,62 @@ TEST_F(SystemSequence, TypedExtentHasNoSystemAndAddTakesTheDatasets) {
     // Typing afterwards keeps what the data said.
     controls.setText(Control::txtMinX, u"-80"_s);
     EXPECT_EQ(system.system->key, kNad27.key);
+}
+
+TEST_F(SystemSequence, APickedSystemPlansTypedExtentsAndLaterImportsInIt) {
+    SetBoxes(controls, {u"0"_s, u"1"_s, u"0"_s, u"1"_s});
+    PickSystem(kUtm18);
+    // A typed extent is taken as in it: nothing is read or asked.
+    EXPECT_TRUE(reader.calls.isEmpty());
+    EXPECT_TRUE(controls.messages().empty());
+    EXPECT_EQ(Boxes(controls), (std::array{u"0"_s, u"1"_s, u"0"_s, u"1"_s}));
+    EXPECT_EQ(Caption(), kUtmCaption);
+    // Import keeps the chosen system and reprojects into it.
+    controls.answerNextMessage(MessageAnswer::Ok);
+    Import(kPathC);
+    EXPECT_EQ(Questions(), std::vector{kQuestion});
+    EXPECT_EQ(Boxes(controls), (std::array{u"10"_s, u"320"_s, u"300"_s, u"390"_s}));
+    EXPECT_TRUE(system.chosen);
+    EXPECT_EQ(Caption(), kUtmCaption + u", reprojected from NAD27 (EPSG:4267)"_s);
+    PickSystem(std::nullopt);  // cancelled
+    EXPECT_EQ(system.system->key, kUtm18.key);
+}
+
+TEST_F(SystemSequence, APickedSystemReadsTheLoadedDataAgainAfterReproject) {
+    Import(kPathA);
+    Add(kPathB);
+    const std::array<QString, 4> before = Boxes(controls);
+    struct Case {
+        const char* name;
+        std::optional<CoordinateSystem> picked;
+        std::optional<MessageAnswer> answer;  // to the question, when one comes
+    };
+    const Case cases[] = {
+        {"the same system asks nothing", kUtm18, std::nullopt},
+        {"cancelled question", kNad27, MessageAnswer::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t asked = Questions(kReprojectTitle).size();
+        if (c.answer) controls.answerNextMessage(*c.answer);
+        PickSystem(c.picked);
+        EXPECT_EQ(Questions(kReprojectTitle).size() - asked, c.answer ? 1u : 0u);
+        EXPECT_EQ(Boxes(controls), before);
+    }
+    // B cannot be read in NAD27: nothing changes, the error says why.
+    controls.answerNextMessage(MessageAnswer::Ok);
+    EXPECT_THROW(PickSystem(kNad27), Failure);
+    EXPECT_EQ(Boxes(controls), before);
+    EXPECT_EQ(system.system->key, kUtm18.key);
+
+    reader.items[kPathB].reprojected = {{kNad27.key, kEnvelopeAInNad27}};
+    controls.answerNextMessage(MessageAnswer::Ok);
+    PickSystem(kNad27);
+    EXPECT_EQ(Boxes(controls), (std::array{u"-75.1"_s, u"-74.9"_s, u"40.1"_s, u"40.2"_s}));
+    EXPECT_EQ(system.reprojectedFrom.size(), 1u);
+    EXPECT_EQ(Caption(),
+              u"NAD27 (EPSG:4267), degree, reprojected from WGS 84 / UTM zone 18N (EPSG:32618)"_s);
+    ExpectMessageStyles(controls);
 }
 
 }  // namespace

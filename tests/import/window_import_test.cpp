@@ -238,11 +238,12 @@ TEST_F(WindowSystemLabel, AddOfTheSameSystemKeepsItAnotherAsksFirst) {
     ASSERT_EQ(queues_.messages.size(), 1u);
     EXPECT_EQ(queues_.messages[0].title, kSystemsTitle);
     EXPECT_EQ(queues_.messages[0].text,
-              u"The extent is in WGS 84 / UTM zone 32N (EPSG:32632), but "_s +
+              u"The extent is planned in WGS 84 / UTM zone 32N (EPSG:32632), but "_s +
                   fixtures().shapefile +
                   u" is in ETRS89 / UTM zone 32N (EPSG:25832).\r\n"
-                  u"Adding it mixes two coordinate systems into one extent."_s);
-    EXPECT_EQ(queues_.messages[0].buttons, MessageButtons::OkCancel);
+                  u"Reproject it into WGS 84 / UTM zone 32N (EPSG:32632)? Its extent is then that "
+                  u"of every vertex transformed."_s);
+    EXPECT_EQ(queues_.messages[0].buttons, MessageButtons::ReprojectCancel);
     EXPECT_EQ(queues_.messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(Boxes(), BoxesOf(testing::kGeopackageExtent));
     EXPECT_EQ(Label(), u"WGS 84 / UTM zone 32N (EPSG:32632), metre"_s);
@@ -250,7 +251,9 @@ TEST_F(WindowSystemLabel, AddOfTheSameSystemKeepsItAnotherAsksFirst) {
     queues_.answers.push_back(MessageAnswer::Ok);
     Pick(Control::cmdAdd, fixtures().shapefile);
     EXPECT_EQ(queues_.messages.size(), 2u);
-    EXPECT_EQ(Label(), u"mixed coordinate systems"_s);
+    EXPECT_EQ(Label(),
+              u"WGS 84 / UTM zone 32N (EPSG:32632), metre, reprojected from ETRS89 / UTM "
+              u"zone 32N (EPSG:25832)"_s);
     EXPECT_TRUE(Sources().endsWith(fixtures().shapefile));
 
     Click(Control::cmdClearAll);

@@ -74,28 +74,12 @@ TEST_F(UnionTest, DamagedTableEndsTheReadOfEveryUnionItIsIn) {
     }
 }
 
-TEST_F(UnionTest, LayersInTwoSystemsAreRefusedNamingEachLayerAndItsSystem) {
-    struct Case {
-        QString picked;
-        QString name;
-    };
-    const Case cases[] = {{fixtures().mixedGeopackage, u"mixed.gpkg"_s},
-                          {fixtures().mixedGeodatabase, u"mixed.gdb"_s}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.picked.toStdString());
-        const std::optional<Failure> failure = FailureOf(c.picked);
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->number(), failure_number::kMixedCoordinateSystems);
-        EXPECT_EQ(failure->description(),
-                  u"The layers of "_s + c.name +
-                      u" are in more than one coordinate system: tracts (WGS 84 / UTM zone 18N "
-                      u"(EPSG:32618)), wells (NAD27 (EPSG:4267))"_s);
-    }
-    // Each layer alone is fine.
+TEST_F(UnionTest, EachLayerOfAContainerOfTwoSystemsIsReadAlone) {
     const std::optional<DatasetExtent> wells =
         ReadDatasetExtent(fixtures().mixedGeopackage + u"/wells"_s, kNoProgress);
     ASSERT_TRUE(wells);
     EXPECT_EQ(wells->extent, testing::kWellsExtent);
+    EXPECT_TRUE(wells->reprojectedFrom.empty());
 }
 
 struct SystemCase {

@@ -24,9 +24,10 @@ class OneDatasetReader : public import::DatasetReader {
         opened << path;
         return {catalog::PickKind::Dataset, QString(), path};
     }
-    std::optional<catalog::DatasetExtent> ReadExtent(const QString& path) override {
+    std::optional<catalog::DatasetExtent> ReadExtent(
+        const QString& path, const std::optional<CoordinateSystem>&) override {
         opened << path;
-        return catalog::DatasetExtent{{0, 0, 1000, 500}, std::nullopt};
+        return catalog::DatasetExtent{{0, 0, 1000, 500}, std::nullopt, {}};
     }
     bool SameSystem(const CoordinateSystem&, const CoordinateSystem&) override { return true; }
     QStringList opened;

@@ -24,6 +24,14 @@ class FakeImportModule : public tarvik::ImportModule {
         state.blnExtentLoaded = true;
     }
 
+    // Plans in a system of its own, as a picked one would be.
+    void cmdCoordinateSystem_Click(tarvik::ExtentCoordinateSystem& system, tarvik::Controls&,
+                                   QWidget*) override {
+        system.system = tarvik::CoordinateSystem{QStringLiteral("Picked"), QStringLiteral("EPSG:1"),
+                                                 QStringLiteral("metre"), 0, QStringLiteral("key")};
+        system.chosen = true;
+    }
+
     void warmUp() override { ++warmUps; }
 
   private:

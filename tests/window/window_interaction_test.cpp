@@ -49,14 +49,15 @@ class WindowTest : public testing::WindowFixture {
 TEST_F(WindowTest, FocusStartsOnThePictureAndTabFollowsTheTabOrder) {
     EXPECT_EQ(FocusName(), QStringLiteral("Picture1"));
     QStringList visited;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 17; ++i) {
         Tab();
         visited << FocusName();
     }
     // Hidden buffer boxes are skipped; the three options are one stop.
-    EXPECT_EQ(visited, Names({"cmdImport", "txtMinX", "txtMaxX", "txtMinY", "txtMaxY", "rbtNone",
-                              "cmdApply", "cmdSave", "cmdClearAll", "cmdExit", "cmdAccuracy",
-                              "cmdFinestFit", "cmdAdd", "cmdWhyAdd", "cmbAccuracy", "Picture1"}));
+    EXPECT_EQ(visited,
+              Names({"cmdImport", "txtMinX", "txtMaxX", "txtMinY", "txtMaxY", "rbtNone", "cmdApply",
+                     "cmdSave", "cmdClearAll", "cmdExit", "cmdAccuracy", "cmdFinestFit",
+                     "cmdCoordinateSystem", "cmdAdd", "cmdWhyAdd", "cmbAccuracy", "Picture1"}));
 }
 
 TEST_F(WindowTest, TabOrderTakesInTheVisibleBufferBoxes) {
