@@ -93,8 +93,10 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
     const SourceItem parts = SplitCatalogPath(catalogPath);
     if (IsPlainFolder(parts))
         RaiseCannotRead(catalogPath, QStringLiteral("a folder is not a dataset"));
-    if (parts.item.isEmpty() && UsesGeoJsonText(parts.source))
-        return ReadGeoJsonFileExtent(parts.source, progress);
+    if (parts.item.isEmpty() && UsesGeoJsonText(parts.source)) {
+        GeoJsonFileExtent read = ReadGeoJsonFileExtent(parts.source, progress);
+        if (!read.leftToGdal) return std::move(read.extent);
+    }
     GdalErrorCapture capture;
     CatalogTarget target = OpenCatalogTarget(parts, capture);
     GDALDataset& dataset = *target.dataset;

@@ -65,22 +65,37 @@ bool IsNumberToken(std::string_view token) {
            !IsLiteral(token);
 }
 
-// Numbers come from simdjson when they are strict JSON; any other form is
-// read as GDAL's parser for the dialect reads it.
+// Strict JSON numbers: an optional minus, a digit first and last, and
+// nothing but digits, one point and one exponent between. For these GDAL's
+// parsers give strtod's value (or strtoll's for integers), which a correct
+// conversion of the text equals.
+bool IsPlainNumber(std::string_view token) {
+    const std::size_t first = !token.empty() && token[0] == '-' ? 1 : 0;
+    return token.size() > first && std::isdigit(static_cast<unsigned char>(token[first])) &&
+           std::isdigit(static_cast<unsigned char>(token.back()));
+}
+
+// Numbers are converted from their text (simdjson's own conversion misreads
+// some long ones); any form beyond a plain number, an integer beyond 64 bits
+// and a value beyond a double's range are read as GDAL's parser for the
+// dialect reads them.
 GeometryReading ReadOrdinate(value number, JsonDialect dialect, double& ordinate) {
     const std::string_view token = TokenText(number);
-    if (token.find_first_of(".eE") != std::string_view::npos) {
-        if (number.get_double().get(ordinate) == simdjson::SUCCESS) return GeometryReading::Read;
-    } else {
-        std::int64_t integer = 0;
-        const char* const end = token.data() + token.size();
-        const auto parsed = std::from_chars(token.data(), end, integer);
-        const std::size_t digits = token[0] == '-' ? 1 : 0;
-        const bool strict = parsed.ptr == end && parsed.ec == std::errc{} &&
-                            !(token[digits] == '0' && token.size() > digits + 1);
-        if (strict) {
-            ordinate = static_cast<double>(integer);
-            return GeometryReading::Read;
+    const char* const end = token.data() + token.size();
+    if (IsPlainNumber(token)) {
+        if (token.find_first_of(".eE") != std::string_view::npos) {
+            const auto parsed = std::from_chars(token.data(), end, ordinate);
+            if (parsed.ptr == end && parsed.ec == std::errc{}) return GeometryReading::Read;
+        } else {
+            std::int64_t integer = 0;
+            const auto parsed = std::from_chars(token.data(), end, integer);
+            const std::size_t digits = token[0] == '-' ? 1 : 0;
+            const bool strict = parsed.ptr == end && parsed.ec == std::errc{} &&
+                                !(token[digits] == '0' && token.size() > digits + 1);
+            if (strict) {
+                ordinate = static_cast<double>(integer);
+                return GeometryReading::Read;
+            }
         }
     }
     const JsonNumber read = ReadJsonNumber(token, dialect);
@@ -167,6 +182,8 @@ GeometryReading ReadCollection(value geometries, JsonDialect dialect, PlanarBoun
     for (auto element : array) {
         value member;
         if (element.get(member) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
+        // GDAL passes over a null member.
+        if (TokenText(member) == "null") continue;
         const GeometryReading reading = ReadGeometryBounds(member, dialect, bounds);
         if (reading != GeometryReading::Read) return reading;
     }

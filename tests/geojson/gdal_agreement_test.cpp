@@ -95,8 +95,10 @@ bool MeansNonFinite(const std::string& text) {
 
 // Empty when both agree, else what differs.
 std::string Disagreement(const std::string& text) {
-    const GdalReading gdal = ReadWithGdal(text);
     const GeoJsonExtentResult ours = ReadText(text);
+    // The catalog then reads the file with GDAL: its answer by definition.
+    if (ours.status == Status::LeftToGdal) return "";
+    const GdalReading gdal = ReadWithGdal(text);
     if (!gdal.opened) {
         // Both refuse the import: ours with its reason, or, for a text
         // sequence none of whose records GDAL recognises as GeoJSON (it guesses
