@@ -139,10 +139,9 @@ class ExtentReader {
                                                     JsonDialect dialect);
     std::optional<GeoJsonExtentResult> walkObject(std::size_t begin, int level, int maxLevel,
                                                   JsonDialect dialect, ObjectWalk& walk);
-    std::optional<GeoJsonExtentResult> readGeometry(std::size_t begin, std::size_t end,
-                                                    int level, int maxLevel, JsonDialect dialect,
-                                                    PlanarBounds& bounds,
-                                                    GeometryReading& reading);
+    std::optional<GeoJsonExtentResult> readGeometry(std::size_t begin, std::size_t end, int level,
+                                                    int maxLevel, JsonDialect dialect,
+                                                    PlanarBounds& bounds, GeometryReading& reading);
     std::optional<GeoJsonExtentResult> addGeometry(GeometryReading reading,
                                                    const PlanarBounds& bounds,
                                                    const std::string& subject);
@@ -163,8 +162,8 @@ class ExtentReader {
     std::size_t lastProgress_ = 0;
     long long features_ = 0;
     std::string crsJson_;
-    std::string copy_;                  // a value's text without raw controls, while read
-    const char* parsed_ = nullptr;      // the text simdjson was last given
+    std::string copy_;              // a value's text without raw controls, while read
+    const char* parsed_ = nullptr;  // the text simdjson was last given
     std::vector<Member> topMembers_;
 };
 
@@ -278,7 +277,8 @@ std::optional<GeoJsonExtentResult> ExtentReader::walkObject(std::size_t begin, i
     while (true) {
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
         if (text_.at(at) != '"') return LeftToGdal();  // a trailing comma, a bare name, ...
-        const JsonValueScanner::Span name = scanner_.checkedSpan(at, objectLevel, maxLevel, dialect);
+        const JsonValueScanner::Span name =
+            scanner_.checkedSpan(at, objectLevel, maxLevel, dialect);
         if (!name.ok) return SpanFailure(name);
         const std::string key = memberName(at, name.end);
         at = scanner_.skipWhitespace(name.end);
@@ -296,8 +296,8 @@ std::optional<GeoJsonExtentResult> ExtentReader::walkObject(std::size_t begin, i
             }
             walk.bounds = PlanarBounds{};
             walk.reading = GeometryReading::Read;
-            auto failure = readGeometry(at, span.end, objectLevel, maxLevel, dialect,
-                                        walk.bounds, walk.reading);
+            auto failure = readGeometry(at, span.end, objectLevel, maxLevel, dialect, walk.bounds,
+                                        walk.reading);
             text_.keepNothing();
             if (failure) return failure;
             valueEnd = span.end;
@@ -308,7 +308,8 @@ std::optional<GeoJsonExtentResult> ExtentReader::walkObject(std::size_t begin, i
             if (key == "geometry") {  // null, or a NaN that is no geometry
                 const std::string_view token(text_.span(at, span.end), span.end - at);
                 walk.bounds = PlanarBounds{};
-                walk.reading = token == "null" ? GeometryReading::Read : GeometryReading::Unreadable;
+                walk.reading =
+                    token == "null" ? GeometryReading::Read : GeometryReading::Unreadable;
             } else if (key == "type") {
                 walk.kind = kindOfType(at, span.end);
             }
@@ -500,8 +501,7 @@ std::optional<GeoJsonExtentResult> ExtentReader::readMemberLayers(
     bool anyLayer = false;
     for (const Member& member : members) {
         ObjectWalk walk;
-        if (auto failure =
-                walkObject(member.begin, 1, kObjectMaxLevel, JsonDialect::JsonC, walk))
+        if (auto failure = walkObject(member.begin, 1, kObjectMaxLevel, JsonDialect::JsonC, walk))
             return failure;
         std::optional<GeoJsonExtentResult> failure;
         features_ = 0;
@@ -567,8 +567,8 @@ GeoJsonExtentResult ExtentReader::finish() const {
 GeoJsonExtentResult ExtentReader::read() {
     if (progress_ && !progress_(0.0)) return Cancelled();
     std::size_t at = 0;
-    const bool byteOrderMark = size_ >= 3 && text_.at(0) == '\xEF' && text_.at(1) == '\xBB' &&
-                               text_.at(2) == '\xBF';
+    const bool byteOrderMark =
+        size_ >= 3 && text_.at(0) == '\xEF' && text_.at(1) == '\xBB' && text_.at(2) == '\xBF';
     if (byteOrderMark) at = 3;
     // RS before the first record makes the file a sequence of records.
     const std::size_t first = scanner_.skipWhitespace(at);
@@ -630,7 +630,8 @@ GeoJsonExtentResult ExtentReader::read() {
                 failure = readWholeGeometry(at, walk.end);
                 break;
             case Kind::Feature:
-                failure = addGeometry(walk.reading, walk.bounds, "feature " + std::to_string(record));
+                failure =
+                    addGeometry(walk.reading, walk.bounds, "feature " + std::to_string(record));
                 break;
             case Kind::Unknown:  // a feature without geometry
                 break;

@@ -56,9 +56,9 @@ JsonValueScanner::StringScan JsonValueScanner::scanString(std::size_t offset) co
         const std::string_view window = text_.from(from);
         const void* quote = std::memchr(window.data(), '"', window.size());
         const std::size_t limit =
-            quote != nullptr ? static_cast<std::size_t>(static_cast<const char*>(quote) -
-                                                        window.data())
-                             : window.size();
+            quote != nullptr
+                ? static_cast<std::size_t>(static_cast<const char*>(quote) - window.data())
+                : window.size();
         const void* backslash = std::memchr(window.data(), '\\', limit);
         if (backslash == nullptr) {
             if (quote != nullptr) {
@@ -83,9 +83,7 @@ JsonValueScanner::StringScan JsonValueScanner::scanString(std::size_t offset) co
     return scan;
 }
 
-std::size_t JsonValueScanner::stringEnd(std::size_t offset) const {
-    return scanString(offset).end;
-}
+std::size_t JsonValueScanner::stringEnd(std::size_t offset) const { return scanString(offset).end; }
 
 JsonValueScanner::Span JsonValueScanner::failure(std::size_t offset, std::string message,
                                                  Verdict verdict) const {
@@ -207,8 +205,7 @@ JsonValueScanner::Span JsonValueScanner::checkedSpan(std::size_t offset, int lev
                         numeric = numeric && IsNumberCharacter(atom);
                         token.push_back(atom);
                     }
-                    if (token.empty())
-                        return failure(at, "unexpected character", Verdict::Lenient);
+                    if (token.empty()) return failure(at, "unexpected character", Verdict::Lenient);
                     const bool literal = token == "true" || token == "false" || token == "null";
                     if (!literal && !ReadJsonNumber(token, dialect).valid) {
                         // json-c also takes words in other cases and more.
@@ -250,8 +247,8 @@ JsonValueScanner::Span JsonValueScanner::checkedSpan(std::size_t offset, int lev
                     valueDone = true;
                     ++at;
                 } else {
-                    return failure(at, closers_.back() == ']' ? "expected , or ]"
-                                                              : "expected , or }");
+                    return failure(at,
+                                   closers_.back() == ']' ? "expected , or ]" : "expected , or }");
                 }
                 break;
         }

@@ -52,8 +52,7 @@ class JsonValueScanner {
         bool escapesValid = true;
     };
     StringScan scanString(std::size_t offset) const;
-    Span failure(std::size_t offset, std::string message,
-                 Verdict verdict = Verdict::Broken) const;
+    Span failure(std::size_t offset, std::string message, Verdict verdict = Verdict::Broken) const;
 
     PaddedText& text_;
     std::vector<char> closers_;  // the bracket each open container awaits

@@ -65,8 +65,8 @@ void PaddedText::load(std::size_t begin, std::size_t end) {
         std::memmove(buffer_.get(), window_ + (begin - begin_), kept);
     }
     for (std::size_t done = kept; done < length;) {
-        const ssize_t got = ::pread(fd_, buffer_.get() + done, length - done,
-                                    static_cast<off_t>(begin + done));
+        const ssize_t got =
+            ::pread(fd_, buffer_.get() + done, length - done, static_cast<off_t>(begin + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw TextReadFailure(SystemError("Cannot read the file"));
         if (got == 0) throw TextReadFailure("the file changed while it was read");
