@@ -6,6 +6,7 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "import/catalog/gdal_json_number.h"
@@ -29,10 +30,12 @@ constexpr std::size_t kProgressBytes = std::size_t{1} << 20;
 // Longer member names and type strings are none that GDAL knows, escaped or not.
 constexpr std::size_t kLongestName = 256;
 
+// ASCII only, whatever the locale, as GDAL compares names.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+               return LowerAscii(x) == LowerAscii(y);
            });
 }
 
@@ -127,7 +130,9 @@ class ExtentReader {
     };
 
     bool reportProgress(std::size_t offset);
+    enum class Name { Type, Geometry, Features, Crs, Other };
     std::string memberName(std::size_t begin, std::size_t end);
+    Name nameOf(std::size_t begin, std::size_t end);
     std::optional<GeoJsonExtentResult> readTopObject(std::size_t begin, std::size_t& end,
                                                      Kind& topKind);
     std::optional<GeoJsonExtentResult> readMemberLayers(const std::vector<Member>& members);
@@ -199,8 +204,9 @@ bool ExtentReader::reportProgress(std::size_t offset) {
 // to be one GDAL knows, or not decodable, comes back empty.
 std::string ExtentReader::memberName(std::size_t begin, std::size_t end) {
     if (end - begin > kLongestName) return {};
-    const std::string quoted(text_.span(begin, end), end - begin);
-    if (quoted.find('\\') == std::string::npos) return quoted.substr(1, quoted.size() - 2);
+    const std::string_view quoted(text_.span(begin, end), end - begin);
+    if (quoted.find('\\') == std::string_view::npos)
+        return std::string(quoted.substr(1, quoted.size() - 2));
     const simdjson::padded_string padded(quoted);
     simdjson::ondemand::document document;
     std::string_view name;
@@ -208,6 +214,24 @@ std::string ExtentReader::memberName(std::size_t begin, std::size_t end) {
         document.get_string().get(name) != simdjson::SUCCESS)
         return {};
     return std::string(name);
+}
+
+// The names the reader acts on, or Other.
+ExtentReader::Name ExtentReader::nameOf(std::size_t begin, std::size_t end) {
+    static constexpr std::pair<std::string_view, Name> kNames[] = {{"type", Name::Type},
+                                                                   {"geometry", Name::Geometry},
+                                                                   {"features", Name::Features},
+                                                                   {"crs", Name::Crs}};
+    const std::string_view quoted(text_.span(begin, end), end - begin);
+    if (quoted.find('\\') == std::string_view::npos) {
+        for (const auto& [text, name] : kNames)
+            if (quoted.substr(1, quoted.size() - 2) == text) return name;
+        return Name::Other;
+    }
+    const std::string decoded = memberName(begin, end);
+    for (const auto& [text, name] : kNames)
+        if (decoded == text) return name;
+    return Name::Other;
 }
 
 // Decodes a "type" member's value.
@@ -280,14 +304,14 @@ std::optional<GeoJsonExtentResult> ExtentReader::walkObject(std::size_t begin, i
         const JsonValueScanner::Span name =
             scanner_.checkedSpan(at, objectLevel, maxLevel, dialect);
         if (!name.ok) return SpanFailure(name);
-        const std::string key = memberName(at, name.end);
+        const Name key = nameOf(at, name.end);
         at = scanner_.skipWhitespace(name.end);
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
         if (text_.at(at) != ':') return UnexpectedAt(text_.at(at), at, "expected :");
         at = scanner_.skipWhitespace(at + 1);
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
         std::size_t valueEnd = 0;
-        if (key == "geometry" && text_.at(at) != 'n') {
+        if (key == Name::Geometry && text_.at(at) != 'n') {
             text_.keepFrom(at);
             const JsonValueScanner::Span span = scanner_.valueSpan(at, objectLevel, maxLevel);
             if (!span.ok) {
@@ -305,12 +329,12 @@ std::optional<GeoJsonExtentResult> ExtentReader::walkObject(std::size_t begin, i
             const JsonValueScanner::Span span =
                 scanner_.checkedSpan(at, objectLevel, maxLevel, dialect);
             if (!span.ok) return SpanFailure(span);
-            if (key == "geometry") {  // null, or a NaN that is no geometry
+            if (key == Name::Geometry) {  // null, or a NaN that is no geometry
                 const std::string_view token(text_.span(at, span.end), span.end - at);
                 walk.bounds = PlanarBounds{};
                 walk.reading =
                     token == "null" ? GeometryReading::Read : GeometryReading::Unreadable;
-            } else if (key == "type") {
+            } else if (key == Name::Type) {
                 walk.kind = kindOfType(at, span.end);
             }
             valueEnd = span.end;
@@ -412,13 +436,13 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
         const JsonValueScanner::Span name =
             scanner_.checkedSpan(at, 1, kCollectionMaxLevel, JsonDialect::Streaming);
         if (!name.ok) return SpanFailure(name);
-        const std::string key = memberName(at, keyEnd);
+        const Name key = nameOf(at, keyEnd);
         at = scanner_.skipWhitespace(keyEnd);
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
         if (text_.at(at) != ':') return UnexpectedAt(text_.at(at), at, "expected :");
         at = scanner_.skipWhitespace(at + 1);
         std::size_t valueEnd = 0;
-        if (key == "features" && at < size_ && text_.at(at) == '[' && !featureFailure) {
+        if (key == Name::Features && at < size_ && text_.at(at) == '[' && !featureFailure) {
             hasFeatureArray = true;
             featureFailure = readFeatures(at, valueEnd, JsonDialect::Streaming);
             if (featureFailure && (featureFailure->status == Status::Cancelled ||
@@ -452,9 +476,9 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
             deepest = std::max(deepest, span.deepestLevel);
             valueEnd = span.end;
             if (text_.at(at) == '{') objectMembers.push_back({at, valueEnd});
-            if (key == "type") {
+            if (key == Name::Type) {
                 kind = kindOfType(at, valueEnd);
-            } else if (key == "crs") {
+            } else if (key == Name::Crs) {
                 crsJson_.assign(text_.span(at, valueEnd), valueEnd - at);
             }
         }
@@ -533,14 +557,14 @@ std::optional<GeoJsonExtentResult> ExtentReader::readCollectionMember(std::size_
     while (at < end && text_.at(at) == '"') {
         const std::size_t keyEnd = scanner_.stringEnd(at);
         if (keyEnd == 0) break;
-        const std::string key = memberName(at, keyEnd);
+        const Name key = nameOf(at, keyEnd);
         at = scanner_.skipWhitespace(scanner_.skipWhitespace(keyEnd) + 1);
         if (at >= end) break;
-        if (key == "features" && text_.at(at) == '[') {
+        if (key == Name::Features && text_.at(at) == '[') {
             std::size_t ignored = 0;
             return readFeatures(at, ignored, JsonDialect::JsonC);
         }
-        if (key == "features") break;
+        if (key == Name::Features) break;
         const JsonValueScanner::Span span = scanner_.valueSpan(at, 2, kObjectMaxLevel);
         if (!span.ok) break;
         at = scanner_.skipWhitespace(span.end);

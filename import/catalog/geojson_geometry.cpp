@@ -19,10 +19,12 @@ using simdjson::ondemand::value;
 constexpr int kCollection = -1;
 constexpr int kUnknownType = -2;
 
+// ASCII only, whatever the locale, as GDAL compares names.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+               return LowerAscii(x) == LowerAscii(y);
            });
 }
 
@@ -75,17 +77,35 @@ bool IsPlainNumber(std::string_view token) {
            std::isdigit(static_cast<unsigned char>(token.back()));
 }
 
-// Numbers are converted from their text (simdjson's own conversion misreads
-// some long ones); any form beyond a plain number, an integer beyond 64 bits
-// and a value beyond a double's range are read as GDAL's parser for the
-// dialect reads them.
+// simdjson 3.0.1 misreads some numbers of more than 19 digits (its digit
+// count overflows); with fewer its conversion is exact, and faster than
+// from_chars, which converts the longer ones.
+constexpr std::size_t kExactDigits = 19;
+
+std::size_t DigitCount(std::string_view token) {
+    std::size_t digits = 0;
+    for (const char c : token) {
+        if (c == 'e' || c == 'E') break;
+        digits += c >= '0' && c <= '9';
+    }
+    return digits;
+}
+
+// Any form beyond a plain number, an integer beyond 64 bits and a value
+// beyond a double's range are read as GDAL's parser for the dialect reads
+// them.
 GeometryReading ReadOrdinate(value number, JsonDialect dialect, double& ordinate) {
     const std::string_view token = TokenText(number);
     const char* const end = token.data() + token.size();
     if (IsPlainNumber(token)) {
         if (token.find_first_of(".eE") != std::string_view::npos) {
-            const auto parsed = std::from_chars(token.data(), end, ordinate);
-            if (parsed.ptr == end && parsed.ec == std::errc{}) return GeometryReading::Read;
+            if (DigitCount(token) <= kExactDigits) {
+                if (number.get_double().get(ordinate) == simdjson::SUCCESS)
+                    return GeometryReading::Read;
+            } else {
+                const auto parsed = std::from_chars(token.data(), end, ordinate);
+                if (parsed.ptr == end && parsed.ec == std::errc{}) return GeometryReading::Read;
+            }
         } else {
             std::int64_t integer = 0;
             const auto parsed = std::from_chars(token.data(), end, integer);

@@ -1,5 +1,6 @@
 #include "import/catalog/json_value_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -36,6 +37,33 @@ bool IsNumberCharacter(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?: a number both of GDAL's
+// parsers take.
+bool IsStrictNumber(std::string_view token) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t first = i;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
+        return i - first;
+    };
+    if (i < token.size() && token[i] == '-') ++i;
+    if (i < token.size() && token[i] == '0') {
+        ++i;
+    } else if (digits() == 0) {
+        return false;
+    }
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        if (digits() == 0) return false;
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == token.size();
+}
+
 }  // namespace
 
 std::size_t JsonValueScanner::skipWhitespace(std::size_t offset, bool recordSeparators) const {
@@ -52,6 +80,19 @@ std::size_t JsonValueScanner::skipWhitespace(std::size_t offset, bool recordSepa
 JsonValueScanner::StringScan JsonValueScanner::scanString(std::size_t offset) const {
     StringScan scan;
     std::size_t from = offset + 1;
+    // Most strings are short names: a plain loop finds their end sooner
+    // than a call to memchr.
+    if (from < text_.size()) {
+        const std::string_view window = text_.from(from);
+        const std::size_t shortLength = std::min<std::size_t>(window.size(), 32);
+        for (std::size_t i = 0; i < shortLength; ++i) {
+            if (window[i] == '"') {
+                scan.end = from + i + 1;
+                return scan;
+            }
+            if (window[i] == '\\') break;
+        }
+    }
     while (from < text_.size()) {
         const std::string_view window = text_.from(from);
         const void* quote = std::memchr(window.data(), '"', window.size());
@@ -195,6 +236,19 @@ JsonValueScanner::Span JsonValueScanner::checkedSpan(std::size_t offset, int lev
                     expect = c == '[' ? Expect::FirstValue : Expect::FirstName;
                     ++at;
                 } else {
+                    // Mostly short numbers, judged where they lie.
+                    const std::string_view window = text_.from(at);
+                    std::size_t length = 0;
+                    while (length < window.size() && IsAtomCharacter(window[length])) ++length;
+                    if (length > 0 && length < window.size() &&
+                        (IsStrictNumber(window.substr(0, length)) ||
+                         window.substr(0, length) == "true" ||
+                         window.substr(0, length) == "false" ||
+                         window.substr(0, length) == "null")) {
+                        at += length;
+                        valueDone = true;
+                        break;
+                    }
                     std::string token;
                     bool numeric = true;
                     for (std::size_t end = at; end < size; ++end) {
