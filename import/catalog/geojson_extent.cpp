@@ -266,8 +266,10 @@ std::optional<GeoJsonExtentResult> ExtentReader::readGeometry(std::size_t begin,
     if (error == simdjson::SUCCESS) return std::nullopt;
     const std::size_t failedAt = offsetOf(begin, at);
     if (error == simdjson::UTF8_ERROR) return LeftToGdal();
+    // Text GDAL's parser may take, or does take where simdjson does not, is
+    // GDAL's to read.
     const JsonValueScanner::Span checked = scanner_.checkedSpan(begin, level, maxLevel, dialect);
-    if (!checked.ok && checked.verdict == Verdict::Lenient) return LeftToGdal();
+    if (checked.ok || checked.verdict == Verdict::Lenient) return LeftToGdal();
     return InvalidJsonAt(failedAt, simdjson::error_message(error));
 }
 
@@ -431,13 +433,11 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
                        ? LeftToGdal()
                        : InvalidJsonAt(at, "expected a member name");
         }
-        const std::size_t keyEnd = scanner_.stringEnd(at);
-        if (keyEnd == 0) return InvalidJsonAt(at, "a string is not closed");
         const JsonValueScanner::Span name =
             scanner_.checkedSpan(at, 1, kCollectionMaxLevel, JsonDialect::Streaming);
         if (!name.ok) return SpanFailure(name);
-        const Name key = nameOf(at, keyEnd);
-        at = scanner_.skipWhitespace(keyEnd);
+        const Name key = nameOf(at, name.end);
+        at = scanner_.skipWhitespace(name.end);
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
         if (text_.at(at) != ':') return UnexpectedAt(text_.at(at), at, "expected :");
         at = scanner_.skipWhitespace(at + 1);
