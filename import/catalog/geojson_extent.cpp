@@ -222,6 +222,7 @@ ExtentReader::Name ExtentReader::nameOf(std::size_t begin, std::size_t end) {
                                                                    {"geometry", Name::Geometry},
                                                                    {"features", Name::Features},
                                                                    {"crs", Name::Crs}};
+    if (end - begin > kLongestName) return Name::Other;
     const std::string_view quoted(text_.span(begin, end), end - begin);
     if (quoted.find('\\') == std::string_view::npos) {
         for (const auto& [text, name] : kNames)
