@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -156,6 +157,9 @@ class ExtentReader {
     std::optional<GeoJsonExtentResult> readWholeGeometry(std::size_t begin, std::size_t end);
     Kind kindOfType(std::size_t begin, std::size_t end);
     GeoJsonExtentResult finish() const;
+    std::size_t find(char byte, std::size_t begin, std::size_t end);
+    bool containsNewline(std::size_t begin, std::size_t end);
+    std::size_t nextRecord(std::size_t end, char separator);
 
     PaddedText& text_;
     std::size_t size_;
@@ -589,6 +593,28 @@ GeoJsonExtentResult ExtentReader::finish() const {
     return result;
 }
 
+// The first byte of [begin, end) that is `byte`, or end.
+std::size_t ExtentReader::find(char byte, std::size_t begin, std::size_t end) {
+    for (std::size_t at = begin; at < end;) {
+        const std::string_view window = text_.from(at);
+        const std::size_t length = std::min(window.size(), end - at);
+        if (const void* found = std::memchr(window.data(), byte, length))
+            return at + static_cast<std::size_t>(static_cast<const char*>(found) - window.data());
+        at += length;
+    }
+    return end;
+}
+
+bool ExtentReader::containsNewline(std::size_t begin, std::size_t end) {
+    return find('\n', begin, end) < end;
+}
+
+// Where the record after the separator that follows `end` starts.
+std::size_t ExtentReader::nextRecord(std::size_t end, char separator) {
+    const std::size_t at = find(separator, end, size_);
+    return at >= size_ ? size_ : scanner_.skipWhitespace(at + 1, true);
+}
+
 GeoJsonExtentResult ExtentReader::read() {
     if (progress_ && !progress_(0.0)) return Cancelled();
     std::size_t at = 0;
@@ -598,8 +624,8 @@ GeoJsonExtentResult ExtentReader::read() {
     // RS before the first record makes the file a sequence of records.
     const std::size_t first = scanner_.skipWhitespace(at);
     const bool rsSequence = first < size_ && text_.at(first) == '\x1e';
-    // GDAL looks for the RS at the very start, after no mark.
-    if (rsSequence && byteOrderMark) return LeftToGdal();
+    // GDAL looks for the RS at the very start, after no mark or space.
+    if (rsSequence && text_.at(0) != '\x1e') return LeftToGdal();
     at = scanner_.skipWhitespace(at, true);
     if (at >= size_) return Failed("The file is empty");
     const char opening = text_.at(at);
@@ -626,6 +652,10 @@ GeoJsonExtentResult ExtentReader::read() {
         if (text_.at(at) != '{' || !lineEnd || byteOrderMark) at = size_;
     }
     const bool sequence = rsSequence || at < size_;
+    // GDAL cuts a newline sequence into lines: a record over several is not
+    // one it reads. Every record's text runs to the next separator.
+    if (sequence && !rsSequence && containsNewline(top, end)) return LeftToGdal();
+    if (rsSequence) at = nextRecord(end, '\x1e');
     if (topKind == Kind::Unknown) {
         if (sequence) {
             // Read as json-c reads a record: a feature without geometry.
@@ -646,6 +676,7 @@ GeoJsonExtentResult ExtentReader::read() {
         ObjectWalk walk;
         if (auto failure = walkObject(at, 0, kObjectMaxLevel, JsonDialect::JsonC, walk))
             return *failure;
+        if (!rsSequence && containsNewline(at, walk.end)) return LeftToGdal();
         std::optional<GeoJsonExtentResult> failure;
         switch (walk.kind) {
             case Kind::FeatureCollection:
@@ -663,7 +694,9 @@ GeoJsonExtentResult ExtentReader::read() {
         }
         if (failure) return *failure;
         ++record;
-        at = scanner_.skipWhitespace(walk.end, true);
+        // json-c reads a record's first value and GDAL ignores what follows
+        // it up to the separator, another object included.
+        at = nextRecord(walk.end, rsSequence ? '\x1e' : '\n');
     }
     return finish();
 }

@@ -67,10 +67,10 @@ bool IsNumberToken(std::string_view token) {
            !IsLiteral(token);
 }
 
-// Strict JSON numbers: an optional minus, a digit first and last, and
-// nothing but digits, one point and one exponent between. For these GDAL's
-// parsers give strtod's value (or strtoll's for integers), which a correct
-// conversion of the text equals.
+// A digit first (after an optional minus) and last: a number the
+// conversions below may take whole. For those GDAL's parsers give strtod's
+// value (or strtoll's for integers), which a correct conversion of the text
+// equals; what they refuse is read as GDAL reads it.
 bool IsPlainNumber(std::string_view token) {
     const std::size_t first = !token.empty() && token[0] == '-' ? 1 : 0;
     return token.size() > first && std::isdigit(static_cast<unsigned char>(token[first])) &&
@@ -82,13 +82,25 @@ bool IsPlainNumber(std::string_view token) {
 // from_chars, which converts the longer ones.
 constexpr std::size_t kExactDigits = 19;
 
-std::size_t DigitCount(std::string_view token) {
+// The digits before any exponent, and whether the text is a real number:
+// one pass, as this runs for every ordinate.
+struct NumberShape {
     std::size_t digits = 0;
+    bool real = false;
+};
+
+NumberShape ShapeOf(std::string_view token) {
+    NumberShape shape;
+    bool exponent = false;
     for (const char c : token) {
-        if (c == 'e' || c == 'E') break;
-        digits += c >= '0' && c <= '9';
+        if (c >= '0' && c <= '9') {
+            shape.digits += exponent ? 0 : 1;
+        } else if (c == '.' || c == 'e' || c == 'E') {
+            shape.real = true;
+            exponent = exponent || c != '.';
+        }
     }
-    return digits;
+    return shape;
 }
 
 // Any form beyond a plain number, an integer beyond 64 bits and a value
@@ -98,8 +110,9 @@ GeometryReading ReadOrdinate(value number, JsonDialect dialect, double& ordinate
     const std::string_view token = TokenText(number);
     const char* const end = token.data() + token.size();
     if (IsPlainNumber(token)) {
-        if (token.find_first_of(".eE") != std::string_view::npos) {
-            if (DigitCount(token) <= kExactDigits) {
+        const NumberShape shape = ShapeOf(token);
+        if (shape.real) {
+            if (shape.digits <= kExactDigits) {
                 if (number.get_double().get(ordinate) == simdjson::SUCCESS)
                     return GeometryReading::Read;
             } else {
