@@ -122,8 +122,7 @@ std::string Disagreement(const std::string& text) {
                              ours.message.find("cannot be read") != std::string::npos)) {
             return "";
         }
-        // GDAL drops a sequence's broken record and reads on, with an error
-        // or (a record with text after its object) without; we refuse the
+        // GDAL drops a sequence's broken record and reads on; we refuse the
         // file rather than give the extent of what is left.
         if (gdal.sequence && ours.message.find("not valid JSON") != std::string::npos) return "";
         return "GDAL reads the file, we refuse it: " + ours.message;
