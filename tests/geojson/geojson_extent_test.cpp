@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -98,8 +99,10 @@ std::string ManyPoints(int features) {
 // callback: the reader finds the end early and says so (a mapping faulted).
 TEST(GeoJsonExtent, AFileThatShrinksWhileReadIsRefused) {
     const std::string text = ManyPoints(100000);  // about 8 MB
+    // Named by the process: suites of other checkouts may run at the same time.
     const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / "tarvik_geojson_shrinks.geojson";
+        std::filesystem::temp_directory_path() /
+        ("tarvik_geojson_shrinks_" + std::to_string(::getpid()) + ".geojson");
     for (const std::uintmax_t kept : {std::uintmax_t{0}, std::uintmax_t{text.size() / 2}}) {
         std::ofstream(path, std::ios::binary) << text;
         bool cut = false;
