@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (result.message.empty()) std::abort();
             break;
         case Status::NoGeometry:
+        case Status::LeftToGdal:
             break;
         case Status::Cancelled:
             std::abort();  // progress never asked for it

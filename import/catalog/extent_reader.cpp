@@ -108,13 +108,15 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath, const
                                          .arg(CoordinateSystemName(*planIn)));
     }
     if (parts.item.isEmpty() && UsesGeoJsonText(parts.source)) {
-        std::optional<DatasetExtent> read = ReadGeoJsonFileExtent(parts.source, progress);
+        GeoJsonFileExtent read = ReadGeoJsonFileExtent(parts.source, progress);
+        std::optional<DatasetExtent>& extent = read.extent;
         // Our own reader gives the stored coordinates; another system goes
         // through GDAL, vertex by vertex.
-        if (!read || !planIn || !read->system ||
-            SameCoordinateSystem(read->system->key, planIn->key)) {
-            if (read && planIn) read->system = planIn;
-            return read;
+        const bool inPlannedSystem = !extent || !planIn || !extent->system ||
+                                     SameCoordinateSystem(extent->system->key, planIn->key);
+        if (!read.leftToGdal && inPlannedSystem) {
+            if (extent && planIn) extent->system = planIn;
+            return std::move(extent);
         }
     }
     GdalErrorCapture capture;

@@ -24,8 +24,9 @@ enum class ExtentMethod {
     GeopackageBlobs,   // the bounds in each geometry blob's header, by SQL
     FromGeometries,    // every geometry read
     RasterCorners,     // the bounding box of the raster's four corners
-    GeoJsonText,       // the file's text read by path, never opened in GDAL,
-                       // whose open parses the whole file
+    GeoJsonText,       // the file's text read by path, not opened in GDAL,
+                       // whose open parses the whole file; every geometry
+                       // read in GDAL when the text is GDAL's to judge
 };
 
 // The column names a text format's driver is told to take coordinates from,

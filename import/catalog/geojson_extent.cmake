@@ -11,8 +11,8 @@ add_library(tarvik_geojson_extent STATIC
   ${CMAKE_CURRENT_LIST_DIR}/geojson_geometry.h
   ${CMAKE_CURRENT_LIST_DIR}/json_value_scanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/json_value_scanner.h
-  ${CMAKE_CURRENT_LIST_DIR}/padded_file_mapping.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/padded_file_mapping.h)
+  ${CMAKE_CURRENT_LIST_DIR}/padded_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/padded_text.h)
 target_include_directories(tarvik_geojson_extent PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tarvik_geojson_extent PRIVATE simdjson::simdjson)
 set_target_properties(tarvik_geojson_extent PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)

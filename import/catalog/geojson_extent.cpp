@@ -4,20 +4,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "import/catalog/gdal_json_number.h"
 #include "import/catalog/geojson_geometry.h"
 #include "import/catalog/json_value_scanner.h"
-#include "import/catalog/padded_file_mapping.h"
+#include "import/catalog/padded_text.h"
 
 namespace tarvik {
 
 namespace {
 
 using Status = GeoJsonExtentResult::Status;
+using Verdict = JsonValueScanner::Verdict;
 
 // GDAL reads a FeatureCollection with a streaming parser and everything else
 // with json-c; these are their nesting limits.
@@ -25,19 +28,16 @@ constexpr int kCollectionMaxLevel = 1023;
 constexpr int kObjectMaxLevel = 32;
 // About a millisecond of parsing between two progress calls.
 constexpr std::size_t kProgressBytes = std::size_t{1} << 20;
+// Longer member names and type strings are none that GDAL knows, escaped or not.
+constexpr std::size_t kLongestName = 256;
+
+// ASCII only, whatever the locale, as GDAL compares names.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+               return LowerAscii(x) == LowerAscii(y);
            });
-}
-
-bool IsNullToken(simdjson::ondemand::value value) {
-    const std::string_view token = value.raw_json_token();
-    return token.substr(0, 4) == "null" &&
-           (token.size() == 4 ||
-            std::string_view(" \t\r\n").find(token[4]) != std::string_view::npos);
 }
 
 // GeoJSON's geometry type names, compared as GDAL compares them.
@@ -48,6 +48,10 @@ bool IsGeometryType(std::string_view type) {
     return std::any_of(std::begin(kTypes), std::end(kTypes),
                        [&](std::string_view known) { return EqualsIgnoringCase(type, known); });
 }
+
+// Bytes that only some of GDAL's parsers take between tokens: comments and
+// white space beyond JSON's.
+bool IsBeyondJson(char c) { return c == '/' || c == '\f' || c == '\v'; }
 
 // The text with raw control characters inside strings made spaces: GDAL's
 // parsers take them as they are, simdjson refuses them, and no key or type
@@ -71,30 +75,6 @@ std::string WithoutRawControls(const char* data, std::size_t size) {
     return copy;
 }
 
-// Outside strings, each comma followed by nothing but whitespace and "]".
-void BlankTrailingCommas(std::string& text, std::size_t size) {
-    bool inString = false;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == ',') {
-            std::size_t next = i + 1;
-            while (next < size &&
-                   std::string_view(" \t\r\n").find(text[next]) != std::string_view::npos)
-                ++next;
-            if (next < size && text[next] == ']') text[i] = ' ';
-        }
-    }
-}
-
 GeoJsonExtentResult Failed(std::string message) {
     GeoJsonExtentResult result;
     result.message = std::move(message);
@@ -105,10 +85,32 @@ GeoJsonExtentResult InvalidJsonAt(std::size_t offset, const std::string& reason)
     return Failed("The file is not valid JSON at byte " + std::to_string(offset) + ": " + reason);
 }
 
+GeoJsonExtentResult LeftToGdal() {
+    GeoJsonExtentResult result;
+    result.status = Status::LeftToGdal;
+    return result;
+}
+
+GeoJsonExtentResult Cancelled() {
+    GeoJsonExtentResult result;
+    result.status = Status::Cancelled;
+    return result;
+}
+
+GeoJsonExtentResult SpanFailure(const JsonValueScanner::Span& span) {
+    if (span.verdict == Verdict::Lenient) return LeftToGdal();
+    return InvalidJsonAt(span.errorOffset, span.error);
+}
+
+// Where a token should follow and something else stands.
+GeoJsonExtentResult UnexpectedAt(char c, std::size_t offset, const std::string& reason) {
+    return IsBeyondJson(c) ? LeftToGdal() : InvalidJsonAt(offset, reason);
+}
+
 class ExtentReader {
   public:
-    ExtentReader(const char* data, std::size_t size, const GeoJsonProgress& progress)
-        : data_(data), size_(size), progress_(progress), scanner_(data, size) {}
+    ExtentReader(PaddedText& text, const GeoJsonProgress& progress)
+        : text_(text), size_(text.size()), progress_(progress), scanner_(text) {}
 
     GeoJsonExtentResult read();
 
@@ -119,48 +121,59 @@ class ExtentReader {
     };
     // Unknown: no type, or one GDAL does not know.
     enum class Kind { FeatureCollection, Feature, Geometry, Unknown };
-    // A member of an object: its raw name and where its value lies.
-    struct Span {
-        std::string_view rawKey;
-        std::size_t begin = 0;
+    // An object's members as GDAL keeps them: the last "type" and the last
+    // "geometry" (null or missing: none).
+    struct ObjectWalk {
+        Kind kind = Kind::Unknown;
+        GeometryReading reading = GeometryReading::Read;
+        PlanarBounds bounds;
         std::size_t end = 0;
     };
 
     bool reportProgress(std::size_t offset);
+    enum class Name { Type, Geometry, Features, Crs, Other };
+    std::string memberName(std::size_t begin, std::size_t end);
+    Name nameOf(std::size_t begin, std::size_t end);
     std::optional<GeoJsonExtentResult> readTopObject(std::size_t begin, std::size_t& end,
                                                      Kind& topKind);
-    std::optional<GeoJsonExtentResult> readMemberLayers(const std::vector<Span>& members);
+    std::optional<GeoJsonExtentResult> readMemberLayers(const std::vector<Member>& members);
     std::optional<GeoJsonExtentResult> readCollectionMember(std::size_t begin, std::size_t end);
     simdjson::error_code iterate(std::size_t begin, std::size_t end,
                                  simdjson::ondemand::document& document);
     std::size_t offsetOf(std::size_t begin, const char* at) const;
-    std::optional<GeoJsonExtentResult> readFeatures(std::size_t begin, std::size_t& end);
-    std::optional<GeoJsonExtentResult> readObject(std::size_t begin, std::size_t end, Kind kind,
-                                                  long long featureIndex);
-    std::optional<GeoJsonExtentResult> readObjectOnce(std::size_t begin, std::size_t end, Kind kind,
-                                                      long long featureIndex);
-    std::optional<GeoJsonExtentResult> parseFailure(std::size_t begin, const char* at,
-                                                    simdjson::error_code error);
-    std::optional<Kind> kindOfType(std::size_t begin, std::size_t end);
-    Kind kindOfRecord(std::size_t begin, std::size_t end);
-    std::optional<GeoJsonExtentResult> readRecord(std::size_t begin, std::size_t end, Kind kind,
-                                                  long long record);
-    bool validMember(std::size_t begin, std::size_t end, JsonDialect dialect);
+    std::optional<GeoJsonExtentResult> readFeatures(std::size_t begin, std::size_t& end,
+                                                    JsonDialect dialect);
+    std::optional<GeoJsonExtentResult> walkObject(std::size_t begin, int level, int maxLevel,
+                                                  JsonDialect dialect, ObjectWalk& walk);
+    std::optional<GeoJsonExtentResult> readGeometry(std::size_t begin, std::size_t end, int level,
+                                                    int maxLevel, JsonDialect dialect,
+                                                    PlanarBounds& bounds, GeometryReading& reading);
+    std::optional<GeoJsonExtentResult> addGeometry(GeometryReading reading,
+                                                   const PlanarBounds& bounds,
+                                                   const std::string& subject);
+    std::optional<GeoJsonExtentResult> readFeature(std::size_t begin, int level, int maxLevel,
+                                                   JsonDialect dialect, long long index,
+                                                   std::size_t& end);
+    std::optional<GeoJsonExtentResult> readWholeGeometry(std::size_t begin, std::size_t end);
+    Kind kindOfType(std::size_t begin, std::size_t end);
     GeoJsonExtentResult finish() const;
+    std::size_t find(char byte, std::size_t begin, std::size_t end);
+    bool containsNewline(std::size_t begin, std::size_t end);
+    std::size_t nextRecord(std::size_t end, char separator);
 
-    const char* data_;
+    PaddedText& text_;
     std::size_t size_;
     const GeoJsonProgress& progress_;
     JsonValueScanner scanner_;
     simdjson::ondemand::parser parser_;
+    simdjson::ondemand::parser nameParser_;  // decodes names while a document is open
     PlanarBounds bounds_;
     std::size_t lastProgress_ = 0;
     long long features_ = 0;
-    bool inCollection_ = false;  // reading a FeatureCollection's features
     std::string crsJson_;
-    std::string copy_;  // a value's text without raw controls, while read
-    std::vector<Span> topMembers_;
-    bool blankTrailingCommas_ = false;  // the object members of an untyped top object
+    std::string copy_;              // a value's text without raw controls, while read
+    const char* parsed_ = nullptr;  // the text simdjson was last given
+    std::vector<Member> topMembers_;
 };
 
 // simdjson over a value's text, or over a copy without raw controls when
@@ -168,23 +181,21 @@ class ExtentReader {
 simdjson::error_code ExtentReader::iterate(std::size_t begin, std::size_t end,
                                            simdjson::ondemand::document& document) {
     copy_.clear();
-    const simdjson::padded_string_view view(data_ + begin, end - begin,
+    parsed_ = text_.span(begin, end);
+    const simdjson::padded_string_view view(parsed_, end - begin,
                                             end - begin + simdjson::SIMDJSON_PADDING);
     const simdjson::error_code error = parser_.iterate(view).get(document);
-    if (error != simdjson::UNESCAPED_CHARS && !blankTrailingCommas_) return error;
-    copy_ = WithoutRawControls(data_ + begin, end - begin);
-    if (blankTrailingCommas_) BlankTrailingCommas(copy_, end - begin);
+    if (error != simdjson::UNESCAPED_CHARS) return error;
+    copy_ = WithoutRawControls(parsed_, end - begin);
+    parsed_ = copy_.data();
     return parser_.iterate(simdjson::padded_string_view(copy_.data(), end - begin, copy_.size()))
         .get(document);
 }
 
 // The file offset of a location in the text simdjson was given.
 std::size_t ExtentReader::offsetOf(std::size_t begin, const char* at) const {
-    if (at == nullptr) return begin;
-    if (!copy_.empty() && at >= copy_.data() && at <= copy_.data() + copy_.size())
-        return begin + static_cast<std::size_t>(at - copy_.data());
-    if (at >= data_ && at <= data_ + size_) return static_cast<std::size_t>(at - data_);
-    return begin;
+    if (at == nullptr || parsed_ == nullptr || at < parsed_) return begin;
+    return begin + static_cast<std::size_t>(at - parsed_);
 }
 
 bool ExtentReader::reportProgress(std::size_t offset) {
@@ -193,99 +204,83 @@ bool ExtentReader::reportProgress(std::size_t offset) {
     return !progress_ || progress_(static_cast<double>(offset) / static_cast<double>(size_));
 }
 
-std::optional<GeoJsonExtentResult> ExtentReader::parseFailure(std::size_t begin, const char* at,
-                                                              simdjson::error_code error) {
-    return InvalidJsonAt(offsetOf(begin, at), simdjson::error_message(error));
+// A member name as GDAL compares it: its escapes decoded. A name too long
+// to be one GDAL knows, or not decodable, comes back empty.
+std::string ExtentReader::memberName(std::size_t begin, std::size_t end) {
+    if (end - begin > kLongestName) return {};
+    const std::string_view quoted(text_.span(begin, end), end - begin);
+    if (quoted.find('\\') == std::string_view::npos)
+        return std::string(quoted.substr(1, quoted.size() - 2));
+    const simdjson::padded_string padded(quoted);
+    simdjson::ondemand::document document;
+    std::string_view name;
+    if (nameParser_.iterate(padded).get(document) != simdjson::SUCCESS ||
+        document.get_string().get(name) != simdjson::SUCCESS)
+        return {};
+    return std::string(name);
 }
 
-// Decodes a "type" member's string value.
-std::optional<ExtentReader::Kind> ExtentReader::kindOfType(std::size_t begin, std::size_t end) {
-    simdjson::ondemand::document document;
-    std::string_view type;
-    if (iterate(begin, end, document) != simdjson::SUCCESS ||
-        document.get_string().get(type) != simdjson::SUCCESS)
-        return std::nullopt;
+// The names the reader acts on, or Other.
+ExtentReader::Name ExtentReader::nameOf(std::size_t begin, std::size_t end) {
+    static constexpr std::pair<std::string_view, Name> kNames[] = {{"type", Name::Type},
+                                                                   {"geometry", Name::Geometry},
+                                                                   {"features", Name::Features},
+                                                                   {"crs", Name::Crs}};
+    if (end - begin > kLongestName) return Name::Other;
+    const std::string_view quoted(text_.span(begin, end), end - begin);
+    if (quoted.find('\\') == std::string_view::npos) {
+        for (const auto& [text, name] : kNames)
+            if (quoted.substr(1, quoted.size() - 2) == text) return name;
+        return Name::Other;
+    }
+    const std::string decoded = memberName(begin, end);
+    for (const auto& [text, name] : kNames)
+        if (decoded == text) return name;
+    return Name::Other;
+}
+
+// Decodes a "type" member's value.
+ExtentReader::Kind ExtentReader::kindOfType(std::size_t begin, std::size_t end) {
+    if (text_.at(begin) != '"' || end - begin > kLongestName) return Kind::Unknown;
+    const std::string type = memberName(begin, end);
     if (EqualsIgnoringCase(type, "FeatureCollection")) return Kind::FeatureCollection;
     if (EqualsIgnoringCase(type, "Feature")) return Kind::Feature;
     return IsGeometryType(type) ? Kind::Geometry : Kind::Unknown;
 }
 
-// A FeatureCollection's member other than its type and features, as GDAL's
-// streaming parser takes it.
-bool ExtentReader::validMember(std::size_t begin, std::size_t end, JsonDialect dialect) {
-    const std::string_view text(data_ + begin, end - begin);
-    if (text[0] != '"' && text[0] != '[' && text[0] != '{') {
-        return text == "true" || text == "false" || text == "null" ||
-               ReadJsonNumber(text, dialect).valid;
-    }
-    simdjson::ondemand::document document;
-    if (iterate(begin, end, document) != simdjson::SUCCESS) return false;
-    if (text[0] == '"') {
-        std::string_view ignored;
-        return document.get_string().get(ignored) == simdjson::SUCCESS;
-    }
-    simdjson::ondemand::value value;
-    return document.get_value().get(value) == simdjson::SUCCESS && SkipJsonValue(value, dialect);
-}
-
-// json-c, which reads everything but a FeatureCollection's features, takes
-// a comma before an array's closing bracket; so a value simdjson refuses is
-// read again with those commas blanked.
-std::optional<GeoJsonExtentResult> ExtentReader::readObject(std::size_t begin, std::size_t end,
-                                                            Kind kind, long long featureIndex) {
-    std::optional<GeoJsonExtentResult> failure = readObjectOnce(begin, end, kind, featureIndex);
-    const bool jsonC = !(featureIndex >= 0 && inCollection_);
-    if (!failure || !jsonC || failure->message.find("not valid JSON") == std::string::npos)
-        return failure;
-    blankTrailingCommas_ = true;
-    std::optional<GeoJsonExtentResult> again = readObjectOnce(begin, end, kind, featureIndex);
-    blankTrailingCommas_ = false;
-    if (!again) return again;
-    return failure;
-}
-
-// Parses one feature or geometry object with simdjson and adds its bounds.
-std::optional<GeoJsonExtentResult> ExtentReader::readObjectOnce(std::size_t begin, std::size_t end,
-                                                                Kind kind, long long featureIndex) {
+// Parses the geometry value in [begin, end) with simdjson. Text simdjson
+// refuses is checked as GDAL's parser would read it: what only GDAL takes
+// goes to GDAL.
+std::optional<GeoJsonExtentResult> ExtentReader::readGeometry(std::size_t begin, std::size_t end,
+                                                              int level, int maxLevel,
+                                                              JsonDialect dialect,
+                                                              PlanarBounds& bounds,
+                                                              GeometryReading& reading) {
     simdjson::ondemand::document document;
     simdjson::error_code error = iterate(begin, end, document);
-    if (error != simdjson::SUCCESS) return parseFailure(begin, nullptr, error);
-    const std::string subject =
-        featureIndex < 0 ? std::string("the geometry") : "feature " + std::to_string(featureIndex);
-    const JsonDialect dialect =
-        featureIndex >= 0 && inCollection_ ? JsonDialect::Streaming : JsonDialect::JsonC;
-    PlanarBounds bounds;
-    GeometryReading reading = GeometryReading::Read;
-    if (kind == Kind::Geometry) {
+    const char* at = nullptr;
+    if (error == simdjson::SUCCESS) {
         simdjson::ondemand::value geometry;
         error = document.get_value().get(geometry);
         if (error == simdjson::SUCCESS) reading = ReadGeometryBounds(geometry, dialect, bounds);
-    } else {
-        simdjson::ondemand::object object;
-        error = document.get_object().get(object);
-        for (auto field : object) {
-            if (error != simdjson::SUCCESS) break;
-            std::string_view key;
-            simdjson::ondemand::value member;
-            if ((error = field.unescaped_key().get(key)) != simdjson::SUCCESS ||
-                (error = field.value().get(member)) != simdjson::SUCCESS) {
-                break;
-            }
-            if (key == "geometry") {
-                if (IsNullToken(member)) continue;
-                reading = ReadGeometryBounds(member, dialect, bounds);
-                if (reading != GeometryReading::Read) break;
-            } else if (!SkipJsonValue(member, dialect)) {
-                reading = GeometryReading::InvalidJson;
-                break;
-            }
+        if (error != simdjson::SUCCESS || reading == GeometryReading::InvalidJson) {
+            if (document.current_location().get(at) != simdjson::SUCCESS) at = nullptr;
+            if (error == simdjson::SUCCESS) error = simdjson::TAPE_ERROR;
         }
     }
-    if (error != simdjson::SUCCESS || reading == GeometryReading::InvalidJson) {
-        const char* at = nullptr;
-        if (document.current_location().get(at) != simdjson::SUCCESS) at = nullptr;
-        return parseFailure(begin, at, error != simdjson::SUCCESS ? error : simdjson::TAPE_ERROR);
-    }
+    if (error == simdjson::SUCCESS) return std::nullopt;
+    const std::size_t failedAt = offsetOf(begin, at);
+    if (error == simdjson::UTF8_ERROR) return LeftToGdal();
+    // Text GDAL's parser may take, or does take where simdjson does not, is
+    // GDAL's to read.
+    const JsonValueScanner::Span checked = scanner_.checkedSpan(begin, level, maxLevel, dialect);
+    if (checked.ok || checked.verdict == Verdict::Lenient) return LeftToGdal();
+    return InvalidJsonAt(failedAt, simdjson::error_message(error));
+}
+
+std::optional<GeoJsonExtentResult> ExtentReader::addGeometry(GeometryReading reading,
+                                                             const PlanarBounds& bounds,
+                                                             const std::string& subject) {
     if (reading == GeometryReading::Unreadable)
         return Failed(subject + " has a geometry that cannot be read");
     if (reading == GeometryReading::NotFinite)
@@ -294,72 +289,133 @@ std::optional<GeoJsonExtentResult> ExtentReader::readObjectOnce(std::size_t begi
     return std::nullopt;
 }
 
-// The elements of a "features" array opening at `begin`; `end` is set past it.
-// A sequence's record is read by its type; one without a type GDAL knows is
-// a feature without geometry.
-ExtentReader::Kind ExtentReader::kindOfRecord(std::size_t begin, std::size_t end) {
-    simdjson::ondemand::document document;
-    std::string_view type;
-    if (iterate(begin, end, document) != simdjson::SUCCESS ||
-        document.find_field_unordered("type").get_string().get(type) != simdjson::SUCCESS)
-        return Kind::Unknown;
-    if (EqualsIgnoringCase(type, "FeatureCollection")) return Kind::FeatureCollection;
-    if (EqualsIgnoringCase(type, "Feature")) return Kind::Feature;
-    return IsGeometryType(type) ? Kind::Geometry : Kind::Unknown;
-}
-
-std::optional<GeoJsonExtentResult> ExtentReader::readRecord(std::size_t begin, std::size_t end,
-                                                            Kind kind, long long record) {
-    if (kind != Kind::Unknown)
-        return readObject(begin, end, kind, kind == Kind::Feature ? record : -1);
-    simdjson::ondemand::document document;
-    simdjson::ondemand::value value;
-    simdjson::error_code error = iterate(begin, end, document);
-    if (error != simdjson::SUCCESS) return parseFailure(begin, nullptr, error);
-    error = document.get_value().get(value);
-    if (error == simdjson::SUCCESS && !SkipJsonValue(value, JsonDialect::JsonC))
-        error = simdjson::TAPE_ERROR;
-    if (error == simdjson::SUCCESS) return std::nullopt;
-    const char* at = nullptr;
-    if (document.current_location().get(at) != simdjson::SUCCESS) at = nullptr;
-    return parseFailure(begin, at, error);
-}
-
-std::optional<GeoJsonExtentResult> ExtentReader::readFeatures(std::size_t begin, std::size_t& end) {
+// Walks the members of the object opening at `begin`, whose container is
+// `level` deep. Only "geometry" is parsed; every other member is checked and
+// skipped without being held, whatever its size.
+std::optional<GeoJsonExtentResult> ExtentReader::walkObject(std::size_t begin, int level,
+                                                            int maxLevel, JsonDialect dialect,
+                                                            ObjectWalk& walk) {
+    const int objectLevel = level + 1;
+    if (objectLevel > maxLevel) {
+        return InvalidJsonAt(begin, "arrays and objects are nested more than " +
+                                        std::to_string(maxLevel) + " levels deep");
+    }
     std::size_t at = scanner_.skipWhitespace(begin + 1);
-    if (at < size_ && data_[at] == ']') {
+    if (at < size_ && text_.at(at) == '}') {
+        walk.end = at + 1;
+        return std::nullopt;
+    }
+    while (true) {
+        if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
+        if (text_.at(at) != '"') return LeftToGdal();  // a trailing comma, a bare name, ...
+        const JsonValueScanner::Span name =
+            scanner_.checkedSpan(at, objectLevel, maxLevel, dialect);
+        if (!name.ok) return SpanFailure(name);
+        const Name key = nameOf(at, name.end);
+        at = scanner_.skipWhitespace(name.end);
+        if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
+        if (text_.at(at) != ':') return UnexpectedAt(text_.at(at), at, "expected :");
+        at = scanner_.skipWhitespace(at + 1);
+        if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
+        std::size_t valueEnd = 0;
+        if (key == Name::Geometry && text_.at(at) != 'n') {
+            text_.keepFrom(at);
+            const JsonValueScanner::Span span = scanner_.valueSpan(at, objectLevel, maxLevel);
+            if (!span.ok) {
+                text_.keepNothing();
+                return SpanFailure(span);
+            }
+            walk.bounds = PlanarBounds{};
+            walk.reading = GeometryReading::Read;
+            auto failure = readGeometry(at, span.end, objectLevel, maxLevel, dialect, walk.bounds,
+                                        walk.reading);
+            text_.keepNothing();
+            if (failure) return failure;
+            valueEnd = span.end;
+        } else {
+            const JsonValueScanner::Span span =
+                scanner_.checkedSpan(at, objectLevel, maxLevel, dialect);
+            if (!span.ok) return SpanFailure(span);
+            if (key == Name::Geometry) {  // null, or a NaN that is no geometry
+                const std::string_view token(text_.span(at, span.end), span.end - at);
+                walk.bounds = PlanarBounds{};
+                walk.reading =
+                    token == "null" ? GeometryReading::Read : GeometryReading::Unreadable;
+            } else if (key == Name::Type) {
+                walk.kind = kindOfType(at, span.end);
+            }
+            valueEnd = span.end;
+        }
+        at = scanner_.skipWhitespace(valueEnd);
+        if (at < size_ && text_.at(at) == ',') {
+            at = scanner_.skipWhitespace(at + 1);
+            continue;
+        }
+        if (at < size_ && text_.at(at) == '}') {
+            walk.end = at + 1;
+            return std::nullopt;
+        }
+        if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
+        return UnexpectedAt(text_.at(at), at, "expected , or } after a member");
+    }
+}
+
+// A Feature: its last geometry member, as GDAL keeps it.
+std::optional<GeoJsonExtentResult> ExtentReader::readFeature(std::size_t begin, int level,
+                                                             int maxLevel, JsonDialect dialect,
+                                                             long long index, std::size_t& end) {
+    ObjectWalk walk;
+    if (auto failure = walkObject(begin, level, maxLevel, dialect, walk)) return failure;
+    end = walk.end;
+    return addGeometry(walk.reading, walk.bounds, "feature " + std::to_string(index));
+}
+
+// A geometry object as a whole, outside a feature.
+std::optional<GeoJsonExtentResult> ExtentReader::readWholeGeometry(std::size_t begin,
+                                                                   std::size_t end) {
+    PlanarBounds bounds;
+    GeometryReading reading = GeometryReading::Read;
+    if (auto failure =
+            readGeometry(begin, end, 0, kObjectMaxLevel, JsonDialect::JsonC, bounds, reading))
+        return failure;
+    return addGeometry(reading, bounds, "the geometry");
+}
+
+// The elements of a "features" array opening at `begin`; `end` is set past it.
+std::optional<GeoJsonExtentResult> ExtentReader::readFeatures(std::size_t begin, std::size_t& end,
+                                                              JsonDialect dialect) {
+    std::size_t at = scanner_.skipWhitespace(begin + 1);
+    if (at < size_ && text_.at(at) == ']') {
         end = at + 1;
         return std::nullopt;
     }
     while (true) {
-        if (!reportProgress(at)) {
-            GeoJsonExtentResult cancelled;
-            cancelled.status = Status::Cancelled;
-            return cancelled;
-        }
+        if (!reportProgress(at)) return Cancelled();
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the features");
-        if (data_[at] != '{') {
-            if (data_[at] == '[' || data_[at] == '"' ||
-                std::isalnum(static_cast<unsigned char>(data_[at])) || data_[at] == '-') {
+        const char first = text_.at(at);
+        if (first != '{') {
+            if (first == '[' || first == '"' || std::isalnum(static_cast<unsigned char>(first)) ||
+                first == '-') {
                 return Failed("feature " + std::to_string(features_) + " is not a JSON object");
             }
-            return InvalidJsonAt(at, "unexpected character");
+            // A trailing comma, a comment, ...
+            return first == ']' ? LeftToGdal() : UnexpectedAt(first, at, "unexpected character");
         }
-        JsonValueScanner::Span span = scanner_.valueSpan(at, 2, kCollectionMaxLevel);
-        if (!span.ok) return InvalidJsonAt(span.errorOffset, span.error);
-        if (auto failure = readObject(at, span.end, Kind::Feature, features_)) return failure;
+        std::size_t featureEnd = 0;
+        if (auto failure = readFeature(at, 2, kCollectionMaxLevel, dialect, features_, featureEnd))
+            return failure;
         ++features_;
-        at = scanner_.skipWhitespace(span.end);
-        if (at < size_ && data_[at] == ',') {
+        at = scanner_.skipWhitespace(featureEnd);
+        if (at < size_ && text_.at(at) == ',') {
             at = scanner_.skipWhitespace(at + 1);
             continue;
         }
-        if (at < size_ && data_[at] == ']') {
+        if (at < size_ && text_.at(at) == ']') {
             end = at + 1;
             return std::nullopt;
         }
-        return InvalidJsonAt(at, at < size_ ? "expected , or ] after a feature"
-                                            : "the text ends inside the features");
+        if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the features");
+        return UnexpectedAt(text_.at(at), at, "expected , or ] after a feature");
     }
 }
 
@@ -370,26 +426,32 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
     std::optional<Kind> kind;
     bool hasFeatureArray = false;
     std::optional<GeoJsonExtentResult> streamingFailure;
-    std::vector<Span> objectMembers;
+    std::vector<Member> objectMembers;
     std::optional<GeoJsonExtentResult> featureFailure;
     int deepest = 1;
     std::size_t at = scanner_.skipWhitespace(begin + 1);
-    while (at >= size_ || data_[at] != '}') {
+    while (at >= size_ || text_.at(at) != '}') {
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
-        if (data_[at] != '"') return InvalidJsonAt(at, "expected a member name");
-        const std::size_t keyEnd = scanner_.stringEnd(at);
-        if (keyEnd == 0) return InvalidJsonAt(at, "a string is not closed");
-        const std::string_view rawKey(data_ + at + 1, keyEnd - at - 2);
-        at = scanner_.skipWhitespace(keyEnd);
-        if (at >= size_ || data_[at] != ':') return InvalidJsonAt(at, "expected :");
+        if (text_.at(at) != '"') {
+            // A comma before the closing brace is GDAL's to judge.
+            return text_.at(at) == '}' || IsBeyondJson(text_.at(at))
+                       ? LeftToGdal()
+                       : InvalidJsonAt(at, "expected a member name");
+        }
+        const JsonValueScanner::Span name =
+            scanner_.checkedSpan(at, 1, kCollectionMaxLevel, JsonDialect::Streaming);
+        if (!name.ok) return SpanFailure(name);
+        const Name key = nameOf(at, name.end);
+        at = scanner_.skipWhitespace(name.end);
+        if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
+        if (text_.at(at) != ':') return UnexpectedAt(text_.at(at), at, "expected :");
         at = scanner_.skipWhitespace(at + 1);
         std::size_t valueEnd = 0;
-        if (rawKey == "features" && at < size_ && data_[at] == '[' && !featureFailure) {
+        if (key == Name::Features && at < size_ && text_.at(at) == '[' && !featureFailure) {
             hasFeatureArray = true;
-            inCollection_ = true;
-            featureFailure = readFeatures(at, valueEnd);
-            inCollection_ = false;
-            if (featureFailure && featureFailure->status == Status::Cancelled)
+            featureFailure = readFeatures(at, valueEnd, JsonDialect::Streaming);
+            if (featureFailure && (featureFailure->status == Status::Cancelled ||
+                                   featureFailure->status == Status::LeftToGdal))
                 return featureFailure;
             if (featureFailure &&
                 featureFailure->message.find("not valid JSON") != std::string::npos)
@@ -397,41 +459,42 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
             if (featureFailure) {
                 // Judged once the type is known; find the end of the array.
                 JsonValueScanner::Span span = scanner_.valueSpan(at, 1, kCollectionMaxLevel);
-                if (!span.ok) return InvalidJsonAt(span.errorOffset, span.error);
+                if (!span.ok) return SpanFailure(span);
                 valueEnd = span.end;
             }
             deepest = std::max(deepest, 3);
         } else {
-            JsonValueScanner::Span span = scanner_.valueSpan(at, 1, kCollectionMaxLevel);
-            if (!span.ok) return InvalidJsonAt(span.errorOffset, span.error);
+            // GDAL's streaming parser checks the members a collection's
+            // features do not cover; json-c reads anything else as a whole,
+            // so what only it takes counts once the type is known.
+            JsonValueScanner::Span span =
+                scanner_.checkedSpan(at, 1, kCollectionMaxLevel, JsonDialect::Streaming);
+            if (!span.ok && span.verdict == Verdict::Broken) {
+                const JsonValueScanner::Span jsonC =
+                    scanner_.checkedSpan(at, 1, kCollectionMaxLevel, JsonDialect::JsonC);
+                if (!jsonC.ok) return SpanFailure(jsonC);
+                if (!streamingFailure)
+                    streamingFailure = InvalidJsonAt(at, "a value that is not valid JSON");
+                span = jsonC;
+            }
+            if (!span.ok) return SpanFailure(span);
             deepest = std::max(deepest, span.deepestLevel);
             valueEnd = span.end;
-            if (data_[at] == '{') objectMembers.push_back({rawKey, at, valueEnd});
-            if (rawKey == "type") {
+            if (text_.at(at) == '{') objectMembers.push_back({at, valueEnd});
+            if (key == Name::Type) {
                 kind = kindOfType(at, valueEnd);
-            } else {
-                if (rawKey == "crs") crsJson_.assign(data_ + at, valueEnd - at);
-                // GDAL's streaming parser validates the members a collection's
-                // features do not cover; json-c reads anything else as a
-                // whole, so what only it takes counts once the type is known.
-                if (!validMember(at, valueEnd, JsonDialect::Streaming)) {
-                    blankTrailingCommas_ = true;
-                    const bool jsonC = validMember(at, valueEnd, JsonDialect::JsonC);
-                    blankTrailingCommas_ = false;
-                    if (!jsonC) return InvalidJsonAt(at, "a value that is not valid JSON");
-                    if (!streamingFailure)
-                        streamingFailure = InvalidJsonAt(at, "a value that is not valid JSON");
-                }
+            } else if (key == Name::Crs) {
+                crsJson_.assign(text_.span(at, valueEnd), valueEnd - at);
             }
         }
         at = scanner_.skipWhitespace(valueEnd);
-        if (at < size_ && data_[at] == ',') {
+        if (at < size_ && text_.at(at) == ',') {
             at = scanner_.skipWhitespace(at + 1);
             continue;
         }
-        if (at < size_ && data_[at] == '}') break;
-        return InvalidJsonAt(
-            at, at < size_ ? "expected , or } after a member" : "the text ends inside the object");
+        if (at < size_ && text_.at(at) == '}') break;
+        if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
+        return UnexpectedAt(text_.at(at), at, "expected , or } after a member");
     }
     end = at + 1;
     topKind = kind.value_or(Kind::Unknown);
@@ -454,31 +517,36 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
         topMembers_ = std::move(objectMembers);
         return std::nullopt;
     }
-    return readObject(begin, end, topKind, topKind == Kind::Feature ? 0 : -1);
+    if (topKind == Kind::Geometry) return readWholeGeometry(begin, end);
+    std::size_t ignored = 0;
+    return readFeature(begin, 0, kObjectMaxLevel, JsonDialect::JsonC, 0, ignored);
 }
 
 // An object without a known type, as GDAL reads it: each member that is a
 // FeatureCollection, Feature or geometry is a layer of its own; with no
 // such member, GDAL refuses the file.
 std::optional<GeoJsonExtentResult> ExtentReader::readMemberLayers(
-    const std::vector<Span>& members) {
+    const std::vector<Member>& members) {
     bool anyLayer = false;
-    for (const Span& member : members) {
-        simdjson::ondemand::document document;
-        std::string_view type;
-        if (iterate(member.begin, member.end, document) != simdjson::SUCCESS ||
-            document.find_field_unordered("type").get_string().get(type) != simdjson::SUCCESS)
-            continue;
+    for (const Member& member : members) {
+        ObjectWalk walk;
+        if (auto failure = walkObject(member.begin, 1, kObjectMaxLevel, JsonDialect::JsonC, walk))
+            return failure;
         std::optional<GeoJsonExtentResult> failure;
         features_ = 0;
-        if (EqualsIgnoringCase(type, "FeatureCollection"))
-            failure = readCollectionMember(member.begin, member.end);
-        else if (EqualsIgnoringCase(type, "Feature"))
-            failure = readObject(member.begin, member.end, Kind::Feature, 0);
-        else if (IsGeometryType(type))
-            failure = readObject(member.begin, member.end, Kind::Geometry, -1);
-        else
-            continue;
+        switch (walk.kind) {
+            case Kind::FeatureCollection:
+                failure = readCollectionMember(member.begin, member.end);
+                break;
+            case Kind::Feature:
+                failure = addGeometry(walk.reading, walk.bounds, "feature 0");
+                break;
+            case Kind::Geometry:
+                failure = readWholeGeometry(member.begin, member.end);
+                break;
+            case Kind::Unknown:
+                continue;
+        }
         if (failure) return failure;
         anyLayer = true;
     }
@@ -491,20 +559,21 @@ std::optional<GeoJsonExtentResult> ExtentReader::readMemberLayers(
 std::optional<GeoJsonExtentResult> ExtentReader::readCollectionMember(std::size_t begin,
                                                                       std::size_t end) {
     std::size_t at = scanner_.skipWhitespace(begin + 1);
-    while (at < end && data_[at] == '"') {
+    while (at < end && text_.at(at) == '"') {
         const std::size_t keyEnd = scanner_.stringEnd(at);
         if (keyEnd == 0) break;
-        const std::string_view rawKey(data_ + at + 1, keyEnd - at - 2);
+        const Name key = nameOf(at, keyEnd);
         at = scanner_.skipWhitespace(scanner_.skipWhitespace(keyEnd) + 1);
-        if (rawKey == "features" && data_[at] == '[') {
+        if (at >= end) break;
+        if (key == Name::Features && text_.at(at) == '[') {
             std::size_t ignored = 0;
-            return readFeatures(at, ignored);
+            return readFeatures(at, ignored, JsonDialect::JsonC);
         }
-        if (rawKey == "features") break;
+        if (key == Name::Features) break;
         const JsonValueScanner::Span span = scanner_.valueSpan(at, 2, kObjectMaxLevel);
         if (!span.ok) break;
         at = scanner_.skipWhitespace(span.end);
-        if (at < end && data_[at] == ',') at = scanner_.skipWhitespace(at + 1);
+        if (at < end && text_.at(at) == ',') at = scanner_.skipWhitespace(at + 1);
     }
     return Failed("A FeatureCollection in the file has no features array");
 }
@@ -524,60 +593,110 @@ GeoJsonExtentResult ExtentReader::finish() const {
     return result;
 }
 
-GeoJsonExtentResult ExtentReader::read() {
-    if (progress_ && !progress_(0.0)) {
-        GeoJsonExtentResult cancelled;
-        cancelled.status = Status::Cancelled;
-        return cancelled;
+// The first byte of [begin, end) that is `byte`, or end.
+std::size_t ExtentReader::find(char byte, std::size_t begin, std::size_t end) {
+    for (std::size_t at = begin; at < end;) {
+        const std::string_view window = text_.from(at);
+        const std::size_t length = std::min(window.size(), end - at);
+        if (const void* found = std::memchr(window.data(), byte, length))
+            return at + static_cast<std::size_t>(static_cast<const char*>(found) - window.data());
+        at += length;
     }
+    return end;
+}
+
+bool ExtentReader::containsNewline(std::size_t begin, std::size_t end) {
+    return find('\n', begin, end) < end;
+}
+
+// Where the record after the separator that follows `end` starts.
+std::size_t ExtentReader::nextRecord(std::size_t end, char separator) {
+    const std::size_t at = find(separator, end, size_);
+    return at >= size_ ? size_ : scanner_.skipWhitespace(at + 1, true);
+}
+
+GeoJsonExtentResult ExtentReader::read() {
+    if (progress_ && !progress_(0.0)) return Cancelled();
     std::size_t at = 0;
-    if (size_ >= 3 && std::string_view(data_, 3) == "\xEF\xBB\xBF") at = 3;
+    const bool byteOrderMark =
+        size_ >= 3 && text_.at(0) == '\xEF' && text_.at(1) == '\xBB' && text_.at(2) == '\xBF';
+    if (byteOrderMark) at = 3;
     // RS before the first record makes the file a sequence of records.
-    const bool rsSequence =
-        scanner_.skipWhitespace(at) < size_ && data_[scanner_.skipWhitespace(at)] == '\x1e';
+    const std::size_t first = scanner_.skipWhitespace(at);
+    const bool rsSequence = first < size_ && text_.at(first) == '\x1e';
+    // GDAL looks for the RS at the very start, after no mark or space.
+    if (rsSequence && text_.at(0) != '\x1e') return LeftToGdal();
     at = scanner_.skipWhitespace(at, true);
     if (at >= size_) return Failed("The file is empty");
-    if (data_[at] != '{') {
-        if (data_[at] == '[' || data_[at] == '"' ||
-            std::isalnum(static_cast<unsigned char>(data_[at])) || data_[at] == '-')
+    const char opening = text_.at(at);
+    if (opening != '{') {
+        if (opening == '[' || opening == '"' || std::isalnum(static_cast<unsigned char>(opening)) ||
+            opening == '-')
             return Failed("The file is not GeoJSON: it holds no JSON object");
-        return InvalidJsonAt(at, "unexpected character");
+        return UnexpectedAt(opening, at, "unexpected character");
     }
     std::size_t end = 0;
     Kind topKind = Kind::Unknown;
     const std::size_t top = at;
     if (auto failure = readTopObject(at, end, topKind)) return *failure;
     at = scanner_.skipWhitespace(end, true);
+    if (at < size_ && IsBeyondJson(text_.at(at))) return LeftToGdal();
     if (at < size_ && topKind == Kind::FeatureCollection)
         return InvalidJsonAt(at, "text after the feature collection");
     // json-c, which reads a lone Feature or geometry, stops after the first
-    // value and GDAL looks no further.
-    if (!rsSequence && at < size_ && data_[at] != '{') at = size_;
+    // value, and GDAL takes the file for a sequence only when the next
+    // object starts on a later line and no byte order mark comes first.
+    if (!rsSequence && at < size_) {
+        bool lineEnd = false;
+        for (std::size_t i = end; i < at && !lineEnd; ++i) lineEnd = text_.at(i) == '\n';
+        if (text_.at(at) != '{' || !lineEnd || byteOrderMark) at = size_;
+    }
     const bool sequence = rsSequence || at < size_;
+    // GDAL cuts a newline sequence into lines: a record over several is not
+    // one it reads. Every record's text runs to the next separator.
+    if (sequence && !rsSequence && containsNewline(top, end)) return LeftToGdal();
+    if (rsSequence) at = nextRecord(end, '\x1e');
     if (topKind == Kind::Unknown) {
-        auto failure =
-            sequence ? readRecord(top, end, Kind::Unknown, 0) : readMemberLayers(topMembers_);
-        if (failure) return *failure;
+        if (sequence) {
+            // Read as json-c reads a record: a feature without geometry.
+            ObjectWalk walk;
+            if (auto failure = walkObject(top, 0, kObjectMaxLevel, JsonDialect::JsonC, walk))
+                return *failure;
+        } else if (auto failure = readMemberLayers(topMembers_)) {
+            return *failure;
+        }
     }
     // A text sequence: one Feature or geometry after another.
     if (sequence) crsJson_.clear();
     long long record = 1;
     while (at < size_) {
-        if (!reportProgress(at)) {
-            GeoJsonExtentResult cancelled;
-            cancelled.status = Status::Cancelled;
-            return cancelled;
+        if (!reportProgress(at)) return Cancelled();
+        if (text_.at(at) != '{')
+            return UnexpectedAt(text_.at(at), at, "expected a JSON object in the sequence");
+        ObjectWalk walk;
+        if (auto failure = walkObject(at, 0, kObjectMaxLevel, JsonDialect::JsonC, walk))
+            return *failure;
+        if (!rsSequence && containsNewline(at, walk.end)) return LeftToGdal();
+        std::optional<GeoJsonExtentResult> failure;
+        switch (walk.kind) {
+            case Kind::FeatureCollection:
+                return Failed("Record " + std::to_string(record) +
+                              " of the sequence is a FeatureCollection");
+            case Kind::Geometry:
+                failure = readWholeGeometry(at, walk.end);
+                break;
+            case Kind::Feature:
+                failure =
+                    addGeometry(walk.reading, walk.bounds, "feature " + std::to_string(record));
+                break;
+            case Kind::Unknown:  // a feature without geometry
+                break;
         }
-        if (data_[at] != '{') return InvalidJsonAt(at, "expected a JSON object in the sequence");
-        JsonValueScanner::Span span = scanner_.valueSpan(at, 0, kObjectMaxLevel);
-        if (!span.ok) return InvalidJsonAt(span.errorOffset, span.error);
-        const Kind kind = kindOfRecord(at, span.end);
-        if (kind == Kind::FeatureCollection)
-            return Failed("Record " + std::to_string(record) +
-                          " of the sequence is a FeatureCollection");
-        if (auto failure = readRecord(at, span.end, kind, record)) return *failure;
+        if (failure) return *failure;
         ++record;
-        at = scanner_.skipWhitespace(span.end, true);
+        // json-c reads a record's first value and GDAL ignores what follows
+        // it up to the separator, another object included.
+        at = nextRecord(walk.end, rsSequence ? '\x1e' : '\n');
     }
     return finish();
 }
@@ -588,24 +707,20 @@ std::size_t GeoJsonBufferPadding() { return simdjson::SIMDJSON_PADDING; }
 
 GeoJsonExtentResult ReadGeoJsonExtentFromBuffer(const char* data, std::size_t size,
                                                 const GeoJsonProgress& progress) {
-    ExtentReader reader(data, size, progress);
+    PaddedText text(data, size);
+    ExtentReader reader(text, progress);
     return reader.read();
 }
 
 GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress) {
-    PaddedFileMapping file(path, GeoJsonBufferPadding());
-    if (!file.isOpen()) return Failed(file.error());
-    // What lies a few MiB behind the reader is done with: the resident set
-    // stays small for any size. (A lone Feature read again as a whole reads
-    // its pages back in.)
-    constexpr double kKeptBytes = 4.0 * (1 << 20);
-    const double size = static_cast<double>(file.size());
-    const GeoJsonProgress releasing = [&](double fraction) {
-        const double behind = fraction * size - kKeptBytes;
-        if (behind > 0) file.release(static_cast<std::size_t>(behind));
-        return !progress || progress(fraction);
-    };
-    return ReadGeoJsonExtentFromBuffer(file.data(), file.size(), releasing);
+    PaddedText text(path, GeoJsonBufferPadding());
+    if (!text.isOpen()) return Failed(text.error());
+    try {
+        ExtentReader reader(text, progress);
+        return reader.read();
+    } catch (const TextReadFailure& failure) {
+        return Failed(failure.what());
+    }
 }
 
 }  // namespace tarvik

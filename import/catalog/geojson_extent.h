@@ -17,8 +17,12 @@ namespace tarvik {
 // than GDAL allows (1023 levels in a FeatureCollection, 32 elsewhere), a
 // geometry that cannot be read and a coordinate that overflows a double; the
 // last two name the feature by its index from 0, as GDAL numbers them.
+// What only GDAL's own parsers know how to take is left to GDAL: comments,
+// trailing commas, white space beyond JSON's, unknown escapes, bare words,
+// and geometry text that is not UTF-8.
 struct GeoJsonExtentResult {
-    enum class Status { Extent, NoGeometry, Cancelled, Failed };
+    // LeftToGdal: read the file with GDAL's driver instead; no message.
+    enum class Status { Extent, NoGeometry, Cancelled, Failed, LeftToGdal };
     Status status = Status::Failed;
     double minX = 0;
     double minY = 0;
@@ -34,7 +38,9 @@ struct GeoJsonExtentResult {
 // few milliseconds of work; returning false cancels the read.
 using GeoJsonProgress = std::function<bool(double fraction)>;
 
-// `path` is UTF-8 bytes. The file is mapped, not copied.
+// `path` is UTF-8 bytes. The file is read a block at a time, so memory stays
+// a few MiB beyond the largest geometry; a file that shrinks meanwhile is
+// Failed with "the file changed while it was read".
 GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress);
 
 // The same from memory: `data` must be followed by at least

@@ -39,7 +39,7 @@ class MemoryFile {
 }  // namespace
 
 bool UsesGeoJsonText(const QString& path) {
-    // The reader maps files on disk; GDAL's virtual files stay with GDAL,
+    // The reader reads files on disk; GDAL's virtual files stay with GDAL,
     // which also decides which of them may be read.
     if (path.startsWith(u"/vsi")) return false;
     const Format* format = FormatOfName(QFileInfo(path).fileName(), false);
@@ -66,17 +66,19 @@ std::optional<CoordinateSystem> GeoJsonCoordinateSystem(const std::string& crsJs
     return DescribeSpatialReference(dataset->GetLayer(0)->GetSpatialRef());
 }
 
-std::optional<DatasetExtent> ReadGeoJsonFileExtent(const QString& path, const Progress& progress) {
+GeoJsonFileExtent ReadGeoJsonFileExtent(const QString& path, const Progress& progress) {
     RequireReadableSource(path);
     const GeoJsonExtentResult result =
         ReadGeoJsonExtent(EncodeFileName(path).toStdString(), progress);
     using Status = GeoJsonExtentResult::Status;
     switch (result.status) {
         case Status::Extent:
-            return DatasetExtent{Extent{result.minX, result.minY, result.maxX, result.maxY},
-                                 GeoJsonCoordinateSystem(result.crsJson)};
+            return {false, DatasetExtent{Extent{result.minX, result.minY, result.maxX, result.maxY},
+                                         GeoJsonCoordinateSystem(result.crsJson)}};
         case Status::Cancelled:
-            return std::nullopt;
+            return {false, std::nullopt};
+        case Status::LeftToGdal:
+            return {true, std::nullopt};
         case Status::NoGeometry:
             // GDAL names the layer after the file.
             RaiseNoFeatures(QFileInfo(path).completeBaseName());

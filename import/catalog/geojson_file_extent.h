@@ -12,10 +12,15 @@ namespace tarvik::catalog {
 // never for GDAL's virtual files ("/vsi...").
 bool UsesGeoJsonText(const QString& path);
 
-// The GeoJSON reader's result in the catalog's terms: null when cancelled;
-// raises what RequireReadableSource raises, and the same Failures as a
-// GDAL-read layer with no features or a file that cannot be read.
-std::optional<DatasetExtent> ReadGeoJsonFileExtent(const QString& path, const Progress& progress);
+struct GeoJsonFileExtent {
+    bool leftToGdal = false;              // the file is GDAL's to read
+    std::optional<DatasetExtent> extent;  // otherwise; null when cancelled
+};
+
+// The GeoJSON reader's result in the catalog's terms; raises what
+// RequireReadableSource raises, and the same Failures as a GDAL-read layer
+// with no features or a file that cannot be read.
+GeoJsonFileExtent ReadGeoJsonFileExtent(const QString& path, const Progress& progress);
 
 // The system GDAL gives a GeoJSON layer whose top-level "crs" member is
 // `crsJson` (WGS 84 when empty), as the rest of the catalog describes it.

@@ -19,10 +19,12 @@ using simdjson::ondemand::value;
 constexpr int kCollection = -1;
 constexpr int kUnknownType = -2;
 
+// ASCII only, whatever the locale, as GDAL compares names.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+               return LowerAscii(x) == LowerAscii(y);
            });
 }
 
@@ -65,22 +67,68 @@ bool IsNumberToken(std::string_view token) {
            !IsLiteral(token);
 }
 
-// Numbers come from simdjson when they are strict JSON; any other form is
-// read as GDAL's parser for the dialect reads it.
+// A digit first (after an optional minus) and last: a number the
+// conversions below may take whole. For those GDAL's parsers give strtod's
+// value (or strtoll's for integers), which a correct conversion of the text
+// equals; what they refuse is read as GDAL reads it.
+bool IsPlainNumber(std::string_view token) {
+    const std::size_t first = !token.empty() && token[0] == '-' ? 1 : 0;
+    return token.size() > first && std::isdigit(static_cast<unsigned char>(token[first])) &&
+           std::isdigit(static_cast<unsigned char>(token.back()));
+}
+
+// simdjson 3.0.1 misreads some numbers of more than 19 digits (its digit
+// count overflows); with fewer its conversion is exact, and faster than
+// from_chars, which converts the longer ones.
+constexpr std::size_t kExactDigits = 19;
+
+// The digits before any exponent, and whether the text is a real number:
+// one pass, as this runs for every ordinate.
+struct NumberShape {
+    std::size_t digits = 0;
+    bool real = false;
+};
+
+NumberShape ShapeOf(std::string_view token) {
+    NumberShape shape;
+    bool exponent = false;
+    for (const char c : token) {
+        if (c >= '0' && c <= '9') {
+            shape.digits += exponent ? 0 : 1;
+        } else if (c == '.' || c == 'e' || c == 'E') {
+            shape.real = true;
+            exponent = exponent || c != '.';
+        }
+    }
+    return shape;
+}
+
+// Any form beyond a plain number, an integer beyond 64 bits and a value
+// beyond a double's range are read as GDAL's parser for the dialect reads
+// them.
 GeometryReading ReadOrdinate(value number, JsonDialect dialect, double& ordinate) {
     const std::string_view token = TokenText(number);
-    if (token.find_first_of(".eE") != std::string_view::npos) {
-        if (number.get_double().get(ordinate) == simdjson::SUCCESS) return GeometryReading::Read;
-    } else {
-        std::int64_t integer = 0;
-        const char* const end = token.data() + token.size();
-        const auto parsed = std::from_chars(token.data(), end, integer);
-        const std::size_t digits = token[0] == '-' ? 1 : 0;
-        const bool strict = parsed.ptr == end && parsed.ec == std::errc{} &&
-                            !(token[digits] == '0' && token.size() > digits + 1);
-        if (strict) {
-            ordinate = static_cast<double>(integer);
-            return GeometryReading::Read;
+    const char* const end = token.data() + token.size();
+    if (IsPlainNumber(token)) {
+        const NumberShape shape = ShapeOf(token);
+        if (shape.real) {
+            if (shape.digits <= kExactDigits) {
+                if (number.get_double().get(ordinate) == simdjson::SUCCESS)
+                    return GeometryReading::Read;
+            } else {
+                const auto parsed = std::from_chars(token.data(), end, ordinate);
+                if (parsed.ptr == end && parsed.ec == std::errc{}) return GeometryReading::Read;
+            }
+        } else {
+            std::int64_t integer = 0;
+            const auto parsed = std::from_chars(token.data(), end, integer);
+            const std::size_t digits = token[0] == '-' ? 1 : 0;
+            const bool strict = parsed.ptr == end && parsed.ec == std::errc{} &&
+                                !(token[digits] == '0' && token.size() > digits + 1);
+            if (strict) {
+                ordinate = static_cast<double>(integer);
+                return GeometryReading::Read;
+            }
         }
     }
     const JsonNumber read = ReadJsonNumber(token, dialect);
@@ -167,6 +215,8 @@ GeometryReading ReadCollection(value geometries, JsonDialect dialect, PlanarBoun
     for (auto element : array) {
         value member;
         if (element.get(member) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
+        // GDAL passes over a null member.
+        if (TokenText(member) == "null") continue;
         const GeometryReading reading = ReadGeometryBounds(member, dialect, bounds);
         if (reading != GeometryReading::Read) return reading;
     }

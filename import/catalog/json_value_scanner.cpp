@@ -1,11 +1,18 @@
 #include "import/catalog/json_value_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace tarvik {
 
 namespace {
+
+using Verdict = JsonValueScanner::Verdict;
+
+// Past this a number or literal is no ordinate GDAL could mean; GDAL decides.
+constexpr std::size_t kLongestAtom = 4096;
 
 constexpr std::array<bool, 256> MakeStructuralTable() {
     std::array<bool, 256> table{};
@@ -22,60 +29,137 @@ bool IsAtomCharacter(char c) {
            c == '+' || c == '.';
 }
 
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsNumberCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?: a number both of GDAL's
+// parsers take.
+bool IsStrictNumber(std::string_view token) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t first = i;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
+        return i - first;
+    };
+    if (i < token.size() && token[i] == '-') ++i;
+    if (i < token.size() && token[i] == '0') {
+        ++i;
+    } else if (digits() == 0) {
+        return false;
+    }
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        if (digits() == 0) return false;
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == token.size();
+}
+
 }  // namespace
 
 std::size_t JsonValueScanner::skipWhitespace(std::size_t offset, bool recordSeparators) const {
-    while (offset < size_ &&
-           (IsWhitespace(data_[offset]) || (recordSeparators && data_[offset] == '\x1e'))) {
+    while (offset < text_.size()) {
+        const char c = text_.at(offset);
+        if (!(IsWhitespace(c) || (recordSeparators && c == '\x1e'))) break;
         ++offset;
     }
     return offset;
 }
 
-std::size_t JsonValueScanner::stringEnd(std::size_t offset) const {
+// A quote or backslash is found a window at a time with memchr, so a long
+// string costs what reading it costs.
+JsonValueScanner::StringScan JsonValueScanner::scanString(std::size_t offset) const {
+    StringScan scan;
     std::size_t from = offset + 1;
-    while (from < size_) {
-        const void* quote = std::memchr(data_ + from, '"', size_ - from);
-        if (quote == nullptr) return 0;
-        const std::size_t at = static_cast<const char*>(quote) - data_;
-        std::size_t backslashes = 0;
-        while (at - backslashes > offset + 1 && data_[at - backslashes - 1] == '\\') ++backslashes;
-        if (backslashes % 2 == 0) return at + 1;
-        from = at + 1;
+    // Most strings are short names: a plain loop finds their end sooner
+    // than a call to memchr.
+    if (from < text_.size()) {
+        const std::string_view window = text_.from(from);
+        const std::size_t shortLength = std::min<std::size_t>(window.size(), 32);
+        for (std::size_t i = 0; i < shortLength; ++i) {
+            if (window[i] == '"') {
+                scan.end = from + i + 1;
+                return scan;
+            }
+            if (window[i] == '\\') break;
+        }
     }
-    return 0;
+    while (from < text_.size()) {
+        const std::string_view window = text_.from(from);
+        const void* quote = std::memchr(window.data(), '"', window.size());
+        const std::size_t limit =
+            quote != nullptr
+                ? static_cast<std::size_t>(static_cast<const char*>(quote) - window.data())
+                : window.size();
+        const void* backslash = std::memchr(window.data(), '\\', limit);
+        if (backslash == nullptr) {
+            if (quote != nullptr) {
+                scan.end = from + limit + 1;
+                return scan;
+            }
+            from += window.size();
+            continue;
+        }
+        const std::size_t at =
+            from + static_cast<std::size_t>(static_cast<const char*>(backslash) - window.data());
+        if (at + 1 >= text_.size()) return scan;
+        const char escaped = text_.at(at + 1);
+        if (escaped == 'u') {
+            for (std::size_t i = at + 2; i < at + 6; ++i)
+                if (i >= text_.size() || !IsHexDigit(text_.at(i))) scan.escapesValid = false;
+        } else if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos) {
+            scan.escapesValid = false;
+        }
+        from = at + 2;
+    }
+    return scan;
 }
 
-JsonValueScanner::Span JsonValueScanner::failure(std::size_t offset, std::string message) const {
+std::size_t JsonValueScanner::stringEnd(std::size_t offset) const { return scanString(offset).end; }
+
+JsonValueScanner::Span JsonValueScanner::failure(std::size_t offset, std::string message,
+                                                 Verdict verdict) const {
     Span span;
     span.errorOffset = offset;
     span.error = std::move(message);
+    span.verdict = verdict;
     return span;
 }
 
 JsonValueScanner::Span JsonValueScanner::valueSpan(std::size_t offset, int level, int maxLevel) {
-    if (offset >= size_) return failure(offset, "the text ends where a value should start");
-    const char first = data_[offset];
+    const std::size_t size = text_.size();
+    if (offset >= size) return failure(offset, "the text ends where a value should start");
+    const char first = text_.at(offset);
     if (first == '"') {
         const std::size_t end = stringEnd(offset);
         if (end == 0) return failure(offset, "a string is not closed");
-        return Span{true, end, level, 0, {}};
+        return Span{true, end, level, 0, {}, Verdict::Valid};
     }
     if (first != '[' && first != '{') {
         std::size_t end = offset;
-        while (end < size_ && IsAtomCharacter(data_[end])) ++end;
+        while (end < size && IsAtomCharacter(text_.at(end))) ++end;
         if (end == offset) return failure(offset, "unexpected character");
-        return Span{true, end, level, 0, {}};
+        return Span{true, end, level, 0, {}, Verdict::Valid};
     }
     closers_.clear();
     int deepest = level;
     std::size_t at = offset;
-    while (at < size_) {
-        const unsigned char c = static_cast<unsigned char>(data_[at]);
-        if (!kStructural[c]) {
-            ++at;
-            continue;
-        }
+    while (at < size) {
+        const std::string_view window = text_.from(at);
+        std::size_t i = 0;
+        while (i < window.size() && !kStructural[static_cast<unsigned char>(window[i])]) ++i;
+        at += i;
+        if (i == window.size()) continue;
+        const char c = window[i];
         if (c == '"') {
             const std::size_t end = stringEnd(at);
             if (end == 0) return failure(at, "a string is not closed");
@@ -91,13 +175,142 @@ JsonValueScanner::Span JsonValueScanner::valueSpan(std::size_t offset, int level
             if (nesting > deepest) deepest = nesting;
             closers_.push_back(c == '[' ? ']' : '}');
         } else {
-            if (closers_.back() != static_cast<char>(c)) return failure(at, "mismatched bracket");
+            if (closers_.back() != c) return failure(at, "mismatched bracket");
             closers_.pop_back();
-            if (closers_.empty()) return Span{true, at + 1, deepest, 0, {}};
+            if (closers_.empty()) return Span{true, at + 1, deepest, 0, {}, Verdict::Valid};
         }
         ++at;
     }
-    return failure(size_, "the text ends inside an array or object");
+    return failure(size, "the text ends inside an array or object");
+}
+
+JsonValueScanner::Span JsonValueScanner::checkedSpan(std::size_t offset, int level, int maxLevel,
+                                                     JsonDialect dialect) {
+    // What is awaited next: a value (after '[', ':' or ',' in an array), a
+    // member name (after '{' or ',' in an object), ':', or ',' or a closer.
+    enum class Expect { Value, FirstValue, Name, FirstName, Colon, Separator };
+    const std::size_t size = text_.size();
+    closers_.clear();
+    int deepest = level;
+    Expect expect = Expect::Value;
+    std::size_t at = offset;
+    while (true) {
+        if (at >= size) {
+            return failure(size, closers_.empty() ? "the text ends where a value should start"
+                                                  : "the text ends inside an array or object");
+        }
+        const char c = text_.at(at);
+        if (IsWhitespace(c) && at != offset) {
+            ++at;
+            continue;
+        }
+        // Strings are passed whole, so these stand outside them.
+        if (c == '/' || c == '\f' || c == '\v')
+            return failure(at, "a comment or white space beyond JSON", Verdict::Lenient);
+        bool valueDone = false;
+        switch (expect) {
+            case Expect::FirstValue:
+                if (c == ']') {
+                    closers_.pop_back();
+                    valueDone = true;
+                    ++at;
+                    break;
+                }
+                [[fallthrough]];
+            case Expect::Value:
+                if (c == '"') {
+                    const StringScan scan = scanString(at);
+                    if (scan.end == 0) return failure(at, "a string is not closed");
+                    if (!scan.escapesValid)
+                        return failure(at, "an unknown escape", Verdict::Lenient);
+                    at = scan.end;
+                    valueDone = true;
+                } else if (c == '[' || c == '{') {
+                    const int nesting = level + static_cast<int>(closers_.size()) + 1;
+                    if (nesting > maxLevel) {
+                        return failure(at, "arrays and objects are nested more than " +
+                                               std::to_string(maxLevel) + " levels deep");
+                    }
+                    if (nesting > deepest) deepest = nesting;
+                    closers_.push_back(c == '[' ? ']' : '}');
+                    expect = c == '[' ? Expect::FirstValue : Expect::FirstName;
+                    ++at;
+                } else {
+                    // Mostly short numbers, judged where they lie.
+                    const std::string_view window = text_.from(at);
+                    std::size_t length = 0;
+                    while (length < window.size() && IsAtomCharacter(window[length])) ++length;
+                    if (length > 0 && length < window.size() &&
+                        (IsStrictNumber(window.substr(0, length)) ||
+                         window.substr(0, length) == "true" ||
+                         window.substr(0, length) == "false" ||
+                         window.substr(0, length) == "null")) {
+                        at += length;
+                        valueDone = true;
+                        break;
+                    }
+                    std::string token;
+                    bool numeric = true;
+                    for (std::size_t end = at; end < size; ++end) {
+                        const char atom = text_.at(end);
+                        if (!IsAtomCharacter(atom)) break;
+                        if (token.size() == kLongestAtom)
+                            return failure(at, "a very long word", Verdict::Lenient);
+                        numeric = numeric && IsNumberCharacter(atom);
+                        token.push_back(atom);
+                    }
+                    if (token.empty()) return failure(at, "unexpected character", Verdict::Lenient);
+                    const bool literal = token == "true" || token == "false" || token == "null";
+                    if (!literal && !ReadJsonNumber(token, dialect).valid) {
+                        // json-c also takes words in other cases and more.
+                        return failure(at, "a value that is not valid JSON",
+                                       numeric ? Verdict::Broken : Verdict::Lenient);
+                    }
+                    at += token.size();
+                    valueDone = true;
+                }
+                break;
+            case Expect::FirstName:
+                if (c == '}') {
+                    closers_.pop_back();
+                    valueDone = true;
+                    ++at;
+                    break;
+                }
+                [[fallthrough]];
+            case Expect::Name: {
+                if (c != '"') return failure(at, "expected a member name", Verdict::Lenient);
+                const StringScan scan = scanString(at);
+                if (scan.end == 0) return failure(at, "a string is not closed");
+                if (!scan.escapesValid) return failure(at, "an unknown escape", Verdict::Lenient);
+                at = scan.end;
+                expect = Expect::Colon;
+                break;
+            }
+            case Expect::Colon:
+                if (c != ':') return failure(at, "expected :");
+                expect = Expect::Value;
+                ++at;
+                break;
+            case Expect::Separator:
+                if (c == ',') {
+                    expect = closers_.back() == ']' ? Expect::Value : Expect::Name;
+                    ++at;
+                } else if (c == closers_.back()) {
+                    closers_.pop_back();
+                    valueDone = true;
+                    ++at;
+                } else {
+                    return failure(at,
+                                   closers_.back() == ']' ? "expected , or ]" : "expected , or }");
+                }
+                break;
+        }
+        if (valueDone) {
+            if (closers_.empty()) return Span{true, at, deepest, 0, {}, Verdict::Valid};
+            expect = Expect::Separator;
+        }
+    }
 }
 
 }  // namespace tarvik

@@ -243,7 +243,7 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
             return GeopackageExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::FromGeometries:
         case ExtentMethod::RasterCorners:
-        case ExtentMethod::GeoJsonText:  // opened in GDAL only when not read by path
+        case ExtentMethod::GeoJsonText:  // opened in GDAL when not read by path or left to it
             break;
     }
     return ScannedExtent(dataset, layer, pacer, capture, source);

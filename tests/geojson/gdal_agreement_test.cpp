@@ -95,8 +95,10 @@ bool MeansNonFinite(const std::string& text) {
 
 // Empty when both agree, else what differs.
 std::string Disagreement(const std::string& text) {
-    const GdalReading gdal = ReadWithGdal(text);
     const GeoJsonExtentResult ours = ReadText(text);
+    // The catalog then reads the file with GDAL: its answer by definition.
+    if (ours.status == Status::LeftToGdal) return "";
+    const GdalReading gdal = ReadWithGdal(text);
     if (!gdal.opened) {
         // Both refuse the import: ours with its reason, or, for a text
         // sequence none of whose records GDAL recognises as GeoJSON (it guesses
@@ -120,8 +122,7 @@ std::string Disagreement(const std::string& text) {
                              ours.message.find("cannot be read") != std::string::npos)) {
             return "";
         }
-        // GDAL drops a sequence's broken record and reads on, with an error
-        // or (a record with text after its object) without; we refuse the
+        // GDAL drops a sequence's broken record and reads on; we refuse the
         // file rather than give the extent of what is left.
         if (gdal.sequence && ours.message.find("not valid JSON") != std::string::npos) return "";
         return "GDAL reads the file, we refuse it: " + ours.message;
@@ -291,7 +292,9 @@ TEST(GeoJsonGdalAgreement, GeneratedDocuments) {
     int disagreements = 0;
     for (int i = 0; i < 2000; ++i) {
         const std::string text = maker.document();
-        const std::string difference = Disagreement(text);
+        // Plain JSON is ours to read, never GDAL's.
+        const std::string difference =
+            ReadText(text).status == Status::LeftToGdal ? "left to GDAL" : Disagreement(text);
         if (!difference.empty() && ++disagreements <= 10)
             ADD_FAILURE() << difference << "\n" << text;
     }
@@ -308,6 +311,49 @@ TEST(GeoJsonGdalAgreement, MutatedDocuments) {
             ADD_FAILURE() << difference << "\n" << text;
     }
     EXPECT_EQ(disagreements, 0);
+}
+
+// Long decimal texts, each in a coordinate under both of GDAL's parsers:
+// 0 to 40 decimals, whole parts of 0 and more, with and without exponents.
+// simdjson's own conversion misread some of these silently.
+TEST(GeoJsonGdalAgreement, GeneratedDecimalNumbers) {
+    std::mt19937 random(40);
+    const char* const wholes[] = {"0", "-0", "1", "-7", "123456789", "9007199254740993"};
+    const char* const exponents[] = {"", "e0", "E+5", "e-7", "e300", "e-310", "E-330", "e22"};
+    int disagreements = 0;
+    int read = 0;
+    for (int decimals = 0; decimals <= 40; ++decimals) {
+        for (const char* whole : wholes) {
+            for (const char* exponent : exponents) {
+                // A run of one digit then zeros (the misread form), and random digits.
+                for (const bool randomDigits : {false, true}) {
+                    std::string fraction;
+                    for (int i = 0; i < decimals; ++i) {
+                        fraction += randomDigits ? char('0' + random() % 10)
+                                    : i == 0     ? char('1' + random() % 9)
+                                                 : '0';
+                    }
+                    const std::string number =
+                        std::string(whole) + (decimals > 0 ? "." + fraction : "") + exponent;
+                    const std::string point =
+                        R"({"type":"Point","coordinates":[)" + number + "," + number + "]}";
+                    const std::string collection =
+                        R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                        R"("properties":{},"geometry":)" +
+                        point + "}]}";
+                    for (const std::string& text : {point, collection}) {
+                        read += ReadText(text).status == Status::Extent;
+                        const std::string difference = Disagreement(text);
+                        if (!difference.empty() && ++disagreements <= 10)
+                            ADD_FAILURE() << difference << "\n" << text;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+    // Only the texts that overflow are refused.
+    EXPECT_GT(read, 41 * 6 * 8 * 2 * 2 * 9 / 10);
 }
 
 // Every short run of number characters in a coordinate and in a property,

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,8 +65,8 @@ TEST(GeoJsonExtent, SignedZeroTiesResolveAsGdalEnvelopes) {
     }
 }
 
-// The file path maps the file; its last byte sits at a page's end, so the
-// padding must come from the mapping behind it.
+// The file is read into padded blocks; its last byte sits at a page's end,
+// where a mapping had to supply the padding.
 TEST(GeoJsonExtent, ReadsAFileEndingAtAPageBoundary) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / "tarvik_geojson_page_end.geojson";
@@ -92,6 +93,31 @@ std::string ManyPoints(int features) {
                 std::to_string(i) + ",1]}}";
     }
     return text + "]}";
+}
+
+// The file is cut short or emptied while it is read, from the progress
+// callback: the reader finds the end early and says so (a mapping faulted).
+TEST(GeoJsonExtent, AFileThatShrinksWhileReadIsRefused) {
+    const std::string text = ManyPoints(100000);  // about 8 MB
+    // Named by the process: suites of other checkouts may run at the same time.
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tarvik_geojson_shrinks_" + std::to_string(::getpid()) + ".geojson");
+    for (const std::uintmax_t kept : {std::uintmax_t{0}, std::uintmax_t{text.size() / 2}}) {
+        std::ofstream(path, std::ios::binary) << text;
+        bool cut = false;
+        const GeoJsonExtentResult result = ReadGeoJsonExtent(path.string(), [&](double fraction) {
+            if (fraction > 0 && !cut) {
+                std::filesystem::resize_file(path, kept);
+                cut = true;
+            }
+            return true;
+        });
+        std::filesystem::remove(path);
+        EXPECT_TRUE(cut) << kept;
+        EXPECT_EQ(result.status, Status::Failed) << kept;
+        EXPECT_EQ(result.message, "the file changed while it was read") << kept;
+    }
 }
 
 TEST(GeoJsonExtent, ProgressRisesFromZeroAndCancelStops) {

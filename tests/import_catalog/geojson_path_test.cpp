@@ -132,6 +132,77 @@ TEST_F(GeojsonPathTest, CancelStopsTheRead) {
     }
 }
 
+// Emptied once the read is under way: a message, not a crash.
+TEST_F(GeojsonPathTest, AFileEmptiedWhileReadNamesTheChange) {
+    const QString file = write("shrinks.geojson", BigCollection(60000));
+    bool cut = false;
+    QString failure;
+    try {
+        ReadExtent(file, [&](double fraction) {
+            if (fraction > 0 && !cut) cut = QFile::resize(file, 0);
+            return true;
+        });
+    } catch (const Failure& caught) {
+        failure = caught.description();
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(failure, QStringLiteral("Cannot read ") + file +
+                           QStringLiteral(": the file changed while it was read"));
+}
+
+struct GdalTextCase {
+    const char* name;
+    std::string text;
+};
+
+class GeojsonGdalTextTest : public GeojsonPathTest,
+                            public ::testing::WithParamInterface<GdalTextCase> {};
+
+// Text beyond JSON that GDAL's parsers take is read by GDAL's driver: the
+// extent is GDAL's, not a refusal.
+TEST_P(GeojsonGdalTextTest, ReadsAsGdal) {
+    const QString file = write("gdal.geojson", GetParam().text);
+    QString failure;
+    std::optional<Extent> extent;
+    try {
+        extent = ReadExtent(file, {});
+    } catch (const Failure& caught) {
+        failure = caught.description();
+    }
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(extent, (Extent{-7, 6, 5, 8.5}));
+}
+
+const std::string kPoints = Point(5, 6) + "," + Point(-7, 8.5);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GeojsonGdalTextTest,
+    ::testing::Values(
+        GdalTextCase{"CommentInLoneFeature",
+                     R"({"type":"Feature",/* c */"properties":{},"geometry":)"
+                     R"({"type":"MultiPoint","coordinates":[[5,6],[-7,8.5]]}})"},
+        GdalTextCase{"TrailingCommaInProperties",
+                     R"({"type":"FeatureCollection","features":[)"
+                     R"({"type":"Feature","properties":{"a":1,},"geometry":null},)" +
+                         kPoints + "]}"},
+        GdalTextCase{"FormFeedBetweenMembers",
+                     "{\"type\":\"FeatureCollection\",\f\"features\":[" + kPoints + "]}"},
+        GdalTextCase{"Latin1InsideGeometry",
+                     R"({"type":"Feature","properties":{},"geometry":{"type":"MultiPoint",)"
+                     R"("name":")" +
+                         std::string("caf\xE9") + R"(","coordinates":[[5,6],[-7,8.5]]}})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What GDAL then refuses ends in its message, naming the file.
+TEST_F(GeojsonPathTest, TextGdalRefusesEndsInItsMessage) {
+    const QString file = write("comment.geojson", R"({"type":"FeatureCollection",/* c */)"
+                                                  R"("features":[)" +
+                                                      Point(1, 2) + "]}");
+    const QString failure = FailureOf(file);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Cannot read ") + file + QStringLiteral(": ")))
+        << failure.toStdString();
+}
+
 struct SystemCase {
     const char* name;
     const char* crsMember;  // empty: none

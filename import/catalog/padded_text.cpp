@@ -1,0 +1,81 @@
+#include "import/catalog/padded_text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tarvik {
+
+namespace {
+
+// One pread's worth: large enough that calls cost nothing next to parsing,
+// small enough that memory stays a few MiB for any file.
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+std::string SystemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+PaddedText::PaddedText(const char* data, std::size_t size)
+    : window_(data), begin_(0), end_(size), size_(size) {}
+
+PaddedText::PaddedText(const std::string& path, std::size_t padding) : padding_(padding) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = SystemError("Cannot open the file");
+        return;
+    }
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+        error_ = SystemError("Cannot read the file's size");
+        return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error_ = "Not a regular file";
+        return;
+    }
+    size_ = static_cast<std::size_t>(status.st_size);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+PaddedText::~PaddedText() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void PaddedText::load(std::size_t begin, std::size_t end) {
+    if (fd_ < 0) throw std::logic_error("PaddedText: offset outside the text in memory");
+    if (keep_ <= begin && keep_ >= begin_) begin = keep_;
+    end = std::min(size_, std::max(end, begin + kBlock));
+    const std::size_t length = end - begin;
+    // Whatever of the old window the new one starts with stays.
+    std::size_t kept = 0;
+    if (begin >= begin_ && begin < end_) kept = std::min(end_, end) - begin;
+    if (length > capacity_) {
+        std::unique_ptr<char[]> larger(new char[length + padding_]);
+        if (kept > 0) std::memcpy(larger.get(), window_ + (begin - begin_), kept);
+        buffer_ = std::move(larger);
+        capacity_ = length;
+    } else if (kept > 0) {
+        std::memmove(buffer_.get(), window_ + (begin - begin_), kept);
+    }
+    for (std::size_t done = kept; done < length;) {
+        const ssize_t got =
+            ::pread(fd_, buffer_.get() + done, length - done, static_cast<off_t>(begin + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw TextReadFailure(SystemError("Cannot read the file"));
+        if (got == 0) throw TextReadFailure("the file changed while it was read");
+        done += static_cast<std::size_t>(got);
+    }
+    std::memset(buffer_.get() + length, 0, padding_);
+    window_ = buffer_.get();
+    begin_ = begin;
+    end_ = end;
+}
+
+}  // namespace tarvik
