@@ -10,6 +10,7 @@
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/catalog/formats.h"
+#include "import/catalog/gdal_guards.h"
 #include "import/catalog/source_access.h"
 
 namespace tarvik::catalog {
@@ -59,6 +60,7 @@ bool MayOpenPath(const QString& path) {
 }
 
 PathKind KindOfPath(const QString& path) {
+    EnsureGdalDrivers();  // the first call of GDAL, often
     VSIStatBufL stat{};
     if (path.isEmpty() || !MayOpenPath(path) ||
         VSIStatExL(GdalPath(path).constData(), &stat,
@@ -76,6 +78,10 @@ std::string DriverName(GDALDataset& dataset) {
 
 void EnsureGdalDrivers() {
     static const bool registered = [] {
+        const GdalErrorCapture quiet;  // GDAL tells of each driver it skips
+        // Before the drivers: the network drivers are skipped as they register.
+        KeepGdalOffline();
+        GuardDiskOpens();
         GDALAllRegister();
         return true;
     }();

@@ -1,12 +1,16 @@
 #include "import/catalog/source_access.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QByteArrayView>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/file_name_bytes.h"
@@ -31,7 +35,69 @@ bool IsFileOrFolder(const struct stat& status) {
     return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
 }
 
+const char* SpecialKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return nullptr;
+}
+
+QString ReasonForKind(const QByteArray& path, const char* kind) {
+    return QStringLiteral("%1 is %2, not a file, and reading it could block for good")
+        .arg(ShownFileName(DecodeFileName(path)), QLatin1StringView(kind));
+}
+
+// Whether a driver reading `source` may open `name` in the same folder:
+// the same stem followed by a dot or an underscore, or the stem alone.
+// Case-insensitive, as GDAL looks for roads.SHX as well as roads.shx.
+bool IsCompanion(QByteArrayView name, QByteArrayView stem) {
+    if (name.size() < stem.size() || qstrnicmp(name.data(), stem.data(), stem.size()) != 0)
+        return false;
+    return name.size() == stem.size() || name[stem.size()] == '.' || name[stem.size()] == '_';
+}
+
+// A file a driver may open along with `source` that is not a file or folder:
+// for a file, its companions in its folder; for a folder, what it holds.
+// Entries that cannot be listed or stat'ed are let through: GDAL fails on
+// them at once rather than blocks.
+void RequireFileCompanions(const QString& source, const QByteArray& path, bool folder) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray directory =
+        folder ? path : (slash < 0 ? QByteArray(".") : path.left(std::max<qsizetype>(slash, 1)));
+    const QByteArray own = slash < 0 ? path : path.mid(slash + 1);
+    const qsizetype dot = own.lastIndexOf('.');
+    const QByteArrayView stem = dot > 0 ? QByteArrayView(own).first(dot) : QByteArrayView(own);
+
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.constData()),
+                                                      &::closedir);
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == ".." || (!folder && (name == own || !IsCompanion(name, stem))))
+            continue;
+        mode_t mode = DTTOIF(entry->d_type);
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::fstatat(::dirfd(listing.get()), entry->d_name, &status, 0) != 0) continue;
+            mode = status.st_mode;
+        }
+        if (const char* kind = SpecialKind(mode)) {
+            QByteArray companion = directory;
+            if (!companion.endsWith('/')) companion += '/';
+            companion += name;
+            RaiseCannotRead(source, ReasonForKind(companion, kind));
+        }
+    }
+}
+
 }  // namespace
+
+QString SpecialFileReason(const QByteArray& path) {
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0) return {};
+    const char* kind = SpecialKind(status.st_mode);
+    return kind != nullptr ? ReasonForKind(path, kind) : QString();
+}
 
 void RequireReadableSource(const QString& source) {
     // GDAL's virtual file systems reach the network and archives; only the
@@ -55,6 +121,7 @@ void RequireReadableSource(const QString& source) {
     const bool fileOrFolder = ::fstat(descriptor, &status) == 0 && IsFileOrFolder(status);
     ::close(descriptor);
     if (!fileOrFolder) RaiseNotData(source);
+    RequireFileCompanions(source, path, S_ISDIR(status.st_mode));
 }
 
 }  // namespace tarvik::catalog
