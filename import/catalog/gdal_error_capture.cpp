@@ -18,8 +18,7 @@ void GdalErrorCapture::forget() {
     lastWarning_.clear();
 }
 
-void CPL_STDCALL GdalErrorCapture::Collect(CPLErr level, CPLErrorNum number,
-                                           const char* message) {
+void CPL_STDCALL GdalErrorCapture::Collect(CPLErr level, CPLErrorNum number, const char* message) {
     auto* self = static_cast<GdalErrorCapture*>(CPLGetErrorHandlerUserData());
     if (self == nullptr || message == nullptr) return;
     if (number == kGuardRefusal && self->refusal_.empty()) self->refusal_ = message;

@@ -29,11 +29,21 @@ constexpr const char* kNetworkDrivers[] = {
 // The virtual file systems that read the network, GDAL 3.6's and the one
 // left out of Debian's build (/vsihdfs/); /vsistdin/ would wait on the
 // terminal. Installing a prefix replaces GDAL's handler of that prefix.
-constexpr const char* kNetworkPrefixes[] = {
-    "/vsicurl/",  "/vsicurl_streaming/", "/vsis3/",      "/vsis3_streaming/",
-    "/vsigs/",    "/vsigs_streaming/",   "/vsiaz/",      "/vsiaz_streaming/",
-    "/vsiadls/",  "/vsioss/",            "/vsioss_streaming/", "/vsiswift/",
-    "/vsiswift_streaming/", "/vsiwebhdfs/", "/vsihdfs/"};
+constexpr const char* kNetworkPrefixes[] = {"/vsicurl/",
+                                            "/vsicurl_streaming/",
+                                            "/vsis3/",
+                                            "/vsis3_streaming/",
+                                            "/vsigs/",
+                                            "/vsigs_streaming/",
+                                            "/vsiaz/",
+                                            "/vsiaz_streaming/",
+                                            "/vsiadls/",
+                                            "/vsioss/",
+                                            "/vsioss_streaming/",
+                                            "/vsiswift/",
+                                            "/vsiswift_streaming/",
+                                            "/vsiwebhdfs/",
+                                            "/vsihdfs/"};
 constexpr const char* kStandardInputPrefixes[] = {"/vsistdin/", "/vsistdin?"};
 
 constexpr char kNoNetwork[] = "Tarvik reads files on disk only and makes no network connection";
