@@ -18,6 +18,8 @@ class GdalErrorCapture {
 
     // Whether GDAL reported a failure since construction or the last forget().
     bool failed() const { return !lastFailure_.empty(); }
+    // Whether a guard refused what GDAL asked for (gdal_guards.h).
+    bool refused() const { return !refusal_.empty(); }
     // The first refusal of the guards (gdal_guards.h), which the failures
     // that follow it only echo; else GDAL's last failure message, else its
     // last warning, else empty.

@@ -24,6 +24,10 @@ inline constexpr CPLErrorNum kGuardRefusal = 1000;
 // yet, so PostgreSQL's driver is not registered either.
 void KeepGdalOffline();
 
+// After the drivers are registered: the drivers whose own libraries open
+// URLs (netCDF) refuse names that are URLs.
+void KeepDriversOffline();
+
 // GDAL opens no FIFO, socket or device on disk, whichever file names it:
 // opening one could block for good.
 void GuardDiskOpens();

@@ -2,9 +2,12 @@
 #include <cpl_http.h>
 #include <cpl_string.h>
 #include <cpl_vsi_virtual.h>
+#include <gdal_priv.h>
 #include <ogr_srs_api.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,30 @@ void SkipNetworkDrivers() {
     CPLSetConfigOption("GDAL_SKIP", skip.c_str());
 }
 
+// Whether a dataset name is a URL, also inside a driver's subdataset syntax:
+// "https://host/x.nc", NETCDF:"http://host/x.nc":v.
+bool NamesUrl(const char* name) {
+    const char* colon = std::strchr(name, ':');
+    if (colon != nullptr && std::strncmp(colon, "://", 3) != 0) {
+        name = colon + 1;
+        if (*name == '"') ++name;
+    }
+    const char* scheme = name;
+    while (std::isalpha(static_cast<unsigned char>(*scheme))) ++scheme;
+    return scheme != name && std::strncmp(scheme, "://", 3) == 0;
+}
+
+// netCDF's own library opens a URL it is given (OPeNDAP), with a connection
+// of its own that no fetch callback sees.
+GDALDataset* (*netcdfOpen)(GDALOpenInfo*) = nullptr;
+GDALDataset* OpenNetcdfOffline(GDALOpenInfo* info) {
+    if (NamesUrl(info->pszFilename)) {
+        CPLError(CE_Failure, kGuardRefusal, "%s: %s", kNoNetwork, info->pszFilename);
+        return nullptr;
+    }
+    return netcdfOpen(info);
+}
+
 void Refuse(const char* prefix, const char* reason) {
     // GDAL's file manager owns the handlers it holds and forgets the one a
     // prefix had: kept here, it is not taken for a leak.
@@ -107,6 +134,13 @@ void KeepGdalOffline() {
     for (const char* prefix : kStandardInputPrefixes)
         Refuse(prefix, "Tarvik never reads standard input");
     OSRSetPROJEnableNetwork(FALSE);
+}
+
+void KeepDriversOffline() {
+    GDALDriver* netcdf = GetGDALDriverManager()->GetDriverByName("netCDF");
+    if (netcdf == nullptr || netcdf->pfnOpen == &OpenNetcdfOffline) return;
+    netcdfOpen = netcdf->pfnOpen;
+    netcdf->pfnOpen = &OpenNetcdfOffline;
 }
 
 }  // namespace tarvik::catalog

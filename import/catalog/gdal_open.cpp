@@ -83,6 +83,7 @@ void EnsureGdalDrivers() {
         KeepGdalOffline();
         GuardDiskOpens();
         GDALAllRegister();
+        KeepDriversOffline();
         return true;
     }();
     (void)registered;
@@ -111,7 +112,9 @@ GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
         const QString expectedDriverSaid = capture.message();
         capture.forget();
         dataset = Open(path, kinds, {});
-        if (!dataset && !expectedDriverSaid.isEmpty()) RaiseCannotRead(source, expectedDriverSaid);
+        // A refusal of the guards is why any driver failed.
+        if (!dataset && !capture.refused() && !expectedDriverSaid.isEmpty())
+            RaiseCannotRead(source, expectedDriverSaid);
     }
     if (!dataset) RaiseCannotRead(source, capture.message());
     capture.forget();
