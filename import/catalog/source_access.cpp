@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QByteArrayView>
@@ -11,6 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/file_name_bytes.h"
@@ -56,37 +60,92 @@ bool IsCompanion(QByteArrayView name, QByteArrayView stem) {
     return name.size() == stem.size() || name[stem.size()] == '.' || name[stem.size()] == '_';
 }
 
+// An entry of a folder that is not known to be a regular file or folder:
+// a FIFO, socket or device, or a link or unknown type to be stat'ed.
+struct OddEntry {
+    QByteArray name;
+    mode_t mode;  // 0 for a link or unknown type
+};
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The odd entries of a folder. Listing a folder of 100,000 files takes some
+// 50 ms and every open checks again, so the last folder's answer is kept
+// while the folder is unchanged: an entry made, removed or renamed moves its
+// modification time. The file system's clock is coarse (a few milliseconds,
+// two seconds on FAT), so a folder changed in the last few seconds may
+// change again without its time moving: its listing is not kept.
+std::vector<OddEntry> OddEntries(const QByteArray& directory) {
+    struct Listing {
+        QByteArray directory;
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec modified{};
+        std::vector<OddEntry> entries;
+    };
+    static std::mutex mutex;
+    static std::optional<Listing> last;
+
+    timespec listedAt{};
+    ::clock_gettime(CLOCK_REALTIME, &listedAt);
+    struct stat folder {};
+    if (::stat(directory.constData(), &folder) != 0) return {};
+    const auto isLast = [&] {
+        return last && last->directory == directory && last->device == folder.st_dev &&
+               last->inode == folder.st_ino && SameTime(last->modified, folder.st_mtim);
+    };
+    {
+        const std::lock_guard lock(mutex);
+        if (isLast()) return last->entries;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.constData()),
+                                                      &::closedir);
+    if (!listing) return {};
+    Listing read{directory, folder.st_dev, folder.st_ino, folder.st_mtim, {}};
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (entry->d_type == DT_REG || entry->d_type == DT_DIR) continue;
+        const bool link = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+        read.entries.push_back(
+            {QByteArray(entry->d_name), link ? mode_t{0} : mode_t(DTTOIF(entry->d_type))});
+    }
+    constexpr time_t kSettledSeconds = 3;
+    const std::lock_guard lock(mutex);
+    if (folder.st_mtim.tv_sec + kSettledSeconds < listedAt.tv_sec) {
+        last = read;
+    } else {
+        last.reset();
+    }
+    return read.entries;
+}
+
 // A file a driver may open along with `source` that is not a file or folder:
 // for a file, its companions in its folder; for a folder, what it holds.
 // Entries that cannot be listed or stat'ed are let through: GDAL fails on
 // them at once rather than blocks.
 void RequireFileCompanions(const QString& source, const QByteArray& path, bool folder) {
     const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray directory =
+    QByteArray directory =
         folder ? path : (slash < 0 ? QByteArray(".") : path.left(std::max<qsizetype>(slash, 1)));
     const QByteArray own = slash < 0 ? path : path.mid(slash + 1);
     const qsizetype dot = own.lastIndexOf('.');
     const QByteArrayView stem = dot > 0 ? QByteArrayView(own).first(dot) : QByteArrayView(own);
+    if (!directory.endsWith('/')) directory += '/';
 
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.constData()),
-                                                      &::closedir);
-    if (!listing) return;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const QByteArrayView name(entry->d_name);
-        if (name == "." || name == ".." || (!folder && (name == own || !IsCompanion(name, stem))))
+    for (const OddEntry& entry : OddEntries(directory)) {
+        if (entry.name == "." || entry.name == ".." ||
+            (!folder && (entry.name == own || !IsCompanion(entry.name, stem))))
             continue;
-        mode_t mode = DTTOIF(entry->d_type);
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        const QByteArray companion = directory + entry.name;
+        mode_t mode = entry.mode;
+        if (mode == 0) {
             struct stat status {};
-            if (::fstatat(::dirfd(listing.get()), entry->d_name, &status, 0) != 0) continue;
+            if (::stat(companion.constData(), &status) != 0) continue;
             mode = status.st_mode;
         }
-        if (const char* kind = SpecialKind(mode)) {
-            QByteArray companion = directory;
-            if (!companion.endsWith('/')) companion += '/';
-            companion += name;
+        if (const char* kind = SpecialKind(mode))
             RaiseCannotRead(source, ReasonForKind(companion, kind));
-        }
     }
 }
 

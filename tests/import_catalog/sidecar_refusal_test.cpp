@@ -3,7 +3,9 @@
 // may be a FIFO or a socket, which would block GDAL's open for good; the
 // user is told which file it is and why, and nothing waits.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -131,6 +133,26 @@ TEST(SidecarRefusal, OtherStemsDoNotCount) {
     ASSERT_TRUE(extent.has_value());
     EXPECT_EQ(extent->extent, testing::kShapefileExtent);
     for (const auto& watchdog : watchdogs) EXPECT_FALSE(watchdog->fired());
+}
+
+// A folder's listing is kept while the folder is unchanged: a FIFO made in
+// a folder already read, long unchanged before, is still found.
+TEST(SidecarRefusal, FifoMadeAfterTheFolderWasReadIsFound) {
+    QTemporaryDir folder;
+    CopyFixture(u"blocks"_s, folder.path());
+    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder.path()).constData(), anHourAgo, 0), 0);
+    const QString source = folder.filePath(u"blocks.shp"_s);
+    ASSERT_TRUE(ReadDatasetExtent(source, {}).has_value());
+
+    const QString sidecar = folder.filePath(u"blocks.dbf"_s);
+    QFile::remove(sidecar);
+    testing::MakeFifo(sidecar);
+    const testing::FifoWatchdog watchdog(sidecar);
+    EXPECT_EQ(FailureOf(kEntrances[2], source),
+              u"Cannot read %1: %2 is a named pipe (FIFO), not a file, and reading it could "
+              u"block for good"_s.arg(source, sidecar));
+    EXPECT_FALSE(watchdog.fired());
 }
 
 // A source named inside a file, anywhere on disk: GDAL itself refuses to
