@@ -119,9 +119,10 @@ GDALDataset* OpenNetcdfOffline(GDALOpenInfo* info) {
 
 void Refuse(const char* prefix, const char* reason) {
     // GDAL's file manager owns the handlers it holds and forgets the one a
-    // prefix had: kept here, it is not taken for a leak.
-    static std::vector<VSIFilesystemHandler*> replaced;
-    replaced.push_back(VSIFileManager::GetHandler(prefix));
+    // prefix had: kept here for good (never destroyed, so still reachable
+    // when the leak check runs at exit), it is not taken for a leak.
+    static auto* const replaced = new std::vector<VSIFilesystemHandler*>;
+    replaced->push_back(VSIFileManager::GetHandler(prefix));
     VSIFileManager::InstallHandler(prefix, new RefusingFilesystem(reason));
 }
 
