@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "output/file_size_signal.h"
 #include "window/frm_tarvik.h"
@@ -11,5 +13,13 @@ int main(int argc, char* argv[]) {
     tarvik::FrmTarvik window;
     window.Form_Load();
     window.show();
-    return application.exec();
+    const int status = application.exec();
+    // A worker blocked in GDAL for good would hold the process after the
+    // window is gone: Qt's thread pool and the import module wait for their
+    // workers as they are torn down. Nothing is left to keep, so end now.
+    if (window.importWorkersRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

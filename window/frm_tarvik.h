@@ -38,6 +38,8 @@ class FrmTarvik : public QWidget, public Controls {
     const AnalysisState& analysisState() const { return state_; }
     const ExtentCoordinateSystem& coordinateSystem() const { return coordinateSystem_; }
     QWidget* widget(Control control) const;
+    // Whether the import module still runs a worker, which may never end.
+    bool importWorkersRunning() const { return importLoader_->workersRunning(); }
 
     QString text(Control control) const override;
     void setText(Control control, const QString& text) override;

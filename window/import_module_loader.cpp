@@ -71,6 +71,10 @@ ImportModuleLoader::Outcome ImportModuleLoader::load() {
     return outcome;
 }
 
+bool ImportModuleLoader::workersRunning() const {
+    return outcome_ && outcome_->module && outcome_->module->workersRunning();
+}
+
 ImportModule& ImportModuleLoader::module() {
     if (!outcome_) {
         // Loading again waits for the system's loader while the worker holds it.

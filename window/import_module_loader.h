@@ -36,6 +36,9 @@ class ImportModuleLoader {
     // loads.
     ImportModule& module();
 
+    // Whether the loaded module still runs a worker (ImportModule::workersRunning).
+    bool workersRunning() const;
+
   private:
     struct Outcome {
         ImportModule* module = nullptr;

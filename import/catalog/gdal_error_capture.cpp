@@ -1,21 +1,27 @@
 #include "import/catalog/gdal_error_capture.h"
 
+#include "import/catalog/gdal_guards.h"
+
 namespace tarvik::catalog {
 
 GdalErrorCapture::GdalErrorCapture() : pusher_(&GdalErrorCapture::Collect, this) {}
 
 QString GdalErrorCapture::message() const {
-    return QString::fromUtf8(lastFailure_.empty() ? lastWarning_ : lastFailure_).trimmed();
+    const std::string& shown =
+        !refusal_.empty() ? refusal_ : (lastFailure_.empty() ? lastWarning_ : lastFailure_);
+    return QString::fromUtf8(shown).trimmed();
 }
 
 void GdalErrorCapture::forget() {
+    refusal_.clear();
     lastFailure_.clear();
     lastWarning_.clear();
 }
 
-void CPL_STDCALL GdalErrorCapture::Collect(CPLErr level, CPLErrorNum, const char* message) {
+void CPL_STDCALL GdalErrorCapture::Collect(CPLErr level, CPLErrorNum number, const char* message) {
     auto* self = static_cast<GdalErrorCapture*>(CPLGetErrorHandlerUserData());
     if (self == nullptr || message == nullptr) return;
+    if (number == kGuardRefusal && self->refusal_.empty()) self->refusal_ = message;
     if (level == CE_Failure || level == CE_Fatal)
         self->lastFailure_ = message;
     else if (level == CE_Warning)

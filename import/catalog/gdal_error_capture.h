@@ -18,7 +18,11 @@ class GdalErrorCapture {
 
     // Whether GDAL reported a failure since construction or the last forget().
     bool failed() const { return !lastFailure_.empty(); }
-    // GDAL's last failure message, else its last warning, else empty.
+    // Whether a guard refused what GDAL asked for (gdal_guards.h).
+    bool refused() const { return !refusal_.empty(); }
+    // The first refusal of the guards (gdal_guards.h), which the failures
+    // that follow it only echo; else GDAL's last failure message, else its
+    // last warning, else empty.
     QString message() const;
     // Drops what was seen so far, e.g. a probing driver's complaints once the
     // data is open.
@@ -27,6 +31,7 @@ class GdalErrorCapture {
   private:
     static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum number, const char* message);
 
+    std::string refusal_;
     std::string lastFailure_;
     std::string lastWarning_;
     CPLErrorHandlerPusher pusher_;

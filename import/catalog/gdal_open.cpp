@@ -10,6 +10,7 @@
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/catalog/formats.h"
+#include "import/catalog/gdal_guards.h"
 #include "import/catalog/source_access.h"
 
 namespace tarvik::catalog {
@@ -59,6 +60,7 @@ bool MayOpenPath(const QString& path) {
 }
 
 PathKind KindOfPath(const QString& path) {
+    EnsureGdalDrivers();  // the first call of GDAL, often
     VSIStatBufL stat{};
     if (path.isEmpty() || !MayOpenPath(path) ||
         VSIStatExL(GdalPath(path).constData(), &stat,
@@ -76,7 +78,12 @@ std::string DriverName(GDALDataset& dataset) {
 
 void EnsureGdalDrivers() {
     static const bool registered = [] {
+        const GdalErrorCapture quiet;  // GDAL tells of each driver it skips
+        // Before the drivers: the network drivers are skipped as they register.
+        KeepGdalOffline();
+        GuardDiskOpens();
         GDALAllRegister();
+        KeepDriversOffline();
         return true;
     }();
     (void)registered;
@@ -105,7 +112,9 @@ GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
         const QString expectedDriverSaid = capture.message();
         capture.forget();
         dataset = Open(path, kinds, {});
-        if (!dataset && !expectedDriverSaid.isEmpty()) RaiseCannotRead(source, expectedDriverSaid);
+        // A refusal of the guards is why any driver failed.
+        if (!dataset && !capture.refused() && !expectedDriverSaid.isEmpty())
+            RaiseCannotRead(source, expectedDriverSaid);
     }
     if (!dataset) RaiseCannotRead(source, capture.message());
     capture.forget();

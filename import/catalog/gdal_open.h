@@ -36,7 +36,8 @@ bool MayOpenPath(const QString& path);
 enum class PathKind { Missing, File, Folder, Other };
 PathKind KindOfPath(const QString& path);
 
-// Registers GDAL's drivers, once per process.
+// Registers GDAL's drivers, once per process, after the guards of
+// gdal_guards.h: from then on no file makes GDAL connect out or open a FIFO.
 void EnsureGdalDrivers();
 
 // Whether a GDAL driver recognises the file or folder as data, by its header

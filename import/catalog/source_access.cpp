@@ -1,12 +1,20 @@
 #include "import/catalog/source_access.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <QByteArrayView>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/file_name_bytes.h"
@@ -31,7 +39,124 @@ bool IsFileOrFolder(const struct stat& status) {
     return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
 }
 
+const char* SpecialKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return nullptr;
+}
+
+QString ReasonForKind(const QByteArray& path, const char* kind) {
+    return QStringLiteral("%1 is %2, not a file, and reading it could block for good")
+        .arg(ShownFileName(DecodeFileName(path)), QLatin1StringView(kind));
+}
+
+// Whether a driver reading `source` may open `name` in the same folder:
+// the same stem followed by a dot or an underscore, or the stem alone.
+// Case-insensitive, as GDAL looks for roads.SHX as well as roads.shx.
+bool IsCompanion(QByteArrayView name, QByteArrayView stem) {
+    if (name.size() < stem.size() || qstrnicmp(name.data(), stem.data(), stem.size()) != 0)
+        return false;
+    return name.size() == stem.size() || name[stem.size()] == '.' || name[stem.size()] == '_';
+}
+
+// An entry of a folder that is not known to be a regular file or folder:
+// a FIFO, socket or device, or a link or unknown type to be stat'ed.
+struct OddEntry {
+    QByteArray name;
+    mode_t mode;  // 0 for a link or unknown type
+};
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The odd entries of a folder. Listing a folder of 100,000 files takes some
+// 50 ms and every open checks again, so the last folder's answer is kept
+// while the folder is unchanged: an entry made, removed or renamed moves its
+// modification time. The file system's clock is coarse (a few milliseconds,
+// two seconds on FAT), so a folder changed in the last few seconds may
+// change again without its time moving: its listing is not kept.
+std::vector<OddEntry> OddEntries(const QByteArray& directory) {
+    struct Listing {
+        QByteArray directory;
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec modified{};
+        std::vector<OddEntry> entries;
+    };
+    static std::mutex mutex;
+    static std::optional<Listing> last;
+
+    timespec listedAt{};
+    ::clock_gettime(CLOCK_REALTIME, &listedAt);
+    struct stat folder {};
+    if (::stat(directory.constData(), &folder) != 0) return {};
+    const auto isLast = [&] {
+        return last && last->directory == directory && last->device == folder.st_dev &&
+               last->inode == folder.st_ino && SameTime(last->modified, folder.st_mtim);
+    };
+    {
+        const std::lock_guard lock(mutex);
+        if (isLast()) return last->entries;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.constData()),
+                                                      &::closedir);
+    if (!listing) return {};
+    Listing read{directory, folder.st_dev, folder.st_ino, folder.st_mtim, {}};
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (entry->d_type == DT_REG || entry->d_type == DT_DIR) continue;
+        const bool link = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+        read.entries.push_back(
+            {QByteArray(entry->d_name), link ? mode_t{0} : mode_t(DTTOIF(entry->d_type))});
+    }
+    constexpr time_t kSettledSeconds = 3;
+    const std::lock_guard lock(mutex);
+    if (folder.st_mtim.tv_sec + kSettledSeconds < listedAt.tv_sec) {
+        last = read;
+    } else {
+        last.reset();
+    }
+    return read.entries;
+}
+
+// A file a driver may open along with `source` that is not a file or folder:
+// for a file, its companions in its folder; for a folder, what it holds.
+// Entries that cannot be listed or stat'ed are let through: GDAL fails on
+// them at once rather than blocks.
+void RequireFileCompanions(const QString& source, const QByteArray& path, bool folder) {
+    const qsizetype slash = path.lastIndexOf('/');
+    QByteArray directory =
+        folder ? path : (slash < 0 ? QByteArray(".") : path.left(std::max<qsizetype>(slash, 1)));
+    const QByteArray own = slash < 0 ? path : path.mid(slash + 1);
+    const qsizetype dot = own.lastIndexOf('.');
+    const QByteArrayView stem = dot > 0 ? QByteArrayView(own).first(dot) : QByteArrayView(own);
+    if (!directory.endsWith('/')) directory += '/';
+
+    for (const OddEntry& entry : OddEntries(directory)) {
+        if (entry.name == "." || entry.name == ".." ||
+            (!folder && (entry.name == own || !IsCompanion(entry.name, stem))))
+            continue;
+        const QByteArray companion = directory + entry.name;
+        mode_t mode = entry.mode;
+        if (mode == 0) {
+            struct stat status {};
+            if (::stat(companion.constData(), &status) != 0) continue;
+            mode = status.st_mode;
+        }
+        if (const char* kind = SpecialKind(mode))
+            RaiseCannotRead(source, ReasonForKind(companion, kind));
+    }
+}
+
 }  // namespace
+
+QString SpecialFileReason(const QByteArray& path) {
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0) return {};
+    const char* kind = SpecialKind(status.st_mode);
+    return kind != nullptr ? ReasonForKind(path, kind) : QString();
+}
 
 void RequireReadableSource(const QString& source) {
     // GDAL's virtual file systems reach the network and archives; only the
@@ -55,6 +180,7 @@ void RequireReadableSource(const QString& source) {
     const bool fileOrFolder = ::fstat(descriptor, &status) == 0 && IsFileOrFolder(status);
     ::close(descriptor);
     if (!fileOrFolder) RaiseNotData(source);
+    RequireFileCompanions(source, path, S_ISDIR(status.st_mode));
 }
 
 }  // namespace tarvik::catalog

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace tarvik::catalog {
@@ -10,6 +11,19 @@ namespace tarvik::catalog {
 // "<source> is not a file or folder that holds data" for a FIFO, socket or
 // device, which opening could block on for good or disturb. Opens nothing
 // but a regular file or folder, and that without blocking.
+//
+// A driver opens more than the path it is given: the sidecars of a file
+// (roads.shx, roads.DBF, roads.prj, scan.tif.aux.xml, scan.ovr, scan_rpc.txt:
+// the same stem followed by a dot or an underscore, in any case, as GDAL
+// probes) and the files inside a folder it reads as one dataset (a file
+// geodatabase). One of those that is not a file or folder is refused too:
+// "Cannot read <source>: <sidecar> is a named pipe (FIFO), not a file, ...".
 void RequireReadableSource(const QString& source);
+
+// Why the file system entry at `path` (the file system's bytes) is never
+// handed to GDAL, "<path> is a socket, not a file, and reading it could
+// block for good", or empty for a regular file, a folder, or a name that
+// names nothing.
+QString SpecialFileReason(const QByteArray& path);
 
 }  // namespace tarvik::catalog

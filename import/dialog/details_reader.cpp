@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "analysis/failure.h"
+#include "import/dialog/running_workers.h"
 
 namespace tarvik::import {
 
@@ -30,7 +31,13 @@ void DetailsReader::read(const QString& catalogPath) {
     shared_->pending = catalogPath;
     if (shared_->running) return;
     shared_->running = true;
-    QThreadPool::globalInstance()->start([shared = shared_] { Run(shared); });
+    // Qt's pool waits for its threads as the application ends; a read that
+    // never ends is counted, so that the program does not end that way.
+    QThreadPool::globalInstance()->start(
+        [shared = shared_, running = std::make_shared<RunningWorker>()]() mutable {
+            Run(shared);
+            running.reset();
+        });
 }
 
 bool DetailsReader::busy() const {

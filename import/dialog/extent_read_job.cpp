@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "import/dialog/running_workers.h"
+
 namespace tarvik::import {
 
 struct ExtentReadJob::Shared {
@@ -21,7 +23,9 @@ struct ExtentReadJob::Shared {
 namespace {
 
 // Workers given up while still running. Joined at exit, before the
-// libraries they run in go away; finished ones are joined on the way.
+// libraries they run in go away; finished ones are joined on the way. The
+// program does not exit while one still runs (running_workers.h), for it
+// might never end.
 class AbandonedWorkers {
   public:
     ~AbandonedWorkers() {
@@ -67,7 +71,11 @@ void Work(const ExtentReadJob::Read& read, ExtentReadJob::Shared& shared) {
 
 ExtentReadJob::ExtentReadJob(Read read) : shared_(std::make_shared<Shared>()) {
     Abandoned();  // made before any worker, so destroyed after the last one is joined
-    worker_ = std::thread([read = std::move(read), shared = shared_] { Work(read, *shared); });
+    worker_ = std::thread([read = std::move(read), shared = shared_,
+                           running = std::make_unique<RunningWorker>()]() mutable {
+        Work(read, *shared);
+        running.reset();
+    });
 }
 
 ExtentReadJob::~ExtentReadJob() {

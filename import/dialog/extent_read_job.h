@@ -9,7 +9,8 @@
 // and error capture (both per thread), and the outcome, shared with the job
 // only through atomics. A job given up before the worker is done (Cancel
 // during the open) leaves the worker to finish on its own; its outcome is
-// dropped, and the program waits for it only at exit.
+// dropped, and the program waits for it at exit only once it is done: one
+// still running ends with the process (running_workers.h).
 
 #include <functional>
 #include <memory>

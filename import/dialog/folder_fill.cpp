@@ -7,6 +7,7 @@
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
 #include "import/dialog/catalog_list_model.h"
+#include "import/dialog/running_workers.h"
 
 namespace tarvik::import {
 
@@ -45,52 +46,53 @@ void FolderFill::start(const QString& folder) {
     std::promise<std::vector<Entry>> firstPart;
     std::future<std::vector<Entry>> first = firstPart.get_future();
 
-    std::thread thread(
-        [this, folder, generation, cancelled, done, firstPart = std::move(firstPart)]() mutable {
-            bool delivered = false;
-            try {
-                catalog::ListFolderInParts(folder, [&](std::vector<Entry>&& part) {
-                    if (cancelled->load()) return false;
-                    if (!delivered) {
-                        delivered = true;
-                        firstPart.set_value(std::move(part));
-                        return true;
-                    }
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, generation, part = std::move(part)]() mutable {
-                            if (generation == generation_) model_->appendEntries(std::move(part));
-                        },
-                        Qt::QueuedConnection);
+    std::thread thread([this, folder, generation, cancelled, done, firstPart = std::move(firstPart),
+                        running = std::make_unique<RunningWorker>()]() mutable {
+        bool delivered = false;
+        try {
+            catalog::ListFolderInParts(folder, [&](std::vector<Entry>&& part) {
+                if (cancelled->load()) return false;
+                if (!delivered) {
+                    delivered = true;
+                    firstPart.set_value(std::move(part));
                     return true;
-                });
-                if (!delivered) firstPart.set_value({});
+                }
                 QMetaObject::invokeMethod(
                     this,
-                    [this, generation] {
-                        if (generation != generation_) return;
-                        running_ = false;
-                        emit finished();
+                    [this, generation, part = std::move(part)]() mutable {
+                        if (generation == generation_) model_->appendEntries(std::move(part));
                     },
                     Qt::QueuedConnection);
-            } catch (const Failure& failure) {
-                if (!delivered) {
-                    firstPart.set_exception(std::current_exception());
-                } else {
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, generation, description = failure.description()] {
-                            if (generation != generation_) return;
-                            running_ = false;
-                            emit failed(description);
-                        },
-                        Qt::QueuedConnection);
-                }
-            } catch (...) {
-                if (!delivered) firstPart.set_exception(std::current_exception());
+                return true;
+            });
+            if (!delivered) firstPart.set_value({});
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation] {
+                    if (generation != generation_) return;
+                    running_ = false;
+                    emit finished();
+                },
+                Qt::QueuedConnection);
+        } catch (const Failure& failure) {
+            if (!delivered) {
+                firstPart.set_exception(std::current_exception());
+            } else {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation, description = failure.description()] {
+                        if (generation != generation_) return;
+                        running_ = false;
+                        emit failed(description);
+                    },
+                    Qt::QueuedConnection);
             }
-            done->store(true);
-        });
+        } catch (...) {
+            if (!delivered) firstPart.set_exception(std::current_exception());
+        }
+        done->store(true);
+        running.reset();
+    });
     workers_.push_back({std::move(thread), cancelled, done});
 
     std::vector<Entry> entries = first.get();  // rethrows the listing's Failure

@@ -7,6 +7,7 @@
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/dialog_catalog_picker.h"
 #include "import/dialog/extent_commands.h"
+#include "import/dialog/running_workers.h"
 #include "import/dialog/system_dialog.h"
 
 namespace tarvik::import {
@@ -14,6 +15,9 @@ namespace {
 
 class CatalogImportModule final : public ImportModule {
   public:
+    // GDAL is set up (gdal_guards.h) before any worker can touch it.
+    CatalogImportModule() { catalog::EnsureGdalDrivers(); }
+
     void cmdImport_Click(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
                          QWidget* owner) override {
         DialogCatalogPicker picker(owner, lastFolder_, lastPickFolder_);
@@ -42,6 +46,8 @@ class CatalogImportModule final : public ImportModule {
         if (empty.isValid()) CatalogDialog(nullptr, empty.path()).grab();
         catalog::EnsureGdalDrivers();
     }
+
+    bool workersRunning() const override { return AnyWorkerRunning(); }
 
   private:
     // Where the next dialog of this run starts, and the folder of its last

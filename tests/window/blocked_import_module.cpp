@@ -1,0 +1,59 @@
+// A stand-in for the import module whose workers never end, as a read
+// blocked in GDAL for good: one in Qt's thread pool, which the application
+// waits for as it goes, and one that a static object joins at exit, as the
+// real module joins the extent reads it gave up. Once the window has warmed
+// it up, it clicks Exit.
+
+#include <QApplication>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QTimer>
+#include <future>
+#include <thread>
+
+#include "import/dialog/import_module.h"
+
+namespace {
+
+std::shared_future<void> Never() {
+    static std::promise<void> never;
+    static const std::shared_future<void> future = never.get_future().share();
+    return future;
+}
+
+struct JoinedAtExit {
+    std::thread thread;
+    ~JoinedAtExit() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+class BlockedImportModule : public tarvik::ImportModule {
+  public:
+    void cmdImport_Click(tarvik::AnalysisState&, tarvik::ExtentCoordinateSystem&, tarvik::Controls&,
+                         QWidget*) override {}
+    void cmdAdd_Click(tarvik::AnalysisState&, tarvik::ExtentCoordinateSystem&, tarvik::Controls&,
+                      QWidget*) override {}
+    void cmdCoordinateSystem_Click(tarvik::ExtentCoordinateSystem&, tarvik::Controls&,
+                                   QWidget*) override {}
+
+    void warmUp() override {
+        QThreadPool::globalInstance()->start([] { Never().wait(); });
+        static JoinedAtExit joined{std::thread([] { Never().wait(); })};
+        QTimer::singleShot(0, [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->objectName() != QStringLiteral("frmTarvik")) continue;
+                if (auto* exit = window->findChild<QPushButton*>(QStringLiteral("cmdExit")))
+                    exit->click();
+            }
+        });
+    }
+    bool workersRunning() const override { return true; }
+};
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT tarvik::ImportModule* tarvik_import_module() {
+    static BlockedImportModule module;
+    return &module;
+}
