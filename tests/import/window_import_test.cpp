@@ -1,18 +1,27 @@
 // Import and Add through the real window, the real module and the real
 // catalog dialog, answered through its location field.
 
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "analysis/number_text.h"
 #include "tests/import/catalog_dialog_driver.h"
 #include "tests/import/open_gdal_datasets.h"
+#include "tests/support/fixture_writing.h"
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/qt_printers.h"
@@ -309,6 +318,136 @@ TEST_F(WindowSystemLabel, ImportAndAddAfterApplyMarkTheFiguresAsThePreviousInput
     EXPECT_TRUE(stale());
     Click(Control::cmdClearAll);
     EXPECT_FALSE(stale());
+}
+
+// Every vertex of a layer (the first one when no name is given) as GDAL
+// reads it back.
+std::vector<std::pair<double, double>> Vertices(const QString& dataset, const char* layerName) {
+    std::vector<std::pair<double, double>> vertices;
+    GDALDatasetUniquePtr opened(
+        GDALDataset::Open(testing::LocalPath(dataset).c_str(), GDAL_OF_VECTOR));
+    OGRLayer* layer = !opened     ? nullptr
+                      : layerName ? opened->GetLayerByName(layerName)
+                                  : opened->GetLayer(0);
+    if (layer == nullptr) return vertices;
+    for (const auto& feature : *layer) {
+        const OGRGeometry* geometry = feature->GetGeometryRef();
+        const auto* polygon = geometry ? geometry->toPolygon() : nullptr;
+        const OGRLinearRing* ring = polygon ? polygon->getExteriorRing() : nullptr;
+        for (int i = 0; ring && i < ring->getNumPoints(); ++i)
+            vertices.emplace_back(ring->getX(i), ring->getY(i));
+    }
+    return vertices;
+}
+
+// The extent of what ogr2ogr writes of `source` in `system`.
+Extent Ogr2ogrExtent(const QString& source, const char* system, const QString& folder) {
+    const QString output = folder + u"/reference.fgb"_s;
+    QProcess ogr2ogr;
+    ogr2ogr.start(u"ogr2ogr"_s, {u"-f"_s, u"FlatGeobuf"_s, u"-t_srs"_s, QString::fromLatin1(system),
+                                 output, source});
+    if (!ogr2ogr.waitForFinished(30000) || ogr2ogr.exitCode() != 0) return {};
+    OGREnvelope extent;
+    for (const auto& [x, y] : Vertices(output, nullptr)) extent.Merge(x, y);
+    return {extent.MinX, extent.MinY, extent.MaxX, extent.MaxY};
+}
+
+// North Carolina's size in NAD27 added to tracts in UTM 18N: Reproject
+// gives the counties as ogr2ogr writes them in UTM 18N, and the copied
+// options write both layers into one feature dataset on the domain's grid.
+TEST_F(WindowSystemLabel, AddInAnotherSystemIsReprojectedAndBothLayersFitOneFeatureDataset) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tracts = folder.filePath(u"tracts.shp"_s);
+    const QString counties = folder.filePath(u"counties.shp"_s);
+    testing::WriteWktLayer("ESRI Shapefile", tracts, "EPSG:32618",
+                           {testing::EllipseWkt(586500.25, 4509000.5, 3500, 3000, 90)});
+    testing::WriteWktLayer("ESRI Shapefile", counties, "EPSG:4267",
+                           {testing::EllipseWkt(-79.9, 35.2, 4.4, 1.35, 360)});
+
+    Pick(Control::cmdImport, tracts);
+    queues_.answers.push_back(MessageAnswer::Ok);
+    Pick(Control::cmdAdd, counties);
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    EXPECT_EQ(queues_.messages[0].title, kSystemsTitle);
+    EXPECT_EQ(queues_.messages[0].buttons, MessageButtons::ReprojectCancel);
+    EXPECT_EQ(Label(),
+              u"WGS 84 / UTM zone 18N (EPSG:32618), metre, reprojected from NAD27 "
+              u"(EPSG:4267)"_s);
+    const Extent reference = Ogr2ogrExtent(counties, "EPSG:32618", folder.path());
+    ASSERT_LT(reference.minX, reference.maxX);
+    // The tracts lie inside the counties' box in UTM: the boxes are the counties'.
+    EXPECT_EQ(Boxes(), BoxesOf(reference));
+
+    Click(Control::cmdFinestFit);
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    QMenu* menu = nullptr;
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                      W(Control::lblPrecision)->mapTo(window_.get(), QPoint(5, 5)));
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    for (QAction* action : menu->actions()) {
+        if (action->text() == u"Copy GDAL Layer Options"_s) action->trigger();
+    }
+    menu->close();
+    const QString options = QGuiApplication::clipboard()->text();
+    ASSERT_TRUE(options.startsWith(u"-t_srs EPSG:32618 -lco XORIGIN="_s)) << options.toStdString();
+
+    const QString gdb = folder.filePath(u"planned.gdb"_s);
+    for (const QString& layer : {tracts, counties}) {
+        QProcess ogr2ogr;
+        QStringList arguments{u"-f"_s, u"OpenFileGDB"_s};
+        if (layer == counties) arguments << u"-update"_s;
+        arguments << gdb << layer << u"-nln"_s << QFileInfo(layer).baseName() << options.split(u' ')
+                  << u"-lco"_s << u"FEATURE_DATASET=fd"_s;
+        ogr2ogr.start(u"ogr2ogr"_s, arguments);
+        ASSERT_TRUE(ogr2ogr.waitForFinished(30000));
+        EXPECT_EQ(ogr2ogr.exitCode(), 0) << ogr2ogr.readAllStandardError().toStdString();
+    }
+    const QStringList words = options.split(u' ');
+    const auto option = [&](const QString& name) {
+        for (const QString& word : words)
+            if (word.startsWith(name + u'=')) return TextToNumber(word.mid(name.size() + 1));
+        return std::nan("");
+    };
+    const double originX = option(u"XORIGIN"_s), originY = option(u"YORIGIN"_s);
+    const double scale = option(u"XYSCALE"_s);
+    for (const char* layer : {"tracts", "counties"}) {
+        SCOPED_TRACE(layer);
+        const auto vertices = Vertices(gdb, layer);
+        ASSERT_FALSE(vertices.empty());
+        for (const auto& [x, y] : vertices) {
+            for (const auto& [value, origin] : {std::pair{x, originX}, std::pair{y, originY}}) {
+                const double steps = (value - origin) * scale;
+                EXPECT_GE(steps, 0);
+                EXPECT_LE(steps, 2147483648.0);
+                EXPECT_NEAR(steps, std::round(steps), 1e-3) << value;
+            }
+        }
+    }
+}
+
+TEST_F(WindowSystemLabel, APickedSystemIsShownKeptAndForgottenByClearAll) {
+    {
+        testing::ModalAnswer<QDialog> answer("tarvik::import::SystemDialog", [](QDialog* dialog) {
+            auto* search = dialog->findChild<QLineEdit*>(u"search"_s);
+            search->selectAll();
+            QTest::keyClicks(search, u"EPSG:32618"_s);
+            QTest::keyClick(search, Qt::Key_Return);
+        });
+        Click(Control::cmdCoordinateSystem);
+    }
+    EXPECT_EQ(Label(), u"WGS 84 / UTM zone 18N (EPSG:32618), metre"_s);
+    EXPECT_TRUE(window_->coordinateSystem().chosen);
+    // Data in another system are asked about and read into it.
+    queues_.answers.push_back(MessageAnswer::Cancel);
+    Pick(Control::cmdImport, fixtures().geojson);
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    EXPECT_EQ(queues_.messages[0].title, kSystemsTitle);
+    Click(Control::cmdClearAll);
+    EXPECT_EQ(Label(), QString());
+    EXPECT_FALSE(window_->coordinateSystem().chosen);
+    EXPECT_FALSE(window_->coordinateSystem().system);
 }
 
 }  // namespace

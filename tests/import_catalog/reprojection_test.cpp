@@ -25,8 +25,10 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using testing::CreateVectorDataset;
+using testing::EllipseWkt;
 using testing::FailFixture;
 using testing::LocalPath;
+using testing::WriteWktLayer;
 
 const Progress kNoProgress = [](double) { return true; };
 
@@ -34,38 +36,6 @@ CoordinateSystem System(const QString& definition) {
     const std::optional<CoordinateSystem> system = SystemFromDefinition(definition);
     if (!system) FailFixture("no system " + definition.toStdString());
     return *system;
-}
-
-// One layer of WKT geometries in the system `definition`.
-void WriteLayer(const char* driver, const QString& path, const QString& definition,
-                const std::vector<std::string>& wkts) {
-    GDALDatasetUniquePtr dataset = CreateVectorDataset(driver, path);
-    OGRSpatialReference srs;
-    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (srs.SetFromUserInput(definition.toUtf8().constData()) != OGRERR_NONE)
-        FailFixture("system " + definition.toStdString());
-    OGRLayer* layer = dataset->CreateLayer("data", &srs, wkbUnknown, nullptr);
-    if (layer == nullptr) FailFixture("layer in " + LocalPath(path));
-    for (const std::string& wkt : wkts) {
-        OGRGeometry* geometry = nullptr;
-        if (OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &geometry) != OGRERR_NONE)
-            FailFixture("WKT " + wkt);
-        OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
-        feature->SetGeometryDirectly(geometry);
-        if (layer->CreateFeature(feature.get()) != OGRERR_NONE) FailFixture("feature");
-    }
-}
-
-// A ring of `steps` vertices on an ellipse: its extremes lie between the
-// vertices of its box, so a box's transformed corners miss them.
-std::string Ellipse(double centreX, double centreY, double radiusX, double radiusY, int steps) {
-    std::string wkt = "POLYGON((";
-    for (int i = 0; i <= steps; ++i) {
-        const double angle = 2 * std::numbers::pi * (i % steps) / steps;
-        wkt += std::to_string(centreX + radiusX * std::cos(angle)) + " " +
-               std::to_string(centreY + radiusY * std::sin(angle)) + (i < steps ? "," : "");
-    }
-    return wkt + "))";
 }
 
 // The extent of what the real ogr2ogr writes into `target`, read from its
@@ -119,13 +89,13 @@ struct VertexCase {
 const VertexCase kVertexCases[] = {
     // North Carolina's size in NAD27 degrees, into the UTM zone of New York.
     {"nad27_into_utm_18n", "ESRI Shapefile", "counties.shp", "EPSG:4267",
-     {Ellipse(-79.9, 35.2, 4.4, 1.35, 360), Ellipse(-76.2, 35.9, 0.8, 0.4, 90)}, "EPSG:32618", 1e-6},
+     {EllipseWkt(-79.9, 35.2, 4.4, 1.35, 360), EllipseWkt(-76.2, 35.9, 0.8, 0.4, 90)}, "EPSG:32618", 1e-6},
     // A line across the antimeridian in the Pacific's Mercator: the longitudes on both sides.
     {"across_the_antimeridian", "GPKG", "pacific.gpkg", "EPSG:3832",
      {"LINESTRING(2900000 -1900000,3200000 -2000000,3500000 -2100000)", "POINT(3100000 -1000000)"}, "EPSG:4326", 1e-9},
     // Near the North Pole into the polar stereographic system of the Arctic.
     {"near_the_north_pole", "GeoJSON", "arctic.geojson", "EPSG:4326",
-     {Ellipse(20, 87.5, 120, 2.3, 180), "POINT(-179.5 89.9)"}, "EPSG:3413", 1e-6},
+     {EllipseWkt(20, 87.5, 120, 2.3, 180), "POINT(-179.5 89.9)"}, "EPSG:3413", 1e-6},
 };
 // clang-format on
 
@@ -134,7 +104,7 @@ class VertexExtent : public ReprojectionTest, public ::testing::WithParamInterfa
 TEST_P(VertexExtent, EqualsTheExtentOfWhatOgr2ogrWrites) {
     const VertexCase& row = GetParam();
     const QString path = Path(row.file);
-    WriteLayer(row.driver, path, QString::fromLatin1(row.source), row.geometries);
+    WriteWktLayer(row.driver, path, row.source, row.geometries);
     const CoordinateSystem target = System(QString::fromLatin1(row.target));
 
     const std::optional<DatasetExtent> read = ReadDatasetExtent(path, kNoProgress, target);
@@ -156,7 +126,7 @@ TEST_F(ReprojectionTest, TheBoxOfTheDataWouldOvershootWhereTheVerticesDoNot) {
     // reaches further south than any vertex does: the box's corners are no
     // data.
     const QString path = Path("counties.shp");
-    WriteLayer("ESRI Shapefile", path, u"EPSG:4267"_s, {Ellipse(-79.9, 35.2, 4.4, 1.35, 360)});
+    WriteWktLayer("ESRI Shapefile", path, "EPSG:4267", {EllipseWkt(-79.9, 35.2, 4.4, 1.35, 360)});
     const std::optional<DatasetExtent> own = ReadDatasetExtent(path, kNoProgress);
     const std::optional<DatasetExtent> utm =
         ReadDatasetExtent(path, kNoProgress, System(u"EPSG:32618"_s));
@@ -177,8 +147,8 @@ TEST_F(ReprojectionTest, TheBoxOfTheDataWouldOvershootWhereTheVerticesDoNot) {
 
 TEST_F(ReprojectionTest, DataInTheTargetOrWithoutASystemAreReadAsTheyAre) {
     const QString utmPath = Path("tracts.gpkg");
-    WriteLayer("GPKG", utmPath, u"EPSG:32618"_s,
-               {"LINESTRING(583000.5 4506000.25,590000 4512000.75)"});
+    WriteWktLayer("GPKG", utmPath, "EPSG:32618",
+                  {"LINESTRING(583000.5 4506000.25,590000 4512000.75)"});
     const std::optional<DatasetExtent> read =
         ReadDatasetExtent(utmPath, kNoProgress, System(u"EPSG:32618"_s));
     ASSERT_TRUE(read);
@@ -209,7 +179,7 @@ TEST_F(ReprojectionTest, AContainerOfTwoSystemsIsPlannedInItsFirstLayersAndSaysS
 
 TEST_F(ReprojectionTest, AVertexWithNoPlaceInTheTargetNamesTheDataAndBothSystems) {
     const QString path = Path("south.geojson");
-    WriteLayer("GeoJSON", path, u"EPSG:4326"_s, {"POINT(10 60)", "POINT(10 -30)"});
+    WriteWktLayer("GeoJSON", path, "EPSG:4326", {"POINT(10 60)", "POINT(10 -30)"});
     // Seen from above the North Pole, the southern hemisphere is out of sight.
     const CoordinateSystem ortho =
         System(u"+proj=ortho +lat_0=90 +lon_0=0 +datum=WGS84 +units=m +no_defs"_s);
@@ -263,7 +233,7 @@ TEST_F(ReprojectionTest, CancelDuringTheTransformationGivesNothing) {
     std::vector<std::string> points;
     for (int i = 0; i < 5000; ++i)
         points.push_back("POINT(" + std::to_string(-80 + i * 1e-4) + " 35)");
-    WriteLayer("ESRI Shapefile", path, u"EPSG:4267"_s, points);
+    WriteWktLayer("ESRI Shapefile", path, "EPSG:4267", points);
     int reports = 0;
     const Progress cancelAtOnce = [&](double) {
         ++reports;

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 namespace tarvik::testing {
 
@@ -21,5 +22,14 @@ std::string LocalPath(const QString& path);
 // A new, empty vector dataset of the driver at `path`; GDAL's drivers are
 // registered first.
 GDALDatasetUniquePtr CreateVectorDataset(const char* driverName, const QString& path);
+
+// A new dataset of one layer "data" in the system `definition` (a code such
+// as "EPSG:4267", or a PROJ string) holding one feature per WKT geometry.
+void WriteWktLayer(const char* driverName, const QString& path, const char* definition,
+                   const std::vector<std::string>& wkts);
+
+// A ring of `steps` vertices on an ellipse, as polygon WKT: its extremes lie
+// between the corners of its box, so a box's transformed corners miss them.
+std::string EllipseWkt(double centreX, double centreY, double radiusX, double radiusY, int steps);
 
 }  // namespace tarvik::testing

@@ -1,0 +1,123 @@
+// The System... dialog, driven as a user drives it: a code or a part of a
+// name typed into its field, a row picked, OK or Cancel.
+
+#include "import/dialog/system_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/support/modal_answer.h"
+#include "tests/support/qt_printers.h"
+
+namespace tarvik::import {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::ModalAnswer;
+
+QLineEdit* Search(SystemDialog* dialog) { return dialog->findChild<QLineEdit*>(u"search"_s); }
+QListWidget* List(SystemDialog* dialog) { return dialog->findChild<QListWidget*>(u"systems"_s); }
+QString Details(SystemDialog* dialog) {
+    return dialog->findChild<QLabel*>(u"details"_s)->text();
+}
+QPushButton* Button(SystemDialog* dialog, QDialogButtonBox::StandardButton which) {
+    return dialog->findChild<QDialogButtonBox*>()->button(which);
+}
+
+void TypeInto(QLineEdit* field, const QString& text) {
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+struct PickCase {
+    const char* name;
+    const char* typed;
+    const char* row;       // the row clicked, by its start; nullptr: the first one
+    const char* authority;  // of the system picked
+    const char* unit;
+};
+
+// clang-format off
+const PickCase kPicks[] = {
+    {"by_code", "EPSG:32618", nullptr, "EPSG:32618", "metre"},
+    {"by_code_in_lower_case", "epsg:4267", nullptr, "EPSG:4267", "degree"},
+    {"by_words_of_the_name", "UTM zone 18N WGS 84", "EPSG:32618 ", "EPSG:32618", "metre"},
+    {"geographic_by_name", "NAD27", "EPSG:4267 ", "EPSG:4267", "degree"},
+};
+// clang-format on
+
+class SystemDialogPick : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(SystemDialogPick, GivesTheSystemWithItsUnitAndAreaOfUse) {
+    const PickCase& row = GetParam();
+    SystemDialog dialog(nullptr, std::nullopt);
+    dialog.show();
+    TypeInto(Search(&dialog), QString::fromLatin1(row.typed));
+    QListWidget* list = List(&dialog);
+    ASSERT_GT(list->count(), 0);
+    if (row.row) {
+        const QList<QListWidgetItem*> found =
+            list->findItems(QString::fromLatin1(row.row), Qt::MatchStartsWith);
+        ASSERT_FALSE(found.isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(found.front()).center());
+    }
+    EXPECT_TRUE(Details(&dialog).contains(u"Unit: "_s + QString::fromLatin1(row.unit)))
+        << Details(&dialog).toStdString();
+    EXPECT_TRUE(Details(&dialog).contains(u"Area of use: "_s)) << Details(&dialog).toStdString();
+    QTest::mouseClick(Button(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(dialog.picked());
+    EXPECT_EQ(dialog.picked()->authority, QString::fromLatin1(row.authority));
+    EXPECT_EQ(dialog.picked()->unit, QString::fromLatin1(row.unit));
+    EXPECT_FALSE(dialog.picked()->key.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, SystemDialogPick, ::testing::ValuesIn(kPicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SystemDialog, NothingMatchingLeavesOkDisabledAndAFileIsNeverRead) {
+    SystemDialog dialog(nullptr, std::nullopt);
+    dialog.show();
+    for (const QString& typed : {u"no such system anywhere"_s, u"/etc/passwd"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        TypeInto(Search(&dialog), typed);
+        EXPECT_EQ(List(&dialog)->count(), 0);
+        EXPECT_FALSE(Button(&dialog, QDialogButtonBox::Ok)->isEnabled());
+        EXPECT_EQ(Details(&dialog), u"No coordinate system matches."_s);
+    }
+    // A full definition needs no row.
+    TypeInto(Search(&dialog), u"+proj=ortho +lat_0=90 +lon_0=0 +datum=WGS84"_s);
+    EXPECT_TRUE(Button(&dialog, QDialogButtonBox::Ok)->isEnabled());
+}
+
+TEST(SystemDialog, ThePickerStartsAtTheCurrentSystemAndCancelGivesNothing) {
+    CoordinateSystem current;
+    current.authority = u"EPSG:32618"_s;
+    DialogSystemPicker picker(nullptr);
+    QString shown;
+    const ModalAnswer<SystemDialog> cancel([&](SystemDialog* dialog) {
+        shown = Search(dialog)->text();
+        QTest::mouseClick(Button(dialog, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_FALSE(picker.PickSystem(current));
+    EXPECT_TRUE(cancel.answered());
+    EXPECT_EQ(shown, u"EPSG:32618"_s);
+
+    const ModalAnswer<SystemDialog> pick([&](SystemDialog* dialog) {
+        TypeInto(Search(dialog), u"EPSG:3413"_s);
+        QTest::keyClick(Search(dialog), Qt::Key_Return);
+    });
+    const std::optional<CoordinateSystem> picked = picker.PickSystem(std::nullopt);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->authority, u"EPSG:3413"_s);
+}
+
+}  // namespace
+}  // namespace tarvik::import
