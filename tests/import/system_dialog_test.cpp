@@ -23,9 +23,7 @@ using testing::ModalAnswer;
 
 QLineEdit* Search(SystemDialog* dialog) { return dialog->findChild<QLineEdit*>(u"search"_s); }
 QListWidget* List(SystemDialog* dialog) { return dialog->findChild<QListWidget*>(u"systems"_s); }
-QString Details(SystemDialog* dialog) {
-    return dialog->findChild<QLabel*>(u"details"_s)->text();
-}
+QString Details(SystemDialog* dialog) { return dialog->findChild<QLabel*>(u"details"_s)->text(); }
 QPushButton* Button(SystemDialog* dialog, QDialogButtonBox::StandardButton which) {
     return dialog->findChild<QDialogButtonBox*>()->button(which);
 }
@@ -38,7 +36,7 @@ void TypeInto(QLineEdit* field, const QString& text) {
 struct PickCase {
     const char* name;
     const char* typed;
-    const char* row;       // the row clicked, by its start; nullptr: the first one
+    const char* row;        // the row clicked, by its start; nullptr: the first one
     const char* authority;  // of the system picked
     const char* unit;
 };

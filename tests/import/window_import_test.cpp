@@ -330,12 +330,20 @@ std::vector<std::pair<double, double>> Vertices(const QString& dataset, const ch
                       : layerName ? opened->GetLayerByName(layerName)
                                   : opened->GetLayer(0);
     if (layer == nullptr) return vertices;
-    for (const auto& feature : *layer) {
-        const OGRGeometry* geometry = feature->GetGeometryRef();
-        const auto* polygon = geometry ? geometry->toPolygon() : nullptr;
-        const OGRLinearRing* ring = polygon ? polygon->getExteriorRing() : nullptr;
+    const auto addPolygon = [&](const OGRPolygon& polygon) {
+        const OGRLinearRing* ring = polygon.getExteriorRing();
         for (int i = 0; ring && i < ring->getNumPoints(); ++i)
             vertices.emplace_back(ring->getX(i), ring->getY(i));
+    };
+    for (const auto& feature : *layer) {
+        const OGRGeometry* geometry = feature->GetGeometryRef();
+        if (geometry == nullptr) continue;
+        // The geodatabase writes every polygon as a multipolygon.
+        if (wkbFlatten(geometry->getGeometryType()) == wkbPolygon) {
+            addPolygon(*geometry->toPolygon());
+        } else if (wkbFlatten(geometry->getGeometryType()) == wkbMultiPolygon) {
+            for (const OGRPolygon* polygon : *geometry->toMultiPolygon()) addPolygon(*polygon);
+        }
     }
     return vertices;
 }
@@ -376,8 +384,11 @@ TEST_F(WindowSystemLabel, AddInAnotherSystemIsReprojectedAndBothLayersFitOneFeat
               u"(EPSG:4267)"_s);
     const Extent reference = Ogr2ogrExtent(counties, "EPSG:32618", folder.path());
     ASSERT_LT(reference.minX, reference.maxX);
-    // The tracts lie inside the counties' box in UTM: the boxes are the counties'.
-    EXPECT_EQ(Boxes(), BoxesOf(reference));
+    OGREnvelope both;
+    both.Merge(reference.minX, reference.minY);
+    both.Merge(reference.maxX, reference.maxY);
+    for (const auto& [x, y] : Vertices(tracts, nullptr)) both.Merge(x, y);
+    EXPECT_EQ(Boxes(), BoxesOf({both.MinX, both.MinY, both.MaxX, both.MaxY}));
 
     Click(Control::cmdFinestFit);
     ASSERT_EQ(queues_.messages.size(), 1u);
