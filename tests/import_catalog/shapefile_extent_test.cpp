@@ -1,0 +1,411 @@
+// A shapefile's extent against GDAL's own scan of its geometries, on files
+// whose bytes lie in each way a record or index can: the records reader
+// reads what it can vouch for and hands the rest to GDAL.
+
+#include <cpl_error.h>
+#include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/failure.h"
+#include "import/catalog/catalog.h"
+#include "import/catalog/shapefile_records.h"
+#include "tests/import_catalog/shapefile_bytes.h"
+#include "tests/import_catalog/true_extent_fixtures.h"
+#include "tests/support/fixture_writing.h"
+
+namespace tarvik::catalog {
+namespace {
+
+using namespace tarvik::testing;
+using Outcome = ShapefileRecords::Outcome;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// What GDAL's scan of every feature's geometry gives: an extent, nothing, or
+// the message it ends with.
+struct GdalScan {
+    std::optional<Extent> extent;
+    std::string failure;  // empty when GDAL read every feature
+};
+
+void CPL_STDCALL KeepFailure(CPLErr level, CPLErrorNum, const char* message) {
+    auto* failure = static_cast<std::string*>(CPLGetErrorHandlerUserData());
+    if (level >= CE_Failure && failure->empty()) *failure = message;
+}
+
+GdalScan ScanWithGdal(const QString& path) {
+    GdalScan scan;
+    CPLPushErrorHandlerEx(KeepFailure, &scan.failure);
+    struct Pop {
+        ~Pop() { CPLPopErrorHandler(); }
+    } pop;
+    const GDALDatasetUniquePtr dataset(
+        GDALDataset::Open(LocalPath(path).c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    if (!dataset) return scan;
+    OGREnvelope all;
+    bool found = false;
+    for (const OGRFeatureUniquePtr& feature : *dataset->GetLayer(0)) {
+        if (!scan.failure.empty()) return scan;
+        const OGRGeometry* geometry = feature->GetGeometryRef();
+        if (geometry == nullptr || geometry->IsEmpty()) continue;
+        OGREnvelope part;
+        geometry->getEnvelope(&part);
+        if (!std::isfinite(part.MinX) || !std::isfinite(part.MinY) || !std::isfinite(part.MaxX) ||
+            !std::isfinite(part.MaxY)) {
+            scan.failure = "feature " + std::to_string(feature->GetFID()) +
+                           " has coordinates that are not finite";
+            return scan;
+        }
+        all.Merge(part);
+        found = true;
+    }
+    if (found) scan.extent = Extent{all.MinX, all.MinY, all.MaxX, all.MaxY};
+    return scan;
+}
+
+// ReadExtent's extent, or the description of the failure it raises.
+struct Read {
+    std::optional<Extent> extent;
+    QString failure;
+};
+
+Read ReadTarvik(const QString& path) {
+    try {
+        return {ReadExtent(path, {}), {}};
+    } catch (const Failure& failure) {
+        return {std::nullopt, failure.description()};
+    }
+}
+
+// Tarvik gives GDAL's extent, or fails with GDAL's message; with no
+// geometries, both have nothing.
+void ExpectAgreement(const QString& shp) {
+    const GdalScan gdal = ScanWithGdal(shp);
+    const Read ours = ReadTarvik(shp);
+    if (!gdal.failure.empty()) {
+        EXPECT_FALSE(ours.extent) << "GDAL fails with: " << gdal.failure;
+        EXPECT_TRUE(ours.failure.contains(QString::fromStdString(gdal.failure)))
+            << ours.failure.toStdString() << " does not give GDAL's " << gdal.failure;
+    } else if (gdal.extent) {
+        EXPECT_EQ(ours.extent, gdal.extent) << ours.failure.toStdString();
+    } else {
+        EXPECT_FALSE(ours.extent);
+        EXPECT_FALSE(ours.failure.isEmpty()) << "no geometries, yet no failure";
+    }
+}
+
+Outcome RecordsOutcome(const QString& shp) {
+    return ReadShapefileRecordFiles(shp, [](double) { return true; }).outcome;
+}
+
+constexpr std::int32_t kPoint = 1, kLine = 3, kPolygon = 5, kMultiPoint = 8, kPointZ = 11,
+                       kPolygonZ = 15, kPointM = 21, kPolygonM = 25, kMultiPatch = 31;
+
+const Vertices kSquare{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+const Vertices kFarSquare{{100, 100}, {100, 110}, {110, 110}, {110, 100}, {100, 100}};
+const QByteArray kNear = PartsRecord(kPolygon, {0}, kSquare);
+const QByteArray kFar = PartsRecord(kPolygon, {0}, kFarSquare);
+
+struct FileCase {
+    const char* name;
+    std::function<ShapefileBytes()> make;
+    Outcome records;  // what the records reader makes of the files
+};
+
+class ShapefileAgreementTest : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ShapefileAgreementTest, GivesGdalsScan) {
+    QTemporaryDir folder;
+    const QString shp = QDir(folder.path()).filePath(QStringLiteral("case.shp"));
+    WriteShapefile(shp, GetParam().make());
+    EXPECT_EQ(RecordsOutcome(shp), GetParam().records);
+    ExpectAgreement(shp);
+}
+
+ShapefileBytes Polygons(const std::vector<QByteArray>& records) {
+    return MakeShapefile(kPolygon, records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ShapefileAgreementTest,
+    ::testing::Values(
+        FileCase{"Intact",
+                 [] {
+                     return Polygons({kNear, kFar});
+                 },
+                 Outcome::Found},
+        FileCase{"BoxSmallerThanPoints",
+                 [] {
+                     return Polygons({WithBox(kNear, {1, 1, 2, 2}), kFar});
+                 },
+                 Outcome::Found},
+        FileCase{"BoxInverted",
+                 [] {
+                     return Polygons({WithBox(kNear, {10, 10, 0, 0}), kFar});
+                 },
+                 Outcome::Found},
+        FileCase{"BoxNotFinite",
+                 [] {
+                     return Polygons({WithBox(kNear, {kNaN, -kInf, kInf, kNaN}), kFar});
+                 },
+                 Outcome::Found},
+        FileCase{"PolygonWithoutPointsFarBox",
+                 [] {
+                     return Polygons(
+                         {kNear, WithBox(PartsRecord(kPolygon, {}, {}), {1e6, 1e6, 2e6, 2e6})});
+                 },
+                 Outcome::Found},
+        FileCase{"NoPartsFivePoints",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {}, kFarSquare)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"OnePartNoPoints",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {0}, {})});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"FirstPartPastTheStart",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {2}, kFarSquare)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PartsFalling",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {0, 3, 2}, kFarSquare)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PartPastThePoints",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {0, 5}, kFarSquare)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"DegenerateRingsKept",
+                 [] {
+                     return Polygons(
+                         {kNear, PartsRecord(kPolygon, {0, 1, 3},
+                                             {{200, 200}, {300, -5}, {301, -5}, {300, -6}})});
+                 },
+                 Outcome::Found},
+        FileCase{"LengthLiesShort",
+                 [] {
+                     ShapefileBytes files = Polygons({kNear, kFar});
+                     SetRecordLength(files, 1, std::int32_t(kFar.size()) - 32);
+                     return files;
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"LengthLiesLong",
+                 [] {
+                     return Polygons({kNear, kFar + QByteArray(8, '\0')});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"ShxCountStale",
+                 [] {
+                     ShapefileBytes files = Polygons({kNear, kFar});
+                     SetIndexedRecords(files, 1);
+                     return files;
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"ShxCountPastItsEnd",
+                 [] {
+                     ShapefileBytes files = Polygons({kNear, kFar});
+                     SetIndexedRecords(files, 5);
+                     return files;
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"NullShapesBetween",
+                 [] {
+                     return Polygons({NullRecord(), kNear, NullRecord(), kFar});
+                 },
+                 Outcome::Found},
+        FileCase{"OnlyNullShapes",
+                 [] {
+                     return Polygons({NullRecord(), NullRecord()});
+                 },
+                 Outcome::NoShapes},
+        FileCase{"NoRecords", [] { return Polygons({}); }, Outcome::NoShapes},
+        FileCase{"DeletedRow",
+                 [] {
+                     return MakeShapefile(kPolygon, {kNear, kFar}, {1});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"RecordOfAnotherType",
+                 [] {
+                     return Polygons({kNear, PointRecord(kPoint, 500, 500)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PolygonNaNVertex",
+                 [] {
+                     return Polygons(
+                         {PartsRecord(kPolygon, {0}, {{0, 0}, {kNaN, 500}, {10, 10}, {0, 0}}),
+                          kFar});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PolygonInfiniteVertex",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {0},
+                                                         {{0, 0}, {kInf, 5}, {10, 10}, {0, 0}})});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PolygonZWithMeasures",
+                 [] {
+                     return MakeShapefile(kPolygonZ, {PartsRecord(kPolygonZ, {0}, kSquare, true),
+                                                      PartsRecord(kPolygonZ, {0}, kFarSquare)});
+                 },
+                 Outcome::Found},
+        FileCase{"PolygonZWithoutItsZ",
+                 [] {
+                     return MakeShapefile(kPolygonZ, {PartsRecord(kPolygon, {0}, kSquare),
+                                                      PartsRecord(kPolygonZ, {0}, kFarSquare)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PolygonMWithAndWithoutMeasures",
+                 [] {
+                     return MakeShapefile(kPolygonM, {PartsRecord(kPolygonM, {0}, kSquare, true),
+                                                      PartsRecord(kPolygonM, {0}, kFarSquare)});
+                 },
+                 Outcome::Found},
+        FileCase{"MultiPatch",
+                 [] { return MakeShapefile(kMultiPatch, {MultiPatchRingsRecord({0}, kSquare)}); },
+                 Outcome::Inconsistent},
+        FileCase{"LinesOfOneAndTwoParts",
+                 [] {
+                     return MakeShapefile(kLine,
+                                          {PartsRecord(kLine, {0}, {{5, 5}}),
+                                           PartsRecord(kLine, {0, 2}, {{1, -1}, {2, 2}, {3, 9}})});
+                 },
+                 Outcome::Found},
+        FileCase{"MultiPointWithoutPointsFarBox",
+                 [] {
+                     return MakeShapefile(
+                         kMultiPoint,
+                         {WithBox(MultiPointRecord(kMultiPoint, {}), {-1e9, -1e9, 1e9, 1e9}),
+                          MultiPointRecord(kMultiPoint, {{5, 5}, {-3, 8}})});
+                 },
+                 Outcome::Found},
+        FileCase{"MultiPointNaN",
+                 [] {
+                     return MakeShapefile(kMultiPoint,
+                                          {MultiPointRecord(kMultiPoint, {{1, 1}, {kNaN, 9}}),
+                                           MultiPointRecord(kMultiPoint, {{5, 5}})});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PointNaNX",
+                 [] {
+                     return MakeShapefile(kPoint,
+                                          {PointRecord(kPoint, 1, 2), PointRecord(kPoint, kNaN, 50),
+                                           PointRecord(kPoint, 3, 4)});
+                 },
+                 Outcome::Found},
+        FileCase{"PointZNaNY",
+                 [] {
+                     return MakeShapefile(
+                         kPointZ, {PointRecord(kPointZ, 1, 2), PointRecord(kPointZ, 50, kNaN),
+                                   PointRecord(kPointZ, 3, 4)});
+                 },
+                 Outcome::Found},
+        FileCase{"PointsAllNaN",
+                 [] { return MakeShapefile(kPointM, {PointRecord(kPointM, kNaN, kNaN)}); },
+                 Outcome::NoShapes},
+        FileCase{"PointInfinite",
+                 [] {
+                     return MakeShapefile(
+                         kPoint, {PointRecord(kPoint, 1, 2), PointRecord(kPoint, kInf, 50)});
+                 },
+                 Outcome::NotFinite}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Random geometries of every kind GDAL writes to a shapefile, and their
+// vertices' extent as GDAL reads them back; the records reader must read
+// them itself and agree to the last bit.
+std::string RandomRing(std::mt19937& random, double cx, double cy, bool z, bool m) {
+    std::uniform_real_distribution<double> radius(0.001, 5000.0);
+    std::uniform_int_distribution<int> corners(3, 40);
+    const int n = corners(random);
+    std::string ring = "(";
+    std::string first;
+    for (int i = 0; i < n; ++i) {
+        const double angle = 6.283185307179586 * i / n, r = radius(random);
+        std::string vertex = std::to_string(cx + r * std::cos(angle)) + " " +
+                             std::to_string(cy + r * std::sin(angle));
+        if (z) vertex += " 7";
+        if (m) vertex += " 3";
+        if (i == 0) first = vertex;
+        ring += vertex + ", ";
+    }
+    return ring + first + ")";
+}
+
+struct GeneratedCase {
+    const char* name;
+    const char* tag;  // the WKT type name with its dimensions
+    int rings;        // per part; 0: points
+    int parts;        // parts per geometry (a multi type when > 1)
+    bool z, m;
+};
+
+class ShapefileGeneratedTest : public ::testing::TestWithParam<GeneratedCase> {};
+
+TEST_P(ShapefileGeneratedTest, RecordsGiveGdalsExtent) {
+    const GeneratedCase& c = GetParam();
+    std::mt19937 random(20261218);
+    std::uniform_real_distribution<double> east(-2e6, 2e6), north(-9e6, 9e6);
+    std::vector<std::string> wkts;
+    for (int feature = 0; feature < 200; ++feature) {
+        std::string parts;
+        for (int p = 0; p < c.parts; ++p) {
+            const double cx = east(random), cy = north(random);
+            std::string part;
+            if (c.rings == 0) {
+                part = "(" + RandomRing(random, cx, cy, c.z, c.m).substr(1);
+                part = part.substr(0, part.find(',')) + ")";
+            } else if (c.rings == 1 && std::string(c.tag).find("LINE") != std::string::npos) {
+                part = RandomRing(random, cx, cy, c.z, c.m);
+            } else {
+                part = "(";
+                for (int r = 0; r < c.rings; ++r)
+                    part += (r ? ", " : "") + RandomRing(random, cx, cy, c.z, c.m);
+                part += ")";
+            }
+            parts += (p ? ", " : "") + part;
+        }
+        if (feature % 17 == 5) {
+            wkts.emplace_back();  // a null shape now and then
+            continue;
+        }
+        wkts.push_back(std::string(c.tag) + " " + (c.parts > 1 ? "(" + parts + ")" : parts));
+    }
+    QTemporaryDir folder;
+    const QString shp = QDir(folder.path()).filePath(QStringLiteral("generated.shp"));
+    WriteWktLayer("ESRI Shapefile", shp, wkts);
+    const ShapefileRecords records = ReadShapefileRecordFiles(shp, [](double) { return true; });
+    ASSERT_EQ(records.outcome, Outcome::Found) << "the records reader handed the file to GDAL";
+    const OGREnvelope& e = records.extent;
+    EXPECT_EQ((Extent{e.MinX, e.MinY, e.MaxX, e.MaxY}), GdalGeometriesExtent(shp));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ShapefileGeneratedTest,
+    ::testing::Values(GeneratedCase{"Points", "POINT", 0, 1, false, false},
+                      GeneratedCase{"PointsZM", "POINT ZM", 0, 1, true, true},
+                      GeneratedCase{"MultiPointsZ", "MULTIPOINT Z", 0, 6, true, false},
+                      GeneratedCase{"Lines", "LINESTRING", 1, 1, false, false},
+                      GeneratedCase{"MultiLinesM", "MULTILINESTRING M", 1, 4, false, true},
+                      GeneratedCase{"PolygonsWithHoles", "POLYGON", 3, 1, false, false},
+                      GeneratedCase{"MultiPolygonsZ", "MULTIPOLYGON Z", 2, 3, true, false},
+                      GeneratedCase{"MultiPolygonsZM", "MULTIPOLYGON ZM", 1, 5, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarvik::catalog
