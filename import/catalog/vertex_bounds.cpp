@@ -1,6 +1,5 @@
 #include "import/catalog/vertex_bounds.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -29,10 +28,10 @@ void MergeScalar(const std::uint8_t* at, std::size_t count, VertexBounds& b) {
         const double x = LittleEndianDouble(at);
         const double y = LittleEndianDouble(at + sizeof(double));
         b.finite = b.finite && std::isfinite(x) && std::isfinite(y);
-        b.minX = std::min(b.minX, x);
-        b.maxX = std::max(b.maxX, x);
-        b.minY = std::min(b.minY, y);
-        b.maxY = std::max(b.maxY, y);
+        if (x < b.minX) b.minX = x;
+        if (x > b.maxX) b.maxX = x;
+        if (y < b.minY) b.minY = y;
+        if (y > b.maxY) b.maxY = y;
     }
 }
 
@@ -40,34 +39,24 @@ void MergeScalar(const std::uint8_t* at, std::size_t count, VertexBounds& b) {
 // One 16-byte load is one vertex, x in the low lane and y in the high, so
 // the lanes' minimum and maximum are the bounds. v - v is 0 for a finite v
 // and NaN otherwise, and a sum keeps a NaN: one addition tracks finiteness.
-// Two sets of accumulators let consecutive vertices overlap in the pipeline.
+// The vertices are taken in order and a tie keeps the bound already held, as
+// GDAL's envelope does, so that a bound of zero keeps the sign GDAL gives it.
 void MergeSse2(const std::uint8_t* at, std::size_t count, VertexBounds& b) {
-    __m128d lo0 = _mm_set_pd(b.minY, b.minX), hi0 = _mm_set_pd(b.maxY, b.maxX);
-    __m128d lo1 = lo0, hi1 = hi0;
+    __m128d lo = _mm_set_pd(b.minY, b.minX), hi = _mm_set_pd(b.maxY, b.maxX);
     __m128d bad = _mm_setzero_pd();
-    std::size_t i = 0;
-    for (; i + 2 <= count; i += 2, at += 2 * kPairSize) {
-        const __m128d v0 = _mm_loadu_pd(reinterpret_cast<const double*>(at));
-        const __m128d v1 = _mm_loadu_pd(reinterpret_cast<const double*>(at + kPairSize));
-        lo0 = _mm_min_pd(v0, lo0);
-        hi0 = _mm_max_pd(v0, hi0);
-        lo1 = _mm_min_pd(v1, lo1);
-        hi1 = _mm_max_pd(v1, hi1);
-        bad = _mm_add_pd(bad, _mm_add_pd(_mm_sub_pd(v0, v0), _mm_sub_pd(v1, v1)));
-    }
-    if (i < count) {
+    for (std::size_t i = 0; i < count; ++i, at += kPairSize) {
         const __m128d v = _mm_loadu_pd(reinterpret_cast<const double*>(at));
-        lo0 = _mm_min_pd(v, lo0);
-        hi0 = _mm_max_pd(v, hi0);
+        lo = _mm_min_pd(v, lo);  // `lo` when equal
+        hi = _mm_max_pd(v, hi);
         bad = _mm_add_pd(bad, _mm_sub_pd(v, v));
     }
-    alignas(16) double lo[2], hi[2];
-    _mm_store_pd(lo, _mm_min_pd(lo0, lo1));
-    _mm_store_pd(hi, _mm_max_pd(hi0, hi1));
-    b.minX = lo[0];
-    b.minY = lo[1];
-    b.maxX = hi[0];
-    b.maxY = hi[1];
+    alignas(16) double low[2], high[2];
+    _mm_store_pd(low, lo);
+    _mm_store_pd(high, hi);
+    b.minX = low[0];
+    b.minY = low[1];
+    b.maxX = high[0];
+    b.maxY = high[1];
     b.finite = b.finite && _mm_movemask_pd(_mm_cmpunord_pd(bad, bad)) == 0;
 }
 #endif

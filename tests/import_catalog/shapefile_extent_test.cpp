@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -88,6 +89,11 @@ Read ReadTarvik(const QString& path) {
     }
 }
 
+std::vector<std::uint64_t> Bits(const Extent& e) {
+    return {std::bit_cast<std::uint64_t>(e.minX), std::bit_cast<std::uint64_t>(e.minY),
+            std::bit_cast<std::uint64_t>(e.maxX), std::bit_cast<std::uint64_t>(e.maxY)};
+}
+
 // Tarvik gives GDAL's extent, or fails with GDAL's message; with no
 // geometries, both have nothing.
 void ExpectAgreement(const QString& shp) {
@@ -98,7 +104,8 @@ void ExpectAgreement(const QString& shp) {
         EXPECT_TRUE(ours.failure.contains(QString::fromStdString(gdal.failure)))
             << ours.failure.toStdString() << " does not give GDAL's " << gdal.failure;
     } else if (gdal.extent) {
-        EXPECT_EQ(ours.extent, gdal.extent) << ours.failure.toStdString();
+        ASSERT_EQ(ours.extent, gdal.extent) << ours.failure.toStdString();
+        EXPECT_EQ(Bits(*ours.extent), Bits(*gdal.extent)) << "a zero's sign differs";
     } else {
         EXPECT_FALSE(ours.extent);
         EXPECT_FALSE(ours.failure.isEmpty()) << "no geometries, yet no failure";
@@ -143,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Intact",
                  [] {
                      return Polygons({kNear, kFar});
+                 },
+                 Outcome::Found},
+        FileCase{"SignedZeros",
+                 [] {
+                     return Polygons({PartsRecord(
+                         kPolygon, {0}, {{-0.0, 0.0}, {0.0, 5}, {3, -0.0}, {-0.0, 0.0}})});
                  },
                  Outcome::Found},
         FileCase{"BoxSmallerThanPoints",
@@ -399,8 +412,12 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, ShapefileGeneratedTest,
     ::testing::Values(GeneratedCase{"Points", "POINT", 0, 1, false, false},
                       GeneratedCase{"PointsZM", "POINT ZM", 0, 1, true, true},
+                      GeneratedCase{"PointsM", "POINT M", 0, 1, false, true},
                       GeneratedCase{"MultiPointsZ", "MULTIPOINT Z", 0, 6, true, false},
+                      GeneratedCase{"MultiPointsM", "MULTIPOINT M", 0, 6, false, true},
                       GeneratedCase{"Lines", "LINESTRING", 1, 1, false, false},
+                      GeneratedCase{"LinesZ", "LINESTRING Z", 1, 1, true, false},
+                      GeneratedCase{"LinesZM", "LINESTRING ZM", 1, 1, true, true},
                       GeneratedCase{"MultiLinesM", "MULTILINESTRING M", 1, 4, false, true},
                       GeneratedCase{"PolygonsWithHoles", "POLYGON", 3, 1, false, false},
                       GeneratedCase{"MultiPolygonsZ", "MULTIPOLYGON Z", 2, 3, true, false},
