@@ -341,30 +341,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Random geometries of every kind GDAL writes to a shapefile, and their
 // vertices' extent as GDAL reads them back; the records reader must read
-// them itself and agree to the last bit.
-std::string RandomRing(std::mt19937& random, double cx, double cy, bool z, bool m) {
-    std::uniform_real_distribution<double> radius(0.001, 5000.0);
-    std::uniform_int_distribution<int> corners(3, 40);
-    const int n = corners(random);
-    std::string ring = "(";
-    std::string first;
-    for (int i = 0; i < n; ++i) {
-        const double angle = 6.283185307179586 * i / n, r = radius(random);
+// them itself and agree.
+enum class Shape { Point, Line, Ring };
+
+// Vertices around (cx, cy) in parentheses: one for a point, 2 to 40 for a
+// line, 3 to 40 and the first again for a ring.
+std::string RandomVertices(std::mt19937& random, Shape shape, bool z, bool m) {
+    std::uniform_real_distribution<double> east(-2e6, 2e6), north(-9e6, 9e6), radius(1e-3, 5e3);
+    const int count = shape == Shape::Point ? 1
+                                            : std::uniform_int_distribution<int>(
+                                                  shape == Shape::Ring ? 3 : 2, 40)(random);
+    const double cx = east(random), cy = north(random);
+    std::string text = "(", first;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 6.283185307179586 * i / count, r = radius(random);
         std::string vertex = std::to_string(cx + r * std::cos(angle)) + " " +
-                             std::to_string(cy + r * std::sin(angle));
-        if (z) vertex += " 7";
-        if (m) vertex += " 3";
+                             std::to_string(cy + r * std::sin(angle)) + (z ? " 7" : "") +
+                             (m ? " 3" : "");
         if (i == 0) first = vertex;
-        ring += vertex + ", ";
+        text += (i ? ", " : "") + vertex;
     }
-    return ring + first + ")";
+    return text + (shape == Shape::Ring ? ", " + first : "") + ")";
 }
 
 struct GeneratedCase {
     const char* name;
     const char* tag;  // the WKT type name with its dimensions
-    int rings;        // per part; 0: points
-    int parts;        // parts per geometry (a multi type when > 1)
+    Shape shape;
+    int rings;  // per polygon
+    int parts;  // per geometry: a multi type when above 1
     bool z, m;
 };
 
@@ -373,29 +378,21 @@ class ShapefileGeneratedTest : public ::testing::TestWithParam<GeneratedCase> {}
 TEST_P(ShapefileGeneratedTest, RecordsGiveGdalsExtent) {
     const GeneratedCase& c = GetParam();
     std::mt19937 random(20261218);
-    std::uniform_real_distribution<double> east(-2e6, 2e6), north(-9e6, 9e6);
     std::vector<std::string> wkts;
     for (int feature = 0; feature < 200; ++feature) {
-        std::string parts;
-        for (int p = 0; p < c.parts; ++p) {
-            const double cx = east(random), cy = north(random);
-            std::string part;
-            if (c.rings == 0) {
-                part = "(" + RandomRing(random, cx, cy, c.z, c.m).substr(1);
-                part = part.substr(0, part.find(',')) + ")";
-            } else if (c.rings == 1 && std::string(c.tag).find("LINE") != std::string::npos) {
-                part = RandomRing(random, cx, cy, c.z, c.m);
-            } else {
-                part = "(";
-                for (int r = 0; r < c.rings; ++r)
-                    part += (r ? ", " : "") + RandomRing(random, cx, cy, c.z, c.m);
-                part += ")";
-            }
-            parts += (p ? ", " : "") + part;
-        }
         if (feature % 17 == 5) {
             wkts.emplace_back();  // a null shape now and then
             continue;
+        }
+        std::string parts;
+        for (int p = 0; p < c.parts; ++p) {
+            std::string part = RandomVertices(random, c.shape, c.z, c.m);
+            if (c.shape == Shape::Ring) {
+                for (int r = 1; r < c.rings; ++r)
+                    part += ", " + RandomVertices(random, c.shape, c.z, c.m);
+                part = "(" + part + ")";
+            }
+            parts += (p ? ", " : "") + part;
         }
         wkts.push_back(std::string(c.tag) + " " + (c.parts > 1 ? "(" + parts + ")" : parts));
     }
@@ -405,23 +402,24 @@ TEST_P(ShapefileGeneratedTest, RecordsGiveGdalsExtent) {
     const ShapefileRecords records = ReadShapefileRecordFiles(shp, [](double) { return true; });
     ASSERT_EQ(records.outcome, Outcome::Found) << "the records reader handed the file to GDAL";
     const OGREnvelope& e = records.extent;
-    EXPECT_EQ((Extent{e.MinX, e.MinY, e.MaxX, e.MaxY}), GdalGeometriesExtent(shp));
+    EXPECT_EQ(Bits(Extent{e.MinX, e.MinY, e.MaxX, e.MaxY}), Bits(GdalGeometriesExtent(shp)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ShapefileGeneratedTest,
-    ::testing::Values(GeneratedCase{"Points", "POINT", 0, 1, false, false},
-                      GeneratedCase{"PointsZM", "POINT ZM", 0, 1, true, true},
-                      GeneratedCase{"PointsM", "POINT M", 0, 1, false, true},
-                      GeneratedCase{"MultiPointsZ", "MULTIPOINT Z", 0, 6, true, false},
-                      GeneratedCase{"MultiPointsM", "MULTIPOINT M", 0, 6, false, true},
-                      GeneratedCase{"Lines", "LINESTRING", 1, 1, false, false},
-                      GeneratedCase{"LinesZ", "LINESTRING Z", 1, 1, true, false},
-                      GeneratedCase{"LinesZM", "LINESTRING ZM", 1, 1, true, true},
-                      GeneratedCase{"MultiLinesM", "MULTILINESTRING M", 1, 4, false, true},
-                      GeneratedCase{"PolygonsWithHoles", "POLYGON", 3, 1, false, false},
-                      GeneratedCase{"MultiPolygonsZ", "MULTIPOLYGON Z", 2, 3, true, false},
-                      GeneratedCase{"MultiPolygonsZM", "MULTIPOLYGON ZM", 1, 5, true, true}),
+    ::testing::Values(
+        GeneratedCase{"Points", "POINT", Shape::Point, 0, 1, false, false},
+        GeneratedCase{"PointsZM", "POINT ZM", Shape::Point, 0, 1, true, true},
+        GeneratedCase{"PointsM", "POINT M", Shape::Point, 0, 1, false, true},
+        GeneratedCase{"MultiPointsZ", "MULTIPOINT Z", Shape::Point, 0, 6, true, false},
+        GeneratedCase{"MultiPointsM", "MULTIPOINT M", Shape::Point, 0, 6, false, true},
+        GeneratedCase{"Lines", "LINESTRING", Shape::Line, 0, 1, false, false},
+        GeneratedCase{"LinesZ", "LINESTRING Z", Shape::Line, 0, 1, true, false},
+        GeneratedCase{"LinesZM", "LINESTRING ZM", Shape::Line, 0, 1, true, true},
+        GeneratedCase{"MultiLinesM", "MULTILINESTRING M", Shape::Line, 0, 4, false, true},
+        GeneratedCase{"PolygonsWithHoles", "POLYGON", Shape::Ring, 3, 1, false, false},
+        GeneratedCase{"MultiPolygonsZ", "MULTIPOLYGON Z", Shape::Ring, 2, 3, true, false},
+        GeneratedCase{"MultiPolygonsZM", "MULTIPOLYGON ZM", Shape::Ring, 1, 5, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
