@@ -47,17 +47,23 @@ header_extent() {
 }
 
 # The SQLite dialect names a layer's geometry column as the layer does, or
-# GEOMETRY when the layer names none (a shapefile).
-exact() {
+# GEOMETRY when the layer names none (a shapefile). Looked up once per file,
+# outside the timed runs.
+geometry_column() {
     local column
     column=$(header "$1" | sed -n 's/^Geometry Column = //p')
-    column=${column:-GEOMETRY}
-    ogrinfo -ro -dialect SQLite "$1" -sql "SELECT MIN(ST_MinX($column)), MIN(ST_MinY($column)),
-        MAX(ST_MaxX($column)), MAX(ST_MaxY($column)) FROM polygons"
+    echo "${column:-GEOMETRY}"
+}
+
+# exact PATH COLUMN
+exact() {
+    ogrinfo -ro -dialect SQLite "$1" -sql "SELECT MIN(ST_MinX($2)), MIN(ST_MinY($2)),
+        MAX(ST_MaxX($2)), MAX(ST_MaxY($2)) FROM polygons"
 }
 
 exact_extent() {
-    exact "$1" | sed -n 's/^ *M[IA][NX](.*= //p' | xargs printf '%.6f %.6f %.6f %.6f\n'
+    exact "$1" "$(geometry_column "$1")" | sed -n 's/^ *M[IA][NX](.*= //p' |
+        xargs printf '%.6f %.6f %.6f %.6f\n'
 }
 
 # time_three PATH LABEL REFERENCE_EXTENT TARGET_OF_HEADER TARGET_OF_EXACT: one row with
@@ -65,7 +71,8 @@ exact_extent() {
 # bench_extent's time over each. A target of "none" sets none; for the
 # exact scan, "-" also leaves it untimed.
 time_three() {
-    local path=$1 label=$2 extent_of=$3 of_header=$4 of_exact=$5 ours theirs i
+    local path=$1 label=$2 extent_of=$3 of_header=$4 of_exact=$5 ours theirs i column
+    column=$(geometry_column "$path")
     ours=$("$bench" "$path" | xargs printf '%.6f %.6f %.6f %.6f\n')
     theirs=$("$extent_of" "$path")
     if [[ $ours != "$theirs" ]]; then
@@ -76,12 +83,12 @@ time_three() {
     # so that drift in the machine's load hits all alike.
     seconds "$bench" "$path" > /dev/null
     seconds header "$path" > /dev/null
-    [[ $of_exact == - ]] || seconds exact "$path" > /dev/null
+    [[ $of_exact == - ]] || seconds exact "$path" "$column" > /dev/null
     local b_times=() h_times=() e_times=()
     for ((i = 0; i < runs; i++)); do
         b_times+=("$(seconds "$bench" "$path")")
         h_times+=("$(seconds header "$path")")
-        [[ $of_exact == - ]] || e_times+=("$(seconds exact "$path")")
+        [[ $of_exact == - ]] || e_times+=("$(seconds exact "$path" "$column")")
     done
     local b h e=- by_h by_e=- verdict=met targets="" pair name ratio target
     b=$(printf '%s\n' "${b_times[@]}" | median)
