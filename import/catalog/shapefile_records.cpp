@@ -27,7 +27,10 @@ constexpr std::size_t kHeaderSize = 100;
 constexpr std::size_t kIndexEntrySize = 8;
 constexpr std::size_t kRecordHeaderSize = 8;
 constexpr std::int32_t kFileCode = 9994;
+// Progress is reported, and a cancel noticed, after this many records or
+// bytes of records, whichever comes first.
 constexpr std::size_t kProgressBatch = 65536;
+constexpr std::uint64_t kProgressBytes = std::uint64_t(16) << 20;
 
 // GDAL refuses records that claim more than these.
 constexpr std::uint32_t kMaxRecordPoints = 50'000'000;
@@ -210,10 +213,10 @@ struct Part {
     std::int64_t feature = -1;
 };
 
-// Shared by the parts of a parallel read: records read so far, and whether
-// to give up.
+// Shared by the parts of a parallel read: bytes of records read so far, and
+// whether to give up.
 struct Shared {
-    std::atomic<std::size_t> done{0};
+    std::atomic<std::uint64_t> done{0};
     std::atomic<bool> cancelled{false};
 };
 
@@ -339,11 +342,10 @@ Record ReadParts(Reader& shp, const Kind& kind, std::uint64_t content, std::uint
                : Record::Inconsistent;
 }
 
-// Reads records [first, last). `batch` runs every kProgressBatch records
-// and returns false to stop. A coordinate that is not finite in a record
-// of several vertices makes the files Inconsistent: GDAL's envelope of
-// such a geometry leaves a NaN out or not depending on where it stands, so
-// its scan decides.
+// Reads records [first, last). `batch` runs at the start and then after
+// every kProgressBatch records or kProgressBytes, and returns false to stop. A coordinate that is
+// not finite in a record of several vertices makes the files Inconsistent: GDAL's envelope of such
+// a geometry leaves a NaN out or not depending on where it stands, so its scan decides.
 Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first, std::size_t last,
               Shared& shared, const std::function<bool()>& batch) {
     const Part inconsistent{Outcome::Inconsistent, {}, -1};
@@ -353,11 +355,13 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
     if (sources.dbf) dbf.emplace(*sources.dbf);
     VertexBounds bounds;
     bool found = false;
-    std::size_t counted = first;
+    std::uint64_t read = 0, counted = 0;  // bytes of records
+    std::size_t batchStart = first;
     for (std::size_t i = first; i < last; ++i) {
-        if ((i - first) % kProgressBatch == 0) {
-            shared.done += i - counted;
-            counted = i;
+        if (i == first || i - batchStart == kProgressBatch || read - counted >= kProgressBytes) {
+            shared.done += read - counted;
+            counted = read;
+            batchStart = i;
             if (shared.cancelled || !batch()) return {Outcome::Cancelled, {}, -1};
         }
         if (dbf) {
@@ -371,6 +375,7 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
         const std::uint64_t length = std::uint64_t(BigEndian32(entry, 4)) * 2;
         if (offset < kHeaderSize || offset + kRecordHeaderSize + length > shp.size() || length < 4)
             return inconsistent;
+        read += kRecordHeaderSize + length;
         const Bytes header = shp.At(offset, kRecordHeaderSize + 4);
         if (header.empty()) return inconsistent;
         if (BigEndian32(header, 0) != i + 1 || BigEndian32(header, 4) * std::uint64_t(2) != length)
@@ -408,7 +413,7 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
                 return inconsistent;
         }
     }
-    shared.done += last - counted;
+    shared.done += read - counted;
     Part result;
     result.outcome = found ? Outcome::Found : Outcome::NoShapes;
     if (found) {
@@ -441,7 +446,9 @@ ShapefileRecords ReadSources(const Sources& sources, const std::function<bool(do
 
     Shared shared;
     const auto shareDone = [&] {
-        return share(records == 0 ? 0.0 : double(shared.done) / double(records));
+        // The records' bytes, when they follow one another as writers put them.
+        const double total = double(sources.shp.size - kHeaderSize);
+        return share(total <= 0 ? 0.0 : std::min(1.0, double(shared.done) / total));
     };
     std::vector<Part> results(parts);
     {

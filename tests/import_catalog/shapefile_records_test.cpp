@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/import_catalog/shapefile_bytes.h"
 #include "tests/import_catalog/true_extent_fixtures.h"
 
 namespace tarvik::catalog {
@@ -264,6 +265,20 @@ TEST(ShapefileRecordsTest, CancelledWhenTheCallerSaysSo) {
     for (const auto& [how, records] :
          ReadBothWays(ManyPointFiles(), [calls = 0](double) mutable { return ++calls < 2; }))
         EXPECT_EQ(records.outcome, Outcome::Cancelled) << how;
+}
+
+// A few records of a million points each are as long to read as millions
+// of small ones: a cancel is noticed between them too.
+TEST(ShapefileRecordsTest, CancelNoticedBetweenLargeRecords) {
+    constexpr std::int32_t kMultiPoint = 8;
+    const Vertices million(1'100'000, {1.5, -2.5});
+    const ShapefileBytes f = MakeShapefile(kMultiPoint, {MultiPointRecord(kMultiPoint, million),
+                                                         MultiPointRecord(kMultiPoint, million)});
+    int calls = 0;
+    const ShapefileRecords records = ReadShapefileRecords(Span(f.shp), Span(f.shx), Span(f.dbf),
+                                                          [&](double) { return ++calls < 2; });
+    EXPECT_EQ(records.outcome, Outcome::Cancelled);
+    EXPECT_EQ(calls, 2);
 }
 
 }  // namespace
