@@ -127,15 +127,16 @@ QByteArray PartsRecord(std::int32_t type, const std::vector<std::int32_t>& parts
     return record;
 }
 
-QByteArray MultiPatchRingsRecord(const std::vector<std::int32_t>& parts, const Vertices& points) {
-    constexpr std::int32_t kMultiPatch = 31, kRing = 5;
+QByteArray MultiPatchRecord(const std::vector<std::int32_t>& parts,
+                            const std::vector<std::int32_t>& partTypes, const Vertices& points) {
+    constexpr std::int32_t kMultiPatch = 31;
     QByteArray record;
     AppendLittle32(record, kMultiPatch);
     AppendBox(record, BoundsOf(points));
     AppendLittle32(record, std::int32_t(parts.size()));
     AppendLittle32(record, std::int32_t(points.size()));
     for (const std::int32_t start : parts) AppendLittle32(record, start);
-    for (std::size_t i = 0; i < parts.size(); ++i) AppendLittle32(record, kRing);
+    for (const std::int32_t type : partTypes) AppendLittle32(record, type);
     AppendPoints(record, points);
     AppendSection(record, points.size());
     return record;

@@ -27,8 +27,10 @@ QByteArray PointRecord(std::int32_t type, double x, double y);
 QByteArray MultiPointRecord(std::int32_t type, const Vertices& points, bool measures = false);
 QByteArray PartsRecord(std::int32_t type, const std::vector<std::int32_t>& parts,
                        const Vertices& points, bool measures = false);
-// A multipatch whose every part is a ring.
-QByteArray MultiPatchRingsRecord(const std::vector<std::int32_t>& parts, const Vertices& points);
+// A multipatch; `partTypes` as the format numbers them (0 a triangle strip,
+// 1 a fan, 5 a ring).
+QByteArray MultiPatchRecord(const std::vector<std::int32_t>& parts,
+                            const std::vector<std::int32_t>& partTypes, const Vertices& points);
 // `record` with its box replaced.
 QByteArray WithBox(QByteArray record, Box box);
 

@@ -289,8 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                       PartsRecord(kPolygonM, {0}, kFarSquare)});
                  },
                  Outcome::Found},
-        FileCase{"MultiPatch",
-                 [] { return MakeShapefile(kMultiPatch, {MultiPatchRingsRecord({0}, kSquare)}); },
+        // GDAL leaves out the vertices of a strip too short for a triangle.
+        FileCase{"MultiPatchShortStrip",
+                 [] {
+                     Vertices points = kSquare;
+                     points.insert(points.end(), {{500, 500}, {600, 600}});
+                     return MakeShapefile(kMultiPatch, {MultiPatchRecord({0, 5}, {5, 0}, points)});
+                 },
                  Outcome::Inconsistent},
         FileCase{"LinesOfOneAndTwoParts",
                  [] {
