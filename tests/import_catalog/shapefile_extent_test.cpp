@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -46,6 +47,8 @@ void CPL_STDCALL KeepFailure(CPLErr level, CPLErrorNum, const char* message) {
 }
 
 GdalScan ScanWithGdal(const QString& path) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { GDALAllRegister(); });
     GdalScan scan;
     CPLPushErrorHandlerEx(KeepFailure, &scan.failure);
     struct Pop {
