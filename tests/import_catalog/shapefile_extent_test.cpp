@@ -251,6 +251,21 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Outcome::NoShapes},
         FileCase{"NoRecords", [] { return Polygons({}); }, Outcome::NoShapes},
+        FileCase{"ZeroByteFiles",
+                 [] {
+                     ShapefileBytes files = Polygons({});
+                     files.shp.clear();
+                     files.shx.clear();
+                     return files;
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"LineWithoutPointsFarBox",
+                 [] {
+                     return MakeShapefile(
+                         kLine, {WithBox(PartsRecord(kLine, {}, {}), {-1e9, -1e9, 1e9, 1e9}),
+                                 PartsRecord(kLine, {0}, {{1, 2}, {3, 4}})});
+                 },
+                 Outcome::Found},
         FileCase{"DeletedRow",
                  [] {
                      return MakeShapefile(kPolygon, {kNear, kFar}, {1});
