@@ -74,8 +74,9 @@ RasterGrid Grid(GDALDataset& raster) {
     return grid;
 }
 
-// Only a header that the format keeps up to date, a shapefile's record
-// boxes, or a GeoPackage's stored extent said to be one; never a scan.
+// Only a header that the format keeps up to date, the vertices of a
+// shapefile's records, or a GeoPackage's stored extent said to be one;
+// never a scan through GDAL's features.
 void ReadCheapExtent(GDALDataset& dataset, OGRLayer& layer, Details& details) {
     const ExtentMethod method = LayerExtentMethod(dataset);
     if (layer.GetLayerDefn()->GetGeomFieldCount() == 0 || details.featureCount.value_or(-1) == 0)

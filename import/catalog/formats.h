@@ -19,7 +19,7 @@ enum class ExtentMethod {
     FromHeader,        // the header's extent, which the format's writers
                        // write once from the features; the geometries when
                        // the header has none
-    ShapefileRecords,  // each record's own box, through the .shx; the
+    ShapefileRecords,  // every record's vertices, through the .shx; the
                        // geometries when the files disagree
     GeopackageBlobs,   // the bounds in each geometry blob's header, by SQL
     FromGeometries,    // every geometry read

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "import/catalog/file_name_bytes.h"
+#include "import/catalog/vertex_bounds.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -26,31 +27,55 @@ constexpr std::size_t kHeaderSize = 100;
 constexpr std::size_t kIndexEntrySize = 8;
 constexpr std::size_t kRecordHeaderSize = 8;
 constexpr std::int32_t kFileCode = 9994;
+// Progress is reported, and a cancel noticed, after this many records or
+// bytes of records, whichever comes first.
 constexpr std::size_t kProgressBatch = 65536;
+constexpr std::uint64_t kProgressBytes = std::uint64_t(16) << 20;
 
-enum class Layout { Null, Box, Point, Unknown };
+// GDAL refuses records that claim more than these.
+constexpr std::uint32_t kMaxRecordPoints = 50'000'000;
+constexpr std::uint32_t kMaxRecordParts = 10'000'000;
 
-Layout LayoutOf(std::int32_t shapeType) {
+enum class Layout { Null, Point, MultiPoint, Parts, Unknown };
+
+// How a record of one shape type stores its vertices: a Z type keeps a Z
+// section after them (a range, then one value per vertex) and a Z or M type
+// may end with an M section of the same form. A multipatch is Unknown: GDAL
+// turns its parts into triangles and leaves out the vertices of a strip or
+// fan too short for one, so only GDAL can say which vertices count.
+struct Kind {
+    Layout layout = Layout::Unknown;
+    bool z = false;
+    bool m = false;
+};
+
+Kind KindOf(std::int32_t shapeType) {
     switch (shapeType) {
         case 0:
-            return Layout::Null;
+            return {Layout::Null};
         case 1:
+            return {Layout::Point};
         case 11:
+            return {Layout::Point, true, true};
         case 21:
-            return Layout::Point;
+            return {Layout::Point, false, true};
+        case 8:
+            return {Layout::MultiPoint};
+        case 18:
+            return {Layout::MultiPoint, true, true};
+        case 28:
+            return {Layout::MultiPoint, false, true};
         case 3:
         case 5:
-        case 8:
+            return {Layout::Parts};
         case 13:
         case 15:
-        case 18:
+            return {Layout::Parts, true, true};
         case 23:
         case 25:
-        case 28:
-        case 31:
-            return Layout::Box;
+            return {Layout::Parts, false, true};
         default:
-            return Layout::Unknown;
+            return {};
     }
 }
 
@@ -155,11 +180,15 @@ std::optional<Layouts> ReadLayouts(const Sources& sources) {
     Reader shp(sources.shp);
     Reader shx(sources.shx);
     if (!HeaderIsValid(shp) || !HeaderIsValid(shx)) return std::nullopt;
-    if ((shx.size() - kHeaderSize) % kIndexEntrySize != 0) return std::nullopt;
+    // GDAL counts the records from the .shx header's length, not the file's.
+    if ((shx.size() - kHeaderSize) % kIndexEntrySize != 0 ||
+        std::uint64_t(BigEndian32(shx.At(24, 4), 0)) * 2 != shx.size())
+        return std::nullopt;
     Layouts layouts;
     layouts.fileType = LittleEndian32(shp.At(32, 4), 0);
-    if (LittleEndian32(shx.At(32, 4), 0) != layouts.fileType ||
-        LayoutOf(layouts.fileType) == Layout::Unknown || LayoutOf(layouts.fileType) == Layout::Null)
+    const Layout layout = KindOf(layouts.fileType).layout;
+    if (LittleEndian32(shx.At(32, 4), 0) != layouts.fileType || layout == Layout::Unknown ||
+        layout == Layout::Null)
         return std::nullopt;
     layouts.records = std::size_t((shx.size() - kHeaderSize) / kIndexEntrySize);
     if (!sources.dbf) return layouts;
@@ -184,10 +213,10 @@ struct Part {
     std::int64_t feature = -1;
 };
 
-// Shared by the parts of a parallel read: records read so far, and whether
-// to give up.
+// Shared by the parts of a parallel read: bytes of records read so far, and
+// whether to give up.
 struct Shared {
-    std::atomic<std::size_t> done{0};
+    std::atomic<std::uint64_t> done{0};
     std::atomic<bool> cancelled{false};
 };
 
@@ -204,8 +233,119 @@ bool DbfHidesAny(const Sources& sources, const Layouts& layouts, std::size_t fir
     return false;
 }
 
-// Reads records [first, last). `batch` runs every kProgressBatch records
-// and returns false to stop.
+// Calls `each` on the bytes [offset, offset + length) a block at a time,
+// each block a whole number of `unit`-byte items, so that a record of
+// millions of vertices never needs a buffer of its size; false when the
+// bytes cannot be read or `each` returns false.
+template <typename Each>
+bool ForEachBlock(Reader& file, std::uint64_t offset, std::uint64_t length, std::size_t unit,
+                  Each each) {
+    const std::size_t block = kBlockSize - kBlockSize % unit;
+    while (length > 0) {
+        const auto size = std::size_t(std::min<std::uint64_t>(length, block));
+        const Bytes bytes = file.At(offset, size);
+        if (bytes.empty() || !each(bytes)) return false;
+        offset += size;
+        length -= size;
+    }
+    return true;
+}
+
+// What one record adds to the extent.
+enum class Record { Vertices, Nothing, NotFinite, Inconsistent };
+
+// A Z or M section: its range, then one double per vertex.
+std::uint64_t SectionSize(std::uint64_t points) { return 2 * sizeof(double) + 8 * points; }
+
+// Whether a record's content is exactly as long as its type and counts
+// make it: `base` bytes up to the end of the x and y pairs, the Z section
+// a Z type needs and an M section it or an M type may have. Any other
+// length goes to GDAL, which rejects a short one and reads past a long one.
+bool LengthFits(const Kind& kind, std::uint64_t length, std::uint64_t base, std::uint64_t points) {
+    const std::uint64_t needed = base + (kind.z ? SectionSize(points) : 0);
+    return length == needed || ((kind.z || kind.m) && length == needed + SectionSize(points));
+}
+
+// A point record: x and y after the shape type, then Z and M as its type
+// says. GDAL reads a point whose x or y is NaN as an empty point.
+Record ReadPoint(Reader& shp, const Kind& kind, std::uint64_t content, std::uint64_t length,
+                 VertexBounds& bounds) {
+    constexpr std::size_t kXY = 4 + 2 * sizeof(double);
+    if (length != kXY + (kind.z ? 16 : kind.m ? 8 : 0)) return Record::Inconsistent;
+    const Bytes xy = shp.At(content + 4, kXY - 4);
+    if (xy.empty()) return Record::Inconsistent;
+    const double x = LittleEndianDouble(xy, 0), y = LittleEndianDouble(xy, 8);
+    if (std::isnan(x) || std::isnan(y)) return Record::Nothing;
+    if (!std::isfinite(x) || !std::isfinite(y)) return Record::NotFinite;
+    MergeVertices(xy, bounds);
+    return Record::Vertices;
+}
+
+// A multipoint record: the shape type, a box that is not trusted, the
+// number of points, then the points.
+Record ReadMultiPoint(Reader& shp, const Kind& kind, std::uint64_t content, std::uint64_t length,
+                      VertexBounds& bounds) {
+    constexpr std::size_t kHead = 4 + 4 * sizeof(double) + 4;
+    const Bytes head = shp.At(content, std::min<std::uint64_t>(length, kHead));
+    if (head.size() != kHead) return Record::Inconsistent;
+    const auto points = std::uint32_t(LittleEndian32(head, 36));
+    if (points > kMaxRecordPoints ||
+        !LengthFits(kind, length, kHead + 16 * std::uint64_t(points), points))
+        return Record::Inconsistent;
+    if (points == 0) return Record::Nothing;  // GDAL reads no geometry
+    return ForEachBlock(shp, content + kHead, 16 * std::uint64_t(points), 16,
+                        [&](Bytes pairs) {
+                            MergeVertices(pairs, bounds);
+                            return bounds.finite;
+                        })
+               ? Record::Vertices
+               : Record::Inconsistent;
+}
+
+// A polyline or polygon record: the shape type, a box that is not trusted,
+// the numbers of parts and points, each part's first point, then the
+// points. When the parts start at 0 and rise, every point belongs to a
+// part and GDAL keeps it; otherwise only GDAL can say which it keeps.
+Record ReadParts(Reader& shp, const Kind& kind, std::uint64_t content, std::uint64_t length,
+                 VertexBounds& bounds) {
+    constexpr std::size_t kHead = 4 + 4 * sizeof(double) + 2 * 4;
+    const Bytes head = shp.At(content, std::min<std::uint64_t>(length, kHead));
+    if (head.size() != kHead) return Record::Inconsistent;
+    const auto parts = std::uint32_t(LittleEndian32(head, 36));
+    const auto points = std::uint32_t(LittleEndian32(head, 40));
+    if (parts > kMaxRecordParts || points > kMaxRecordPoints ||
+        !LengthFits(kind, length, kHead + 4 * std::uint64_t(parts) + 16 * std::uint64_t(points),
+                    points))
+        return Record::Inconsistent;
+    // No parts and no points is a record without geometry; either without
+    // the other is what GDAL reads its own way.
+    if (parts == 0 || points == 0) return parts == points ? Record::Nothing : Record::Inconsistent;
+    std::int64_t previous = -1;
+    const bool ordered =
+        ForEachBlock(shp, content + kHead, 4 * std::uint64_t(parts), 4, [&](Bytes starts) {
+            for (std::size_t at = 0; at < starts.size(); at += 4) {
+                const std::int64_t start = LittleEndian32(starts, at);
+                if (start <= previous || start >= points || (previous < 0 && start != 0))
+                    return false;
+                previous = start;
+            }
+            return true;
+        });
+    if (!ordered) return Record::Inconsistent;
+    return ForEachBlock(shp, content + kHead + 4 * std::uint64_t(parts), 16 * std::uint64_t(points),
+                        16,
+                        [&](Bytes pairs) {
+                            MergeVertices(pairs, bounds);
+                            return bounds.finite;
+                        })
+               ? Record::Vertices
+               : Record::Inconsistent;
+}
+
+// Reads records [first, last). `batch` runs at the start and then after
+// every kProgressBatch records or kProgressBytes, and returns false to stop. A coordinate that is
+// not finite in a record of several vertices makes the files Inconsistent: GDAL's envelope of such
+// a geometry leaves a NaN out or not depending on where it stands, so its scan decides.
 Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first, std::size_t last,
               Shared& shared, const std::function<bool()>& batch) {
     const Part inconsistent{Outcome::Inconsistent, {}, -1};
@@ -213,13 +353,15 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
     Reader shx(sources.shx);
     std::optional<Reader> dbf;
     if (sources.dbf) dbf.emplace(*sources.dbf);
-    Part result;
+    VertexBounds bounds;
     bool found = false;
-    std::size_t counted = first;
+    std::uint64_t read = 0, counted = 0;  // bytes of records
+    std::size_t batchStart = first;
     for (std::size_t i = first; i < last; ++i) {
-        if ((i - first) % kProgressBatch == 0) {
-            shared.done += i - counted;
-            counted = i;
+        if (i == first || i - batchStart == kProgressBatch || read - counted >= kProgressBytes) {
+            shared.done += read - counted;
+            counted = read;
+            batchStart = i;
             if (shared.cancelled || !batch()) return {Outcome::Cancelled, {}, -1};
         }
         if (dbf) {
@@ -233,39 +375,53 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
         const std::uint64_t length = std::uint64_t(BigEndian32(entry, 4)) * 2;
         if (offset < kHeaderSize || offset + kRecordHeaderSize + length > shp.size() || length < 4)
             return inconsistent;
-        // Only the record header, the shape type and the box are needed.
-        const Bytes record =
-            shp.At(offset, kRecordHeaderSize + std::min<std::size_t>(std::size_t(length), 36));
-        if (record.empty()) return inconsistent;
-        if (BigEndian32(record, 0) != i + 1 || BigEndian32(record, 4) * std::uint64_t(2) != length)
+        read += kRecordHeaderSize + length;
+        const Bytes header = shp.At(offset, kRecordHeaderSize + 4);
+        if (header.empty()) return inconsistent;
+        if (BigEndian32(header, 0) != i + 1 || BigEndian32(header, 4) * std::uint64_t(2) != length)
             return inconsistent;
-        const std::size_t content = kRecordHeaderSize;
-        const std::int32_t type = LittleEndian32(record, content);
-        const Layout layout = LayoutOf(type);
-        if (layout == Layout::Null) continue;
+        const std::int32_t type = LittleEndian32(header, kRecordHeaderSize);
+        const Kind kind = KindOf(type);
+        if (kind.layout == Layout::Null) continue;
         if (type != layouts.fileType) return inconsistent;
 
-        OGREnvelope box;
-        if (layout == Layout::Box) {
-            if (length < 4 + 4 * sizeof(double)) return inconsistent;
-            box.MinX = LittleEndianDouble(record, content + 4);
-            box.MinY = LittleEndianDouble(record, content + 12);
-            box.MaxX = LittleEndianDouble(record, content + 20);
-            box.MaxY = LittleEndianDouble(record, content + 28);
-        } else {
-            if (length < 4 + 2 * sizeof(double)) return inconsistent;
-            box.MinX = box.MaxX = LittleEndianDouble(record, content + 4);
-            box.MinY = box.MaxY = LittleEndianDouble(record, content + 12);
+        const std::uint64_t content = offset + kRecordHeaderSize;
+        Record record = Record::Inconsistent;
+        switch (kind.layout) {
+            case Layout::Point:
+                record = ReadPoint(shp, kind, content, length, bounds);
+                break;
+            case Layout::MultiPoint:
+                record = ReadMultiPoint(shp, kind, content, length, bounds);
+                break;
+            case Layout::Parts:
+                record = ReadParts(shp, kind, content, length, bounds);
+                break;
+            case Layout::Null:
+            case Layout::Unknown:
+                break;
         }
-        if (!std::isfinite(box.MinX) || !std::isfinite(box.MinY) || !std::isfinite(box.MaxX) ||
-            !std::isfinite(box.MaxY))
-            return {Outcome::NotFinite, {}, std::int64_t(i)};
-        if (box.MinX > box.MaxX || box.MinY > box.MaxY) return inconsistent;
-        result.extent.Merge(box);
-        found = true;
+        switch (record) {
+            case Record::Vertices:
+                found = true;
+                break;
+            case Record::Nothing:
+                break;
+            case Record::NotFinite:
+                return {Outcome::NotFinite, {}, std::int64_t(i)};
+            case Record::Inconsistent:
+                return inconsistent;
+        }
     }
-    shared.done += last - counted;
+    shared.done += read - counted;
+    Part result;
     result.outcome = found ? Outcome::Found : Outcome::NoShapes;
+    if (found) {
+        result.extent.MinX = bounds.minX;
+        result.extent.MinY = bounds.minY;
+        result.extent.MaxX = bounds.maxX;
+        result.extent.MaxY = bounds.maxY;
+    }
     return result;
 }
 
@@ -290,7 +446,9 @@ ShapefileRecords ReadSources(const Sources& sources, const std::function<bool(do
 
     Shared shared;
     const auto shareDone = [&] {
-        return share(records == 0 ? 0.0 : double(shared.done) / double(records));
+        // The records' bytes, when they follow one another as writers put them.
+        const double total = double(sources.shp.size - kHeaderSize);
+        return share(total <= 0 ? 0.0 : std::min(1.0, double(shared.done) / total));
     };
     std::vector<Part> results(parts);
     {

@@ -1,10 +1,12 @@
 #pragma once
 
-// A shapefile's extent from its records: every polygon, polyline and
-// multipoint record starts with its own bounding box and a point record is
-// its point, so the .shx offsets lead to the extent without parsing a
-// geometry. The file header's box is written by whoever wrote the file and
-// is not trusted.
+// A shapefile's extent from every vertex its records store, found through
+// the .shx offsets: the x and y of a record's points are contiguous doubles,
+// read a block at a time on several threads, without building a geometry.
+// The file header's box and each record's own box are written by whoever
+// wrote the file and are not trusted. Every count, length and part start is
+// checked against the file; a record GDAL might read another way makes the
+// files Inconsistent, so that GDAL's own scan decides.
 
 #include <gdal_priv.h>
 #include <ogr_core.h>
@@ -19,9 +21,9 @@ namespace tarvik::catalog {
 
 struct ShapefileRecords {
     enum class Outcome {
-        Found,         // extent holds the records' bounds
-        NoShapes,      // no records, or only null shapes
-        NotFinite,     // record `feature`'s box or point is not finite
+        Found,         // extent holds the records' vertices' bounds
+        NoShapes,      // no records, or only null shapes and empty records
+        NotFinite,     // record `feature`'s point is infinite
         Inconsistent,  // the files disagree with each other or with the format
         Cancelled,
     };

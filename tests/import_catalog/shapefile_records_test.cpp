@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/import_catalog/shapefile_bytes.h"
 #include "tests/import_catalog/true_extent_fixtures.h"
 
 namespace tarvik::catalog {
@@ -51,7 +52,7 @@ void PutBigEndian32(QByteArray& bytes, qsizetype at, quint32 value) {
 constexpr qsizetype kFirstRecord = 100;
 constexpr qsizetype kFirstBox = kFirstRecord + 8 + 4;
 
-TEST(ShapefileRecordsTest, ReadsTheRecordsBoxesSkippingNullShapes) {
+TEST(ShapefileRecordsTest, ReadsTheRecordsPointsSkippingNullShapes) {
     const ShapefileRecords records = Read(PolygonFiles());
     ASSERT_EQ(records.outcome, Outcome::Found);
     EXPECT_EQ(records.extent.MinX, 0);
@@ -92,11 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                        f.shp[32] = 99;
                        f.shx[32] = 99;
                    }},
-        DamageCase{"InvertedBox",
-                   [](Files& f) {
-                       PutLittleEndianDouble(f.shp, kFirstBox, 10);
-                       PutLittleEndianDouble(f.shp, kFirstBox + 16, 0);
-                   }},
+        DamageCase{"PointCountPastTheRecord",
+                   [](Files& f) { f.shp[kFirstBox + 4 * 8 + 4] = char(0x7f); }},
         DamageCase{"DbfCountDisagrees", [](Files& f) { f.dbf[4] = 9; }},
         DamageCase{"DbfRecordDeleted",
                    [](Files& f) {
@@ -105,17 +103,20 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ShapefileRecordsTest, NonFiniteBoxNamesTheRecord) {
-    for (const double bad :
-         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+// A record's box is written by whoever wrote the file; GDAL reads the
+// points, and so does the reader.
+TEST(ShapefileRecordsTest, RecordBoxesAreNotTrusted) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& [minX, maxX] : {std::pair{10.0, 0.0}, std::pair{2.0, 3.0},
+                                     std::pair{-inf, nan}, std::pair{-1e300, 1e300}}) {
         Files files = PolygonFiles();
-        // The third record's offset, in 16-bit words, from the .shx.
-        const qsizetype offset =
-            2 * (qsizetype(quint8(files.shx[116 + 2])) << 8 | quint8(files.shx[116 + 3]));
-        PutLittleEndianDouble(files.shp, offset + 8 + 4 + 16, bad);
+        PutLittleEndianDouble(files.shp, kFirstBox, minX);
+        PutLittleEndianDouble(files.shp, kFirstBox + 16, maxX);
         const ShapefileRecords records = Read(files);
-        EXPECT_EQ(records.outcome, Outcome::NotFinite) << bad;
-        EXPECT_EQ(records.feature, 2) << bad;
+        ASSERT_EQ(records.outcome, Outcome::Found) << minX << " " << maxX;
+        EXPECT_EQ(records.extent.MinX, 0) << minX << " " << maxX;
+        EXPECT_EQ(records.extent.MaxX, 30) << minX << " " << maxX;
     }
 }
 
@@ -219,36 +220,40 @@ TEST_P(ShapefileManyRecordsTest, ActsAsAReadInOrder) {
     }
 }
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, ShapefileManyRecordsTest,
     ::testing::Values(
         ManyCase{"Intact", [](Files&) {}, Outcome::Found, -1},
-        ManyCase{"NonFiniteNearTheEnd", [](Files& f) { SetPointX(f, kManyRecords - 5, kNaN); },
+        ManyCase{"NonFiniteNearTheEnd", [](Files& f) { SetPointX(f, kManyRecords - 5, kInf); },
                  Outcome::NotFinite, kManyRecords - 5},
+        // GDAL reads a point whose x or y is NaN as an empty point.
+        ManyCase{"NaNPointLeftOut", [](Files& f) { SetPointX(f, kManyRecords - 5, kNaN); },
+                 Outcome::Found, -1},
         ManyCase{"TwoNonFiniteTheFirstNamed",
                  [](Files& f) {
-                     SetPointX(f, kManyRecords - 5, kNaN);
-                     SetPointX(f, 70000, kNaN);
+                     SetPointX(f, kManyRecords - 5, kInf);
+                     SetPointX(f, 70000, -kInf);
                  },
                  Outcome::NotFinite, 70000},
         ManyCase{"NonFiniteEarlyDeletedLate",
                  [](Files& f) {
-                     SetPointX(f, 3, kNaN);
+                     SetPointX(f, 3, kInf);
                      DeleteRow(f, kManyRecords - 1);
                  },
                  Outcome::Inconsistent, -1},
         ManyCase{"NonFiniteEarlyBadOffsetLate",
                  [](Files& f) {
-                     SetPointX(f, 3, kNaN);
+                     SetPointX(f, 3, kInf);
                      PutBigEndian32(f.shx, kFirstRecord + (kManyRecords - 2) * 8, 10);
                  },
                  Outcome::NotFinite, 3},
         ManyCase{"BadOffsetEarlyNonFiniteLate",
                  [](Files& f) {
                      PutBigEndian32(f.shx, kFirstRecord + 3 * 8, 10);
-                     SetPointX(f, kManyRecords - 2, kNaN);
+                     SetPointX(f, kManyRecords - 2, kInf);
                  },
                  Outcome::Inconsistent, -1},
         ManyCase{"LastRowDeleted", [](Files& f) { DeleteRow(f, kManyRecords - 1); },
@@ -260,6 +265,20 @@ TEST(ShapefileRecordsTest, CancelledWhenTheCallerSaysSo) {
     for (const auto& [how, records] :
          ReadBothWays(ManyPointFiles(), [calls = 0](double) mutable { return ++calls < 2; }))
         EXPECT_EQ(records.outcome, Outcome::Cancelled) << how;
+}
+
+// A few records of a million points each are as long to read as millions
+// of small ones: a cancel is noticed between them too.
+TEST(ShapefileRecordsTest, CancelNoticedBetweenLargeRecords) {
+    constexpr std::int32_t kMultiPoint = 8;
+    const Vertices million(1'100'000, {1.5, -2.5});
+    const ShapefileBytes f = MakeShapefile(kMultiPoint, {MultiPointRecord(kMultiPoint, million),
+                                                         MultiPointRecord(kMultiPoint, million)});
+    int calls = 0;
+    const ShapefileRecords records = ReadShapefileRecords(Span(f.shp), Span(f.shx), Span(f.dbf),
+                                                          [&](double) { return ++calls < 2; });
+    EXPECT_EQ(records.outcome, Outcome::Cancelled);
+    EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
             "PolygonsWithNullShapeFirst", {"", kRectangles[0], kRectangles[2]}, kRectanglesExtent}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TrueExtentTest, InvertedRecordBoxFallsBackToGdalScan) {
+TEST_F(TrueExtentTest, InvertedRecordBoxIsNotRead) {
     const QString shp = path("inverted.shp");
     WriteWktLayer("ESRI Shapefile", shp, kRectangles);
     QByteArray bytes = ReadBytes(shp);

@@ -1,0 +1,449 @@
+// A shapefile's extent against GDAL's own scan of its geometries, on files
+// whose bytes lie in each way a record or index can: the records reader
+// reads what it can vouch for and hands the rest to GDAL.
+
+#include <cpl_error.h>
+#include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/failure.h"
+#include "import/catalog/catalog.h"
+#include "import/catalog/shapefile_records.h"
+#include "tests/import_catalog/shapefile_bytes.h"
+#include "tests/import_catalog/true_extent_fixtures.h"
+#include "tests/support/fixture_writing.h"
+
+namespace tarvik::catalog {
+namespace {
+
+using namespace tarvik::testing;
+using Outcome = ShapefileRecords::Outcome;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// What GDAL's scan of every feature's geometry gives: an extent, nothing, or
+// the message it ends with.
+struct GdalScan {
+    std::optional<Extent> extent;
+    std::string failure;  // empty when GDAL read every feature
+};
+
+void CPL_STDCALL KeepFailure(CPLErr level, CPLErrorNum, const char* message) {
+    auto* failure = static_cast<std::string*>(CPLGetErrorHandlerUserData());
+    if (level >= CE_Failure && failure->empty()) *failure = message;
+}
+
+GdalScan ScanWithGdal(const QString& path) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { GDALAllRegister(); });
+    GdalScan scan;
+    CPLPushErrorHandlerEx(KeepFailure, &scan.failure);
+    struct Pop {
+        ~Pop() { CPLPopErrorHandler(); }
+    } pop;
+    const GDALDatasetUniquePtr dataset(
+        GDALDataset::Open(LocalPath(path).c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    if (!dataset) return scan;
+    OGREnvelope all;
+    bool found = false;
+    for (const OGRFeatureUniquePtr& feature : *dataset->GetLayer(0)) {
+        if (!scan.failure.empty()) return scan;
+        const OGRGeometry* geometry = feature->GetGeometryRef();
+        if (geometry == nullptr || geometry->IsEmpty()) continue;
+        OGREnvelope part;
+        geometry->getEnvelope(&part);
+        if (!std::isfinite(part.MinX) || !std::isfinite(part.MinY) || !std::isfinite(part.MaxX) ||
+            !std::isfinite(part.MaxY)) {
+            scan.failure = "feature " + std::to_string(feature->GetFID()) +
+                           " has coordinates that are not finite";
+            return scan;
+        }
+        all.Merge(part);
+        found = true;
+    }
+    if (found) scan.extent = Extent{all.MinX, all.MinY, all.MaxX, all.MaxY};
+    return scan;
+}
+
+// ReadExtent's extent, or the description of the failure it raises.
+struct Read {
+    std::optional<Extent> extent;
+    QString failure;
+};
+
+Read ReadTarvik(const QString& path) {
+    try {
+        return {ReadExtent(path, {}), {}};
+    } catch (const Failure& failure) {
+        return {std::nullopt, failure.description()};
+    }
+}
+
+std::vector<std::uint64_t> Bits(const Extent& e) {
+    return {std::bit_cast<std::uint64_t>(e.minX), std::bit_cast<std::uint64_t>(e.minY),
+            std::bit_cast<std::uint64_t>(e.maxX), std::bit_cast<std::uint64_t>(e.maxY)};
+}
+
+// Tarvik gives GDAL's extent, or fails with GDAL's message; with no
+// geometries, both have nothing.
+void ExpectAgreement(const QString& shp) {
+    const GdalScan gdal = ScanWithGdal(shp);
+    const Read ours = ReadTarvik(shp);
+    if (!gdal.failure.empty()) {
+        EXPECT_FALSE(ours.extent) << "GDAL fails with: " << gdal.failure;
+        EXPECT_TRUE(ours.failure.contains(QString::fromStdString(gdal.failure)))
+            << ours.failure.toStdString() << " does not give GDAL's " << gdal.failure;
+    } else if (gdal.extent) {
+        ASSERT_EQ(ours.extent, gdal.extent) << ours.failure.toStdString();
+        EXPECT_EQ(Bits(*ours.extent), Bits(*gdal.extent)) << "a zero's sign differs";
+    } else {
+        EXPECT_FALSE(ours.extent);
+        EXPECT_FALSE(ours.failure.isEmpty()) << "no geometries, yet no failure";
+    }
+}
+
+Outcome RecordsOutcome(const QString& shp) {
+    return ReadShapefileRecordFiles(shp, [](double) { return true; }).outcome;
+}
+
+constexpr std::int32_t kPoint = 1, kLine = 3, kPolygon = 5, kMultiPoint = 8, kPointZ = 11,
+                       kPolygonZ = 15, kPointM = 21, kPolygonM = 25, kMultiPatch = 31;
+
+const Vertices kSquare{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+const Vertices kFarSquare{{100, 100}, {100, 110}, {110, 110}, {110, 100}, {100, 100}};
+const QByteArray kNear = PartsRecord(kPolygon, {0}, kSquare);
+const QByteArray kFar = PartsRecord(kPolygon, {0}, kFarSquare);
+
+struct FileCase {
+    const char* name;
+    std::function<ShapefileBytes()> make;
+    Outcome records;  // what the records reader makes of the files
+};
+
+class ShapefileAgreementTest : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ShapefileAgreementTest, GivesGdalsScan) {
+    QTemporaryDir folder;
+    const QString shp = QDir(folder.path()).filePath(QStringLiteral("case.shp"));
+    WriteShapefile(shp, GetParam().make());
+    EXPECT_EQ(RecordsOutcome(shp), GetParam().records);
+    ExpectAgreement(shp);
+}
+
+ShapefileBytes Polygons(const std::vector<QByteArray>& records) {
+    return MakeShapefile(kPolygon, records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ShapefileAgreementTest,
+    ::testing::Values(
+        FileCase{"Intact",
+                 [] {
+                     return Polygons({kNear, kFar});
+                 },
+                 Outcome::Found},
+        FileCase{"SignedZeros",
+                 [] {
+                     return Polygons({PartsRecord(
+                         kPolygon, {0}, {{-0.0, 0.0}, {0.0, 5}, {3, -0.0}, {-0.0, 0.0}})});
+                 },
+                 Outcome::Found},
+        FileCase{"BoxSmallerThanPoints",
+                 [] {
+                     return Polygons({WithBox(kNear, {1, 1, 2, 2}), kFar});
+                 },
+                 Outcome::Found},
+        FileCase{"BoxInverted",
+                 [] {
+                     return Polygons({WithBox(kNear, {10, 10, 0, 0}), kFar});
+                 },
+                 Outcome::Found},
+        FileCase{"BoxNotFinite",
+                 [] {
+                     return Polygons({WithBox(kNear, {kNaN, -kInf, kInf, kNaN}), kFar});
+                 },
+                 Outcome::Found},
+        FileCase{"PolygonWithoutPointsFarBox",
+                 [] {
+                     return Polygons(
+                         {kNear, WithBox(PartsRecord(kPolygon, {}, {}), {1e6, 1e6, 2e6, 2e6})});
+                 },
+                 Outcome::Found},
+        FileCase{"NoPartsFivePoints",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {}, kFarSquare)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"OnePartNoPoints",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {0}, {})});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"FirstPartPastTheStart",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {2}, kFarSquare)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PartsFalling",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {0, 3, 2}, kFarSquare)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PartPastThePoints",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {0, 5}, kFarSquare)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"DegenerateRingsKept",
+                 [] {
+                     return Polygons(
+                         {kNear, PartsRecord(kPolygon, {0, 1, 3},
+                                             {{200, 200}, {300, -5}, {301, -5}, {300, -6}})});
+                 },
+                 Outcome::Found},
+        FileCase{"LengthLiesShort",
+                 [] {
+                     ShapefileBytes files = Polygons({kNear, kFar});
+                     SetRecordLength(files, 1, std::int32_t(kFar.size()) - 32);
+                     return files;
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"LengthLiesLong",
+                 [] {
+                     return Polygons({kNear, kFar + QByteArray(8, '\0')});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"ShxCountStale",
+                 [] {
+                     ShapefileBytes files = Polygons({kNear, kFar});
+                     SetIndexedRecords(files, 1);
+                     return files;
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"ShxCountPastItsEnd",
+                 [] {
+                     ShapefileBytes files = Polygons({kNear, kFar});
+                     SetIndexedRecords(files, 5);
+                     return files;
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"NullShapesBetween",
+                 [] {
+                     return Polygons({NullRecord(), kNear, NullRecord(), kFar});
+                 },
+                 Outcome::Found},
+        FileCase{"OnlyNullShapes",
+                 [] {
+                     return Polygons({NullRecord(), NullRecord()});
+                 },
+                 Outcome::NoShapes},
+        FileCase{"NoRecords", [] { return Polygons({}); }, Outcome::NoShapes},
+        FileCase{"ZeroByteFiles",
+                 [] {
+                     ShapefileBytes files = Polygons({});
+                     files.shp.clear();
+                     files.shx.clear();
+                     return files;
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"LineWithoutPointsFarBox",
+                 [] {
+                     return MakeShapefile(
+                         kLine, {WithBox(PartsRecord(kLine, {}, {}), {-1e9, -1e9, 1e9, 1e9}),
+                                 PartsRecord(kLine, {0}, {{1, 2}, {3, 4}})});
+                 },
+                 Outcome::Found},
+        FileCase{"DeletedRow",
+                 [] {
+                     return MakeShapefile(kPolygon, {kNear, kFar}, {1});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"RecordOfAnotherType",
+                 [] {
+                     return Polygons({kNear, PointRecord(kPoint, 500, 500)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PolygonNaNVertex",
+                 [] {
+                     return Polygons(
+                         {PartsRecord(kPolygon, {0}, {{0, 0}, {kNaN, 500}, {10, 10}, {0, 0}}),
+                          kFar});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PolygonInfiniteVertex",
+                 [] {
+                     return Polygons({kNear, PartsRecord(kPolygon, {0},
+                                                         {{0, 0}, {kInf, 5}, {10, 10}, {0, 0}})});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PolygonZWithMeasures",
+                 [] {
+                     return MakeShapefile(kPolygonZ, {PartsRecord(kPolygonZ, {0}, kSquare, true),
+                                                      PartsRecord(kPolygonZ, {0}, kFarSquare)});
+                 },
+                 Outcome::Found},
+        FileCase{"PolygonZWithoutItsZ",
+                 [] {
+                     return MakeShapefile(kPolygonZ, {PartsRecord(kPolygon, {0}, kSquare),
+                                                      PartsRecord(kPolygonZ, {0}, kFarSquare)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PolygonMWithAndWithoutMeasures",
+                 [] {
+                     return MakeShapefile(kPolygonM, {PartsRecord(kPolygonM, {0}, kSquare, true),
+                                                      PartsRecord(kPolygonM, {0}, kFarSquare)});
+                 },
+                 Outcome::Found},
+        // GDAL leaves out the vertices of a strip too short for a triangle.
+        FileCase{"MultiPatchShortStrip",
+                 [] {
+                     Vertices points = kSquare;
+                     points.insert(points.end(), {{500, 500}, {600, 600}});
+                     return MakeShapefile(kMultiPatch, {MultiPatchRecord({0, 5}, {5, 0}, points)});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"LinesOfOneAndTwoParts",
+                 [] {
+                     return MakeShapefile(kLine,
+                                          {PartsRecord(kLine, {0}, {{5, 5}}),
+                                           PartsRecord(kLine, {0, 2}, {{1, -1}, {2, 2}, {3, 9}})});
+                 },
+                 Outcome::Found},
+        FileCase{"MultiPointWithoutPointsFarBox",
+                 [] {
+                     return MakeShapefile(
+                         kMultiPoint,
+                         {WithBox(MultiPointRecord(kMultiPoint, {}), {-1e9, -1e9, 1e9, 1e9}),
+                          MultiPointRecord(kMultiPoint, {{5, 5}, {-3, 8}})});
+                 },
+                 Outcome::Found},
+        FileCase{"MultiPointNaN",
+                 [] {
+                     return MakeShapefile(kMultiPoint,
+                                          {MultiPointRecord(kMultiPoint, {{1, 1}, {kNaN, 9}}),
+                                           MultiPointRecord(kMultiPoint, {{5, 5}})});
+                 },
+                 Outcome::Inconsistent},
+        FileCase{"PointNaNX",
+                 [] {
+                     return MakeShapefile(kPoint,
+                                          {PointRecord(kPoint, 1, 2), PointRecord(kPoint, kNaN, 50),
+                                           PointRecord(kPoint, 3, 4)});
+                 },
+                 Outcome::Found},
+        FileCase{"PointZNaNY",
+                 [] {
+                     return MakeShapefile(
+                         kPointZ, {PointRecord(kPointZ, 1, 2), PointRecord(kPointZ, 50, kNaN),
+                                   PointRecord(kPointZ, 3, 4)});
+                 },
+                 Outcome::Found},
+        FileCase{"PointsAllNaN",
+                 [] { return MakeShapefile(kPointM, {PointRecord(kPointM, kNaN, kNaN)}); },
+                 Outcome::NoShapes},
+        FileCase{"PointInfinite",
+                 [] {
+                     return MakeShapefile(
+                         kPoint, {PointRecord(kPoint, 1, 2), PointRecord(kPoint, kInf, 50)});
+                 },
+                 Outcome::NotFinite}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Random geometries of every kind GDAL writes to a shapefile, and their
+// vertices' extent as GDAL reads them back; the records reader must read
+// them itself and agree.
+enum class Shape { Point, Line, Ring };
+
+// Vertices around (cx, cy) in parentheses: one for a point, 2 to 40 for a
+// line, 3 to 40 and the first again for a ring.
+std::string RandomVertices(std::mt19937& random, Shape shape, bool z, bool m) {
+    std::uniform_real_distribution<double> east(-2e6, 2e6), north(-9e6, 9e6), radius(1e-3, 5e3);
+    const int count = shape == Shape::Point ? 1
+                                            : std::uniform_int_distribution<int>(
+                                                  shape == Shape::Ring ? 3 : 2, 40)(random);
+    const double cx = east(random), cy = north(random);
+    std::string text = "(", first;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 6.283185307179586 * i / count, r = radius(random);
+        std::string vertex = std::to_string(cx + r * std::cos(angle)) + " " +
+                             std::to_string(cy + r * std::sin(angle)) + (z ? " 7" : "") +
+                             (m ? " 3" : "");
+        if (i == 0) first = vertex;
+        text += (i ? ", " : "") + vertex;
+    }
+    return text + (shape == Shape::Ring ? ", " + first : "") + ")";
+}
+
+struct GeneratedCase {
+    const char* name;
+    const char* tag;  // the WKT type name with its dimensions
+    Shape shape;
+    int rings;  // per polygon
+    int parts;  // per geometry: a multi type when above 1
+    bool z, m;
+};
+
+class ShapefileGeneratedTest : public ::testing::TestWithParam<GeneratedCase> {};
+
+TEST_P(ShapefileGeneratedTest, RecordsGiveGdalsExtent) {
+    const GeneratedCase& c = GetParam();
+    std::mt19937 random(20261218);
+    std::vector<std::string> wkts;
+    for (int feature = 0; feature < 200; ++feature) {
+        if (feature % 17 == 5) {
+            wkts.emplace_back();  // a null shape now and then
+            continue;
+        }
+        std::string parts;
+        for (int p = 0; p < c.parts; ++p) {
+            std::string part = RandomVertices(random, c.shape, c.z, c.m);
+            if (c.shape == Shape::Ring) {
+                for (int r = 1; r < c.rings; ++r)
+                    part += ", " + RandomVertices(random, c.shape, c.z, c.m);
+                part = "(" + part + ")";
+            }
+            parts += (p ? ", " : "") + part;
+        }
+        wkts.push_back(std::string(c.tag) + " " + (c.parts > 1 ? "(" + parts + ")" : parts));
+    }
+    QTemporaryDir folder;
+    const QString shp = QDir(folder.path()).filePath(QStringLiteral("generated.shp"));
+    WriteWktLayer("ESRI Shapefile", shp, wkts);
+    const ShapefileRecords records = ReadShapefileRecordFiles(shp, [](double) { return true; });
+    ASSERT_EQ(records.outcome, Outcome::Found) << "the records reader handed the file to GDAL";
+    const OGREnvelope& e = records.extent;
+    EXPECT_EQ(Bits(Extent{e.MinX, e.MinY, e.MaxX, e.MaxY}), Bits(GdalGeometriesExtent(shp)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ShapefileGeneratedTest,
+    ::testing::Values(
+        GeneratedCase{"Points", "POINT", Shape::Point, 0, 1, false, false},
+        GeneratedCase{"PointsZM", "POINT ZM", Shape::Point, 0, 1, true, true},
+        GeneratedCase{"PointsM", "POINT M", Shape::Point, 0, 1, false, true},
+        GeneratedCase{"MultiPointsZ", "MULTIPOINT Z", Shape::Point, 0, 6, true, false},
+        GeneratedCase{"MultiPointsM", "MULTIPOINT M", Shape::Point, 0, 6, false, true},
+        GeneratedCase{"Lines", "LINESTRING", Shape::Line, 0, 1, false, false},
+        GeneratedCase{"LinesZ", "LINESTRING Z", Shape::Line, 0, 1, true, false},
+        GeneratedCase{"LinesZM", "LINESTRING ZM", Shape::Line, 0, 1, true, true},
+        GeneratedCase{"MultiLinesM", "MULTILINESTRING M", Shape::Line, 0, 4, false, true},
+        GeneratedCase{"PolygonsWithHoles", "POLYGON", Shape::Ring, 3, 1, false, false},
+        GeneratedCase{"MultiPolygonsZ", "MULTIPOLYGON Z", Shape::Ring, 2, 3, true, false},
+        GeneratedCase{"MultiPolygonsZM", "MULTIPOLYGON ZM", Shape::Ring, 1, 5, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarvik::catalog
