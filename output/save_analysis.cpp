@@ -68,8 +68,12 @@ QString Leftover(const AppendResult& result, qint64 recordSize) {
 
 }  // namespace
 
+QByteArray AnalysisRecord(const QString& report) {
+    return (report + QStringLiteral("\r\n")).toUtf8();
+}
+
 void WriteAnalysis(const QString& fileName, const QString& report, Controls& controls) {
-    const QByteArray record = (report + QStringLiteral("\r\n")).toUtf8();
+    const QByteArray record = AnalysisRecord(report);
     const AppendResult result = AppendRecord(fileName, record);
     if (result.outcome != Outcome::Appended) {
         throw Failure(failure_number::kFileError, kSource,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "analysis/analysis_state.h"
@@ -10,6 +11,9 @@ namespace tarvik {
 // Asks for a file and appends the current report to it; confirms when the
 // record is on disk, shows an error box when it is not.
 void cmdSave_Click(const AnalysisState& state, Controls& controls);
+
+// The bytes one save appends: the report and one CR LF, in UTF-8.
+QByteArray AnalysisRecord(const QString& report);
 
 // Appends the report and one CR LF, in UTF-8, to the file as one record,
 // and confirms once it is on the disk. On failure a file-error Failure says

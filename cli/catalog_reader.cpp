@@ -1,0 +1,17 @@
+#include "cli/catalog_reader.h"
+
+namespace tarvik::cli {
+
+catalog::Pick CatalogReader::Identify(const QString& catalogPath) {
+    return catalog::Identify(catalogPath);
+}
+
+std::optional<catalog::DatasetExtent> CatalogReader::ReadExtent(const QString& catalogPath) {
+    return catalog::ReadDatasetExtent(catalogPath, [](double) { return true; });
+}
+
+bool CatalogReader::SameSystem(const CoordinateSystem& one, const CoordinateSystem& other) {
+    return catalog::SameCoordinateSystem(one.key, other.key);
+}
+
+}  // namespace tarvik::cli
