@@ -1,8 +1,6 @@
 #include "cli/inventory_command.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "analysis/display_text.h"
@@ -12,6 +10,7 @@
 #include "cli/headless_session.h"
 #include "cli/inventory_output.h"
 #include "cli/inventory_walk.h"
+#include "cli/worker_processes.h"
 
 namespace tarvik::cli {
 namespace {
@@ -92,34 +91,28 @@ std::vector<InventoryRow> ReadItem(const WalkItem& item) {
 
 // Reads every item on all cores; each item's lines stay in the walk's order.
 std::vector<InventoryRow> ReadItems(const std::vector<WalkItem>& items) {
-    std::vector<std::vector<InventoryRow>> results(items.size());
-    std::atomic<std::size_t> next = 0;
-    std::atomic<std::size_t> done = 0;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workerCount =
-        std::min<std::size_t>(cores, std::max<std::size_t>(items.size(), 1));
-    std::vector<std::thread> workers;
-    for (std::size_t w = 0; w < workerCount; ++w) {
-        workers.emplace_back([&] {
-            for (std::size_t i = next++; i < items.size(); i = next++) {
-                results[i] = ReadItem(items[i]);
-                ++done;
-            }
-        });
-    }
-    if (ErrorIsTerminal()) {
-        using namespace std::chrono_literals;
-        while (done < items.size()) {
+    const bool terminal = ErrorIsTerminal();
+    const std::vector<std::optional<QByteArray>> results = RunInProcesses(
+        items.size(), std::max(1u, std::thread::hardware_concurrency()),
+        [&](std::size_t index) { return EncodeRows(ReadItem(items[index])); },
+        [&](std::size_t delivered) {
+            if (!terminal) return;
             ShowProgress(QStringLiteral("tarvik: inventory: %1 of %2 items read")
-                             .arg(done.load())
+                             .arg(delivered)
                              .arg(items.size()));
-            std::this_thread::sleep_for(100ms);
-        }
-        ShowProgress(QString());
-    }
-    for (std::thread& worker : workers) worker.join();
+        });
+    if (terminal) ShowProgress(QString());
     std::vector<InventoryRow> rows;
-    for (std::vector<InventoryRow>& itemRows : results) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!results[i]) {
+            InventoryRow row;
+            row.path = DisplayText(items[i].catalogPath);
+            row.message =
+                QStringLiteral("%1: reading it ended the process that read it").arg(row.path);
+            rows.push_back(row);
+            continue;
+        }
+        std::vector<InventoryRow> itemRows = DecodeRows(*results[i]);
         std::move(itemRows.begin(), itemRows.end(), std::back_inserter(rows));
     }
     return rows;

@@ -1,5 +1,7 @@
 #include "cli/inventory_output.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +25,44 @@ QJsonValue TextOrNull(const QString& text) {
 }
 
 }  // namespace
+
+QByteArray EncodeRows(const std::vector<InventoryRow>& rows) {
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << static_cast<quint64>(rows.size());
+    for (const InventoryRow& row : rows) {
+        stream << row.path << row.kind << row.features.has_value()
+               << static_cast<qint64>(row.features.value_or(0)) << row.coordinateSystem << row.code
+               << row.extent.has_value();
+        for (const QString& bound : row.extent.value_or(std::array<QString, 4>{})) stream << bound;
+        stream << row.finestAccuracy.has_value() << row.finestAccuracy.value_or(QString())
+               << row.message;
+    }
+    return bytes;
+}
+
+std::vector<InventoryRow> DecodeRows(const QByteArray& bytes) {
+    QDataStream stream(bytes);
+    quint64 count = 0;
+    stream >> count;
+    std::vector<InventoryRow> rows;
+    for (quint64 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        InventoryRow row;
+        bool hasFeatures = false, hasExtent = false, hasFinest = false;
+        qint64 features = 0;
+        std::array<QString, 4> extent;
+        QString finest;
+        stream >> row.path >> row.kind >> hasFeatures >> features >> row.coordinateSystem >>
+            row.code >> hasExtent;
+        for (QString& bound : extent) stream >> bound;
+        stream >> hasFinest >> finest >> row.message;
+        if (hasFeatures) row.features = features;
+        if (hasExtent) row.extent = extent;
+        if (hasFinest) row.finestAccuracy = finest;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 QByteArray InventoryCsv(const std::vector<InventoryRow>& rows) {
     QString csv = QStringLiteral(

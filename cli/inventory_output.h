@@ -31,6 +31,10 @@ struct InventoryRow {
 };
 
 QByteArray InventoryCsv(const std::vector<InventoryRow>& rows);
+// The rows as bytes, to hand them from the process that read them to the
+// one that prints them; DecodeRows gives back what EncodeRows was given.
+QByteArray EncodeRows(const std::vector<InventoryRow>& rows);
+std::vector<InventoryRow> DecodeRows(const QByteArray& bytes);
 QByteArray InventoryJson(const std::vector<InventoryRow>& rows);
 
 }  // namespace tarvik::cli

@@ -246,6 +246,25 @@ TEST_F(CliInventory, ExitStatusOfAFolder) {
     EXPECT_EQ(fits.exitCode, 0) << fits.err.toStdString();
     EXPECT_EQ(ParseCsv(QString::fromUtf8(fits.out)).size(), 2u);
 
+    // 2E10 units across fit no accuracy: its line has no accuracy, and the
+    // status says so.
+    const QTemporaryDir wide;
+    QFile points(wide.filePath(u"wide.geojson"_s));
+    ASSERT_TRUE(points.open(QIODevice::WriteOnly));
+    points.write(R"({"type": "FeatureCollection", "features": [{"type": "Feature",
+        "properties": {}, "geometry": {"type": "MultiPoint",
+        "coordinates": [[-1e10, 0], [1e10, 1]]}}]})");
+    points.close();
+    const auto tooWide = RunTarvik({u"inventory"_s, wide.path()});
+    ASSERT_TRUE(tooWide.finished);
+    EXPECT_EQ(tooWide.exitCode, 1) << tooWide.err.toStdString();
+    const std::vector<QStringList> wideRows = ParseCsv(QString::fromUtf8(tooWide.out));
+    ASSERT_EQ(wideRows.size(), 2u);
+    EXPECT_EQ(wideRows[1].mid(5, 4),
+              (QStringList{u"-10000000000"_s, u"0"_s, u"10000000000"_s, u"1"_s}));
+    EXPECT_EQ(wideRows[1][9], QString());
+    EXPECT_EQ(wideRows[1][10], QString());
+
     const auto missing = RunTarvik({u"inventory"_s, good.filePath(u"none"_s)});
     ASSERT_TRUE(missing.finished);
     EXPECT_EQ(missing.exitCode, 2);
