@@ -1,6 +1,7 @@
 #include "cli/inventory_command.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "analysis/display_text.h"
@@ -92,11 +93,15 @@ std::vector<InventoryRow> ReadItem(const WalkItem& item) {
 // Reads every item on all cores; each item's lines stay in the walk's order.
 std::vector<InventoryRow> ReadItems(const std::vector<WalkItem>& items) {
     const bool terminal = ErrorIsTerminal();
+    // A line a tenth of a second at most, however fast the items come.
+    auto shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     const std::vector<std::optional<QByteArray>> results = RunInProcesses(
         items.size(), std::max(1u, std::thread::hardware_concurrency()),
         [&](std::size_t index) { return EncodeRows(ReadItem(items[index])); },
         [&](std::size_t delivered) {
-            if (!terminal) return;
+            const auto now = std::chrono::steady_clock::now();
+            if (!terminal || now - shown < std::chrono::milliseconds(100)) return;
+            shown = now;
             ShowProgress(QStringLiteral("tarvik: inventory: %1 of %2 items read")
                              .arg(delivered)
                              .arg(items.size()));
