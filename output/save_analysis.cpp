@@ -69,9 +69,13 @@ QString Leftover(const AppendResult& result) {
 
 }  // namespace
 
+QByteArray AnalysisRecord(const QString& report) {
+    return (report + QStringLiteral("\r\n")).toUtf8();
+}
+
 void WriteAnalysis(const QString& fileName, const QString& report, Controls& controls,
                    LockWait* lockWait) {
-    const QByteArray record = (report + QStringLiteral("\r\n")).toUtf8();
+    const QByteArray record = AnalysisRecord(report);
     const AppendResult result = AppendRecord(fileName, record, lockWait);
     // The user's own choice, as a cancelled save dialog is.
     if (result.outcome == Outcome::Cancelled) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "analysis/analysis_state.h"
@@ -12,6 +13,9 @@ namespace tarvik {
 // record is on disk, shows an error box when it is not. `lockWait`: how to
 // wait while another program holds the file's lock (null: a plain wait).
 void cmdSave_Click(const AnalysisState& state, Controls& controls, LockWait* lockWait = nullptr);
+
+// The bytes one save appends: the report and one CR LF, in UTF-8.
+QByteArray AnalysisRecord(const QString& report);
 
 // Appends the report and one CR LF, in UTF-8, to the file as one record,
 // and confirms once it is on the disk. On failure a file-error Failure says

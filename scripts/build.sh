@@ -22,7 +22,7 @@ if [ "$1" = test ]; then
     googletest libgtest-dev libgmock-dev
     gdal-bin hyperfine
     clang libclang-rt-14-dev clang-format
-    desktop-file-utils appstream dpkg-dev
+    desktop-file-utils appstream dpkg-dev man-db
   )
 fi
 missing=()

@@ -16,10 +16,12 @@ Pick Identify(const QString& catalogPath) {
     pick.catalogText = catalogPath;
     const SourceItem parts = SplitCatalogPath(catalogPath);
     if (IsPlainFolder(parts)) return pick;
+    const bool layerFileName =
+        parts.item.isEmpty() && IsLayerFileName(QFileInfo(parts.source).fileName());
     // Gone since it was listed, unreadable or a FIFO: the user learns which.
-    RequireReadableSource(parts.source);
-    if (parts.item.isEmpty() && KindOfPath(parts.source) == PathKind::File &&
-        IsLayerFileName(QFileInfo(parts.source).fileName())) {
+    RequireReadableSource(parts.source,
+                          layerFileName ? Companions::NotOpened : Companions::Checked);
+    if (layerFileName && KindOfPath(parts.source) == PathKind::File) {
         pick.kind = PickKind::LayerFile;
         pick.layerText = LayerFileText(parts.source);
         return pick;

@@ -158,7 +158,7 @@ QString SpecialFileReason(const QByteArray& path) {
     return kind != nullptr ? ReasonForKind(path, kind) : QString();
 }
 
-void RequireReadableSource(const QString& source) {
+void RequireReadableSource(const QString& source, Companions companions) {
     // GDAL's virtual file systems reach the network and archives; only the
     // in-memory files this process made itself (tests, fuzzers) are read.
     if (source.startsWith(u"/vsi")) {
@@ -180,7 +180,9 @@ void RequireReadableSource(const QString& source) {
     const bool fileOrFolder = ::fstat(descriptor, &status) == 0 && IsFileOrFolder(status);
     ::close(descriptor);
     if (!fileOrFolder) RaiseNotData(source);
-    RequireFileCompanions(source, path, S_ISDIR(status.st_mode));
+    if (companions == Companions::Checked) {
+        RequireFileCompanions(source, path, S_ISDIR(status.st_mode));
+    }
 }
 
 }  // namespace tarvik::catalog

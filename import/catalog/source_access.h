@@ -18,7 +18,10 @@ namespace tarvik::catalog {
 // probes) and the files inside a folder it reads as one dataset (a file
 // geodatabase). One of those that is not a file or folder is refused too:
 // "Cannot read <source>: <sidecar> is a named pipe (FIFO), not a file, ...".
-void RequireReadableSource(const QString& source);
+// A layer file is read by Tarvik itself, never by a driver: its companions
+// are nobody's to open.
+enum class Companions { Checked, NotOpened };
+void RequireReadableSource(const QString& source, Companions companions = Companions::Checked);
 
 // Why the file system entry at `path` (the file system's bytes) is never
 // handed to GDAL, "<path> is a socket, not a file, and reading it could

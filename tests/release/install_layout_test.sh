@@ -19,6 +19,8 @@ expect() {
 }
 expect bin/tarvik
 expect lib/tarvik/libtarvik_import.so
+expect lib/tarvik/libtarvik_cli.so
+expect share/man/man1/tarvik.1.gz
 expect share/applications/$app_id.desktop
 expect share/icons/hicolor/scalable/apps/$app_id.svg
 expect share/metainfo/$app_id.metainfo.xml
@@ -51,6 +53,14 @@ grep -qx "License: $license" "$copyright" || { echo "copyright licence is not $l
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 changelog_version=$(gzip -dc "$prefix/share/doc/tarvik/changelog.gz" | dpkg-parsechangelog -l - -S Version) || fail=1
 [ "$changelog_version" = "$version" ] || { echo "changelog's version '$changelog_version' is not $version"; fail=1; }
+
+# The installed program finds its command-line module in lib/tarvik and
+# answers without a display; the manual page reads without warnings.
+version_line=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tarvik" --version) || fail=1
+[ "$version_line" = "tarvik $version" ] || { echo "tarvik --version says '$version_line'"; fail=1; }
+man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -l "$prefix/share/man/man1/tarvik.1.gz" 2>&1 >/dev/null) || fail=1
+[ -z "$man_warnings" ] || { echo "man page: $man_warnings"; fail=1; }
+grep -q "tarvik $version" <(gzip -dc "$prefix/share/man/man1/tarvik.1.gz") || { echo "man page names another version"; fail=1; }
 
 # The installed program must find its import module from its own folder:
 # a probe that loads it the program's way runs from beside it.

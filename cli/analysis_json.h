@@ -1,0 +1,26 @@
+#pragma once
+
+// The analysis of a session as one JSON object:
+//   sources           text: the report's data sources
+//   extent            {minX, minY, maxX, maxY}: the four boxes before the buffer
+//   buffer            null, {"mode": "isotropic", "distance"} or
+//                     {"mode": "anisotropic", "north", "east", "south", "west"}
+//   bufferedExtent    {minX, minY, maxX, maxY}: the extent Apply analysed
+//   accuracy, precision   numbers
+//   domain            {minX, minY, maxX, maxY}: the domain bounds as shown
+//   fits              boolean; warning: its text, or null when it fits
+//   coordinateSystem  null, or {name, code (null when none), unit, angular,
+//                     reprojectedFrom: [{name, code}] of the data read into it}
+//   notes             the lines Apply adds under the coordinate system
+//   gdalLayerOptions  the copied ogr2ogr options line
+// Z and M ranges are not known to the analysis, so they are not given.
+
+#include <QByteArray>
+
+namespace tarvik::cli {
+
+class HeadlessSession;
+
+QByteArray AnalysisJson(const HeadlessSession& session);
+
+}  // namespace tarvik::cli

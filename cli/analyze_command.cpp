@@ -1,0 +1,75 @@
+#include "cli/analyze_command.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <array>
+#include <climits>
+
+#include "cli/analysis_json.h"
+#include "cli/console.h"
+#include "cli/headless_session.h"
+#include "import/catalog/file_name_bytes.h"
+#include "output/save_analysis.h"
+
+namespace tarvik::cli {
+namespace {
+
+// The session up to its Apply; a stop ends the command.
+std::optional<Stop> RunAnalysis(const AnalyzeOptions& options, HeadlessSession& session) {
+    if (options.extent) session.typeExtent(*options.extent);
+    session.setReprojects(options.reproject);
+    for (qsizetype i = 0; i < options.datasets.size(); ++i) {
+        if (std::optional<Stop> stop =
+                session.takeDataset(CatalogPathOf(options.datasets[i]), i == 0)) {
+            return stop;
+        }
+    }
+    if (options.buffer) session.typeIsotropicBuffer(*options.buffer);
+    if (options.bufferNesw) session.typeAnisotropicBuffer(*options.bufferNesw);
+    return options.finest ? session.finestFit() : session.apply(*options.accuracy);
+}
+
+QByteArray Output(const HeadlessSession& session, AnalyzeFormat format) {
+    switch (format) {
+        case AnalyzeFormat::Text:
+            return AnalysisRecord(session.state().strAnalysis);
+        case AnalyzeFormat::Json:
+            return AnalysisJson(session);
+        case AnalyzeFormat::GdalOptions:
+            return (session.layerOptions() + u'\n').toUtf8();
+    }
+    return {};
+}
+
+}  // namespace
+
+QString CatalogPathOf(const QString& argument) {
+    if (argument.startsWith(u'/')) return QDir::cleanPath(argument);
+    char folder[PATH_MAX];
+    if (::getcwd(folder, sizeof folder) == nullptr) return argument;
+    return QDir::cleanPath(catalog::DecodeFileName(folder) + u'/' + argument);
+}
+
+ExitStatus RunAnalyze(const AnalyzeOptions& options) {
+    HeadlessSession session;
+    if (const std::optional<Stop> stop = RunAnalysis(options, session)) {
+        Complain(stop->message);
+        return stop->status;
+    }
+    WriteOut(Output(session, options.format));
+    ExitStatus status = kFits;
+    if (!session.fits()) {
+        Complain(session.warning());
+        status = kDoesNotFit;
+    }
+    if (options.appendFile) {
+        if (const std::optional<Stop> stop = session.save(*options.appendFile)) {
+            Complain(stop->message);
+            status = std::max(status, stop->status);
+        }
+    }
+    return status;
+}
+
+}  // namespace tarvik::cli

@@ -1,0 +1,223 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "import/catalog/file_name_bytes.h"
+
+namespace tarvik::cli {
+namespace {
+
+// One option: its name and what it does with its value (nothing for a flag).
+// Returns an error text, empty when the value was taken.
+template <typename Options>
+struct Option {
+    const char* name;
+    bool takesValue;
+    std::function<QString(Options&, const QByteArray& value)> take;
+};
+
+QString Text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+
+// "N,E,S,W" as four texts; nothing unless there are exactly four.
+std::optional<std::array<QString, 4>> FourTexts(const QByteArray& value) {
+    const QStringList parts = Text(value).split(u',');
+    if (parts.size() != 4) return std::nullopt;
+    return std::array<QString, 4>{parts[0], parts[1], parts[2], parts[3]};
+}
+
+QString Twice(const char* name) { return QStringLiteral("%1 is given twice").arg(Text(name)); }
+
+const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
+    static const std::vector<Option<AnalyzeOptions>> table = {
+        {"--accuracy", true,
+         [](AnalyzeOptions& options, const QByteArray& value) {
+             if (options.accuracy) return Twice("--accuracy");
+             options.accuracy = Text(value);
+             return QString();
+         }},
+        {"--finest", false,
+         [](AnalyzeOptions& options, const QByteArray&) {
+             options.finest = true;
+             return QString();
+         }},
+        {"--reproject", false,
+         [](AnalyzeOptions& options, const QByteArray&) {
+             options.reproject = true;
+             return QString();
+         }},
+        {"--buffer", true,
+         [](AnalyzeOptions& options, const QByteArray& value) {
+             if (options.buffer) return Twice("--buffer");
+             options.buffer = Text(value);
+             return QString();
+         }},
+        {"--buffer-nesw", true,
+         [](AnalyzeOptions& options, const QByteArray& value) {
+             if (options.bufferNesw) return Twice("--buffer-nesw");
+             options.bufferNesw = FourTexts(value);
+             return options.bufferNesw
+                        ? QString()
+                        : QStringLiteral("--buffer-nesw takes four values: NORTH,EAST,SOUTH,WEST");
+         }},
+        {"--extent", true,
+         [](AnalyzeOptions& options, const QByteArray& value) {
+             if (options.extent) return Twice("--extent");
+             options.extent = FourTexts(value);
+             return options.extent
+                        ? QString()
+                        : QStringLiteral("--extent takes four values: MINX,MINY,MAXX,MAXY");
+         }},
+        {"--append", true,
+         [](AnalyzeOptions& options, const QByteArray& value) {
+             if (options.appendFile) return Twice("--append");
+             options.appendFile = catalog::DecodeFileName(value);
+             return QString();
+         }},
+        {"--format", true,
+         [](AnalyzeOptions& options, const QByteArray& value) {
+             if (value == "text") {
+                 options.format = AnalyzeFormat::Text;
+             } else if (value == "json") {
+                 options.format = AnalyzeFormat::Json;
+             } else if (value == "gdal-options") {
+                 options.format = AnalyzeFormat::GdalOptions;
+             } else {
+                 return QStringLiteral("--format of analyze is text, json or gdal-options, not %1")
+                     .arg(Text(value));
+             }
+             return QString();
+         }},
+    };
+    return table;
+}
+
+const std::vector<Option<InventoryOptions>>& InventoryTable() {
+    static const std::vector<Option<InventoryOptions>> table = {
+        {"--format", true,
+         [](InventoryOptions& options, const QByteArray& value) {
+             if (value == "csv") {
+                 options.format = InventoryFormat::Csv;
+             } else if (value == "json") {
+                 options.format = InventoryFormat::Json;
+             } else {
+                 return QStringLiteral("--format of inventory is csv or json, not %1")
+                     .arg(Text(value));
+             }
+             return QString();
+         }},
+    };
+    return table;
+}
+
+// Splits the arguments after the command into options, taken through the
+// table, and operands. Returns an error text, empty when all went through.
+template <typename Options>
+QString TakeArguments(const char* command, const std::vector<Option<Options>>& table,
+                      const std::vector<QByteArray>& arguments, Options& options,
+                      std::vector<QByteArray>& operands, bool& help) {
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const QByteArray& argument = arguments[i];
+        if (optionsEnded || !argument.startsWith('-') || argument == "-") {
+            operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            help = true;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf('=');
+        const QByteArray name = equals < 0 ? argument : argument.left(equals);
+        const auto option = std::find_if(table.begin(), table.end(),
+                                         [&](const auto& row) { return name == row.name; });
+        if (option == table.end()) {
+            return QStringLiteral("%1: unknown option %2").arg(Text(command), Text(name));
+        }
+        QByteArray value;
+        if (option->takesValue) {
+            if (equals >= 0) {
+                value = argument.mid(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                return QStringLiteral("%1: %2 needs a value").arg(Text(command), Text(name));
+            }
+        } else if (equals >= 0) {
+            return QStringLiteral("%1: %2 takes no value").arg(Text(command), Text(name));
+        }
+        if (const QString error = option->take(options, value); !error.isEmpty()) {
+            return Text(command) + QStringLiteral(": ") + error;
+        }
+    }
+    return QString();
+}
+
+CommandLine ParseAnalyze(const std::vector<QByteArray>& arguments) {
+    AnalyzeOptions options;
+    std::vector<QByteArray> operands;
+    bool help = false;
+    if (QString error =
+            TakeArguments("analyze", AnalyzeTable(), arguments, options, operands, help);
+        !error.isEmpty()) {
+        return UsageError{error};
+    }
+    if (help) return ShowHelp{};
+    for (const QByteArray& operand : operands) {
+        options.datasets << catalog::DecodeFileName(operand);
+    }
+    if (options.accuracy && options.finest) {
+        return UsageError{QStringLiteral("analyze: give --accuracy or --finest, not both")};
+    }
+    if (!options.accuracy && !options.finest) {
+        return UsageError{QStringLiteral("analyze: give --accuracy A or --finest")};
+    }
+    if (options.buffer && options.bufferNesw) {
+        return UsageError{QStringLiteral("analyze: give --buffer or --buffer-nesw, not both")};
+    }
+    if (options.extent && !options.datasets.isEmpty()) {
+        return UsageError{QStringLiteral("analyze: give --extent or datasets, not both")};
+    }
+    if (!options.extent && options.datasets.isEmpty()) {
+        return UsageError{QStringLiteral("analyze: give at least one dataset, or --extent")};
+    }
+    return options;
+}
+
+CommandLine ParseInventory(const std::vector<QByteArray>& arguments) {
+    InventoryOptions options;
+    std::vector<QByteArray> operands;
+    bool help = false;
+    if (QString error =
+            TakeArguments("inventory", InventoryTable(), arguments, options, operands, help);
+        !error.isEmpty()) {
+        return UsageError{error};
+    }
+    if (help) return ShowHelp{};
+    if (operands.size() != 1) {
+        return UsageError{QStringLiteral("inventory: give exactly one folder")};
+    }
+    options.folder = catalog::DecodeFileName(operands.front());
+    return options;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<QByteArray>& arguments) {
+    if (arguments.empty()) return UsageError{QStringLiteral("no command given")};
+    const QByteArray& command = arguments.front();
+    if (command == "--help" || command == "-h" || command == "help") return ShowHelp{};
+    if (command == "--version") {
+        if (arguments.size() > 1) return UsageError{QStringLiteral("--version takes no arguments")};
+        return ShowVersion{};
+    }
+    if (command == "analyze") return ParseAnalyze(arguments);
+    if (command == "inventory") return ParseInventory(arguments);
+    return UsageError{QStringLiteral("unknown command %1").arg(Text(command))};
+}
+
+}  // namespace tarvik::cli

@@ -1,0 +1,57 @@
+#pragma once
+
+// The command line's grammar:
+//   tarvik --help | --version
+//   tarvik analyze [--accuracy A | --finest] [--buffer B | --buffer-nesw N,E,S,W]
+//                  [--append FILE] [--format text|json|gdal-options]
+//                  (--extent MINX,MINY,MAXX,MAXY | DATASET...)
+//   tarvik inventory [--format csv|json] FOLDER
+// An option's value follows it as the next argument or after "=" ("--buffer=-5"
+// and "--buffer -5" alike); "--" ends the options. Paths are kept as the
+// file system's bytes (see file_name_bytes.h); numbers stay the texts typed,
+// as the window's boxes hold them.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace tarvik::cli {
+
+enum class AnalyzeFormat { Text, Json, GdalOptions };
+enum class InventoryFormat { Csv, Json };
+
+struct AnalyzeOptions {
+    std::optional<QString> accuracy;
+    bool finest = false;
+    bool reproject = false;  // data in another system are reprojected into the first's
+    std::optional<QString> buffer;
+    std::optional<std::array<QString, 4>> bufferNesw;
+    std::optional<std::array<QString, 4>> extent;  // min X, min Y, max X, max Y
+    std::optional<QString> appendFile;
+    AnalyzeFormat format = AnalyzeFormat::Text;
+    QStringList datasets;
+};
+
+struct InventoryOptions {
+    QString folder;
+    InventoryFormat format = InventoryFormat::Csv;
+};
+
+struct ShowHelp {};
+struct ShowVersion {};
+// What is wrong with the arguments, for standard error.
+struct UsageError {
+    QString message;
+};
+
+using CommandLine =
+    std::variant<ShowHelp, ShowVersion, AnalyzeOptions, InventoryOptions, UsageError>;
+
+// `arguments` without the program's name.
+CommandLine ParseCommandLine(const std::vector<QByteArray>& arguments);
+
+}  // namespace tarvik::cli

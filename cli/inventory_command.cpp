@@ -1,0 +1,153 @@
+#include "cli/inventory_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "analysis/display_text.h"
+#include "analysis/failure.h"
+#include "cli/analyze_command.h"
+#include "cli/console.h"
+#include "cli/headless_session.h"
+#include "cli/inventory_output.h"
+#include "cli/inventory_walk.h"
+#include "cli/worker_processes.h"
+
+namespace tarvik::cli {
+namespace {
+
+using catalog::EntryKind;
+
+// One dataset, imported as the window imports it.
+InventoryRow ReadDataset(const QString& catalogPath) {
+    InventoryRow row;
+    row.path = DisplayText(catalogPath);
+    try {
+        const catalog::Details details = catalog::ReadDetails(catalogPath);
+        row.kind = details.kind;
+        row.features = details.featureCount;
+    } catch (const Failure& failure) {
+        row.message = failure.description();
+        return row;
+    }
+    HeadlessSession session;
+    // A container of several systems is listed in its first layer's.
+    session.setReprojects(true);
+    if (const std::optional<Stop> stop = session.takeDataset(catalogPath, true)) {
+        row.message = stop->message;
+        return row;
+    }
+    const HeadlessControls& controls = session.controls();
+    row.extent = {controls.text(Control::txtMinX), controls.text(Control::txtMinY),
+                  controls.text(Control::txtMaxX), controls.text(Control::txtMaxY)};
+    if (const std::optional<CoordinateSystem>& system = session.system().system) {
+        row.coordinateSystem = system->name;
+        row.code = system->authority;
+    }
+    row.finestAccuracy = FinestAccuracyOfBoxes(session);
+    return row;
+}
+
+void ReadContainer(const QString& catalogPath, std::vector<InventoryRow>& rows) {
+    for (const catalog::Entry& entry : catalog::ListContainer(catalogPath)) {
+        if (entry.kind == EntryKind::FeatureDataset) {
+            ReadContainer(entry.catalogPath, rows);
+        } else if ((entry.kind == EntryKind::Layer && entry.type != catalog::ItemType::Table) ||
+                   entry.kind == EntryKind::Raster) {
+            rows.push_back(ReadDataset(entry.catalogPath));
+        }
+    }
+}
+
+std::vector<InventoryRow> ReadItem(const WalkItem& item) {
+    std::vector<InventoryRow> rows;
+    const auto failed = [&](const QString& message) {
+        InventoryRow row;
+        row.path = DisplayText(item.catalogPath);
+        row.message = message;
+        rows.push_back(row);
+    };
+    if (!item.failure.isEmpty()) {
+        failed(item.failure);
+        return rows;
+    }
+    try {
+        switch (item.kind) {
+            case EntryKind::Container:
+                ReadContainer(item.catalogPath, rows);
+                break;
+            case EntryKind::File:
+                // What it is shows only when GDAL opens it; not data: no line.
+                if (catalog::Identify(item.catalogPath).kind != catalog::PickKind::Dataset) break;
+                [[fallthrough]];
+            default:
+                rows.push_back(ReadDataset(item.catalogPath));
+                break;
+        }
+    } catch (const Failure& failure) {
+        failed(failure.description());
+    } catch (const std::exception& error) {
+        failed(QString::fromLocal8Bit(error.what()));
+    }
+    return rows;
+}
+
+// Reads every item on all cores; each item's lines stay in the walk's order.
+std::vector<InventoryRow> ReadItems(const std::vector<WalkItem>& items) {
+    const bool terminal = ErrorIsTerminal();
+    // A line a tenth of a second at most, however fast the items come.
+    auto shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    const std::vector<std::optional<QByteArray>> results = RunInProcesses(
+        items.size(), std::max(1u, std::thread::hardware_concurrency()),
+        [&](std::size_t index) { return EncodeRows(ReadItem(items[index])); },
+        [&](std::size_t delivered) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!terminal || now - shown < std::chrono::milliseconds(100)) return;
+            shown = now;
+            ShowProgress(QStringLiteral("tarvik: inventory: %1 of %2 items read")
+                             .arg(delivered)
+                             .arg(items.size()));
+        });
+    if (terminal) ShowProgress(QString());
+    std::vector<InventoryRow> rows;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!results[i]) {
+            InventoryRow row;
+            row.path = DisplayText(items[i].catalogPath);
+            row.message =
+                QStringLiteral("%1: reading it ended the process that read it").arg(row.path);
+            rows.push_back(row);
+            continue;
+        }
+        std::vector<InventoryRow> itemRows = DecodeRows(*results[i]);
+        std::move(itemRows.begin(), itemRows.end(), std::back_inserter(rows));
+    }
+    return rows;
+}
+
+}  // namespace
+
+ExitStatus RunInventory(const InventoryOptions& options) {
+    std::vector<WalkItem> items;
+    const QString folder = CatalogPathOf(options.folder);
+    try {
+        items = WalkFolder(folder);
+    } catch (const Failure& failure) {
+        Complain(failure.description());
+        return kCannotRun;
+    }
+    const std::vector<InventoryRow> rows = ReadItems(items);
+    WriteOut(options.format == InventoryFormat::Csv ? InventoryCsv(rows) : InventoryJson(rows));
+    ExitStatus status = kFits;
+    for (const InventoryRow& row : rows) {
+        if (!row.read()) {
+            Complain(row.message);
+            status = kCannotRun;
+        } else if (!row.finestAccuracy && status == kFits) {
+            status = kDoesNotFit;
+        }
+    }
+    return status;
+}
+
+}  // namespace tarvik::cli

@@ -1,0 +1,405 @@
+// tarvik analyze through the real program: the report's bytes, the window's
+// messages, the exit statuses, Save's append and the JSON.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "analysis/number_text.h"
+#include "tests/cli/json_shape.h"
+#include "tests/cli/program_run.h"
+#include "tests/support/gdal_fixtures.h"
+#include "tests/support/special_files.h"
+
+namespace tarvik {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::RunTarvik;
+
+const QByteArray kWarning =
+    "Warning: Insufficient Domain Space! Change the accuracy or select a smaller extent.";
+
+QStringList Args(std::initializer_list<const char*> items) {
+    QStringList arguments;
+    for (const char* item : items) arguments << QString::fromUtf8(item);
+    return arguments;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+class CliAnalyze : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new QTemporaryDir;
+        fixtures_ = new testing::GdalFixtures(testing::MakeGdalFixtures(folder_->path()));
+    }
+    static void TearDownTestSuite() {
+        delete fixtures_;
+        delete folder_;
+    }
+    static const testing::GdalFixtures& fixtures() { return *fixtures_; }
+    static QString Temp(const char* name) { return folder_->filePath(QString::fromUtf8(name)); }
+
+    static inline QTemporaryDir* folder_ = nullptr;
+    static inline testing::GdalFixtures* fixtures_ = nullptr;
+};
+
+TEST_F(CliAnalyze, TypedExtentGivesTheReportSaveAppends) {
+    // The report of X 0..1000, Y 0..500, buffer 10, accuracy 0.001, line for
+    // line, and the one CR LF that Save adds after it.
+    const QByteArray expected =
+        "Domain analysis on:  Unknown\r\n"
+        "\r\n"
+        "Extent:\r\n"
+        "  Min X: -10\r\n"
+        "  Max X: 1010\r\n"
+        "  Min Y: -10\r\n"
+        "  Max Y: 510\r\n"
+        "\r\n"
+        "Isotropic Buffer: 10\r\n"
+        "\r\n"
+        "Domain: \r\n"
+        "  Min X: -1073241.824\r\n"
+        "  Max X: 1074241.824\r\n"
+        "  Min Y: -1073491.824\r\n"
+        "  Max Y: 1073991.824\r\n"
+        "\r\n"
+        "Precision: 1000 for the provided Accuracy of 0.001\r\n"
+        "\r\n"
+        "\r\n"
+        "\r\n";
+    const auto run = RunTarvik(
+        Args({"analyze", "--extent", "0,0,1000,500", "--buffer", "10", "--accuracy", "0.001"}));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, QByteArray());
+}
+
+TEST_F(CliAnalyze, AnisotropicBufferKeepsTheTypedTexts) {
+    const auto run = RunTarvik(Args(
+        {"analyze", "--extent", "0,0,100,50", "--buffer-nesw", "1,2.0,3,4", "--accuracy", "0.01"}));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(
+        run.out.contains("Extent:\r\n  Min X: -4\r\n  Max X: 102\r\n  Min Y: -3\r\n"
+                         "  Max Y: 51\r\n\r\nAnisotropic Buffer: \r\n  North: 1\r\n"
+                         "  East: 2.0\r\n  South: 3\r\n  West: 4\r\n\r\nDomain: \r\n"
+                         "  Min X: -10737369.24\r\n  Max X: 10737467.24\r\n"
+                         "  Min Y: -10737394.24\r\n  Max Y: 10737442.24\r\n"))
+        << run.out.toStdString();
+}
+
+TEST_F(CliAnalyze, InvalidInputsStopWithTheWindowsMessage) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"minimum X", Args({"analyze", "--extent", "a,0,1,1", "--accuracy", "1"}),
+         "Minimum X: Please enter a numeric value"},
+        {"minimum Y keeps the window's spelling",
+         Args({"analyze", "--extent", "0,b,1,1", "--accuracy", "1"}),
+         "Mininum Y: Please enter a numeric value"},
+        {"decimal comma", Args({"analyze", "--extent", "0,0,1,1", "--accuracy", "0,5"}),
+         "Accuracy: Please enter a numeric value"},
+        {"zero accuracy", Args({"analyze", "--extent", "0,0,1,1", "--accuracy", "0"}),
+         "Accuracy: Accuracy must be larger than zero"},
+        {"negative accuracy", Args({"analyze", "--extent", "0,0,1,1", "--accuracy", "-0.001"}),
+         "Accuracy: Accuracy must be larger than zero"},
+        {"isotropic buffer",
+         Args({"analyze", "--extent", "0,0,1,1", "--buffer", "10 m", "--accuracy", "1"}),
+         "Isotropic Buffer: Please enter a numeric value"},
+        {"north after east",
+         Args({"analyze", "--extent", "0,0,1,1", "--buffer-nesw", "abc,2,3,4", "--accuracy", "1"}),
+         "North Buffer: Please enter a numeric value"},
+        {"finest fit reads the buffer too",
+         Args({"analyze", "--extent", "0,0,1,1", "--buffer-nesw", "1,2,3,x", "--finest"}),
+         "West Buffer: Please enter a numeric value"},
+        {"buffer beyond the double range",
+         Args({"analyze", "--extent", "0,0,1,1.7e308", "--buffer", "1.7e308", "--accuracy", "1"}),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = RunTarvik(c.arguments);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, QByteArray());
+        if (c.message) {
+            EXPECT_EQ(run.err, QByteArray("tarvik: ") + c.message + "\n");
+        } else {
+            // An arithmetic fault: one line with the fault's description.
+            EXPECT_TRUE(run.err.startsWith("tarvik: ")) << run.err.toStdString();
+            EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        }
+    }
+}
+
+TEST_F(CliAnalyze, AnExtentThatDoesNotFitExitsOne) {
+    const QString log = Temp("not_fitting.txt");
+    const auto run =
+        RunTarvik(Args({"analyze", "--extent", "0,0,10000000,1", "--accuracy", "0.001"}) +
+                  QStringList{u"--append"_s, log});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    // The report is complete; Save, disabled in the window, appends nothing.
+    EXPECT_TRUE(
+        run.out.endsWith("Precision: 1000 for the provided Accuracy of 0.001\r\n\r\n\r\n\r\n"));
+    EXPECT_EQ(run.err, "tarvik: " + kWarning + "\ntarvik: nothing was appended to " + log.toUtf8() +
+                           ": " + kWarning + "\n");
+    EXPECT_FALSE(QFile::exists(log));
+
+    const auto json = RunTarvik(
+        Args({"analyze", "--extent", "0,0,10000000,1", "--accuracy", "0.001", "--format", "json"}));
+    ASSERT_TRUE(json.finished);
+    EXPECT_EQ(json.exitCode, 1);
+    const QJsonObject analysis = QJsonDocument::fromJson(json.out).object();
+    EXPECT_FALSE(analysis.value(u"fits"_s).toBool(true));
+    EXPECT_EQ(analysis.value(u"warning"_s).toString(), QString::fromUtf8(kWarning));
+    // The note of Apply on the high-precision geodatabase.
+    ASSERT_EQ(analysis.value(u"notes"_s).toArray().size(), 1);
+    EXPECT_TRUE(analysis.value(u"notes"_s).toArray()[0].toString().contains(u"high-precision"_s));
+
+    const auto finest = RunTarvik(Args({"analyze", "--extent", "0,0,1e10,1", "--finest"}));
+    ASSERT_TRUE(finest.finished);
+    EXPECT_EQ(finest.exitCode, 1);
+    EXPECT_EQ(finest.out, QByteArray());
+    EXPECT_EQ(finest.err,
+              "tarvik: Finest Fit: The extent does not fit even at accuracy 1: it needs "
+              "10000000000 storage units across, and the domain holds 2147483648.\n");
+}
+
+TEST_F(CliAnalyze, AppendIsSavesAppend) {
+    const QString log = Temp("append.txt");
+    QByteArray printed;
+    for (const char* accuracy : {"0.001", "0.01"}) {
+        const auto run =
+            RunTarvik(Args({"analyze", "--extent", "0,0,1000,500", "--accuracy", accuracy}) +
+                      QStringList{u"--append"_s, log});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, QByteArray());
+        printed += run.out;
+    }
+    // Each run appends exactly the bytes it prints; earlier ones stay.
+    EXPECT_EQ(ReadAll(log), printed);
+    EXPECT_TRUE(printed.contains("Accuracy of 0.001\r\n") &&
+                printed.contains("Accuracy of 0.01\r\n"));
+
+    const QString fifo = Temp("append.fifo");
+    testing::MakeFifo(fifo);
+    const testing::FifoWatchdog watchdog(fifo);
+    for (const QString& target : {folder_->path(), fifo}) {
+        SCOPED_TRACE(target.toStdString());
+        const auto refused = RunTarvik(
+            Args({"analyze", "--extent", "0,0,1000,500", "--accuracy", "0.001", "--append"}) +
+            QStringList{target});
+        ASSERT_TRUE(refused.finished);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.out.startsWith("Domain analysis on:  Unknown\r\n"));
+        EXPECT_EQ(refused.err, "tarvik: The analysis could not be saved to \"" + target.toUtf8() +
+                                   "\": it is not a regular file.\n");
+    }
+}
+
+TEST_F(CliAnalyze, DatasetsAreImportedThenAdded) {
+    const QString parcels = fixtures().geopackage + u"/parcels"_s;
+    const QString roads = fixtures().geopackage + u"/roads"_s;
+    const auto run =
+        RunTarvik(QStringList{u"analyze"_s, u"--accuracy"_s, u"0.001"_s, parcels, roads});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const testing::GdalFixtures& f = fixtures();
+    const catalog::Extent& e = testing::kGeopackageExtent;
+    const QString expected = u"Domain analysis on:  "_s + parcels + u", "_s + roads +
+                             u"\r\n\r\nExtent:\r\n  Min X: "_s + NumberToText(e.minX) +
+                             u"\r\n  Max X: "_s + NumberToText(e.maxX) + u"\r\n  Min Y: "_s +
+                             NumberToText(e.minY) + u"\r\n  Max Y: "_s + NumberToText(e.maxY) +
+                             u"\r\n\r\nDomain: \r\n"_s;
+    EXPECT_TRUE(run.out.startsWith(expected.toUtf8())) << run.out.toStdString();
+
+    // A relative path is taken from the working folder.
+    const auto relative = RunTarvik(Args({"analyze", "--finest", "blocks.shp"}), f.folder);
+    ASSERT_TRUE(relative.finished);
+    EXPECT_EQ(relative.exitCode, 0) << relative.err.toStdString();
+    EXPECT_TRUE(
+        relative.out.startsWith((u"Domain analysis on:  "_s + f.shapefile + u"\r\n"_s).toUtf8()));
+}
+
+TEST_F(CliAnalyze, UnreadableDatasetsExitTwoNamingTheFile) {
+    const QString fifo = Temp("roads.shp");
+    testing::MakeFifo(fifo);
+    const testing::FifoWatchdog watchdog(fifo);
+    const QString missing = Temp("gone.shp");
+    struct Case {
+        const char* name;
+        QStringList datasets;
+        QString message;  // what standard error holds after "tarvik: "
+    };
+    const testing::GdalFixtures& f = fixtures();
+    const Case cases[] = {
+        {"missing", {missing}, u"There is nothing at "_s + missing},
+        {"fifo", {fifo}, fifo + u" is not a file or folder that holds data"_s},
+        {"no features", {f.emptyShapefile}, u"has no features, so it has no extent"_s},
+        {"truncated", {f.truncatedGeopackage}, f.truncatedGeopackage},
+        {"text file",
+         {f.textFile},
+         f.textFile + u": Try a different datatype!: Exception on datatype"_s},
+        {"layer file",
+         {f.lyrx},
+         f.lyrx + u": Why would you want to select a layer file (only stores pointers to data)?"
+                  u"\nPlease slect a file that stores spatial data!: Main roads"_s},
+        {"an added dataset in another system",
+         {f.shapefile, f.geojson},
+         u"Coordinate Systems Differ: The extent is planned in "_s},
+        {"a good dataset, then a missing one",
+         {f.shapefile, missing},
+         u"There is nothing at "_s + missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = RunTarvik(QStringList{u"analyze"_s, u"--finest"_s} + c.datasets);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, QByteArray());
+        const QString err = QString::fromUtf8(run.err);
+        EXPECT_TRUE(err.startsWith(u"tarvik: "_s)) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        EXPECT_TRUE(err.endsWith(u'\n'));
+        EXPECT_FALSE(err.contains(u'\r'));
+    }
+}
+
+TEST_F(CliAnalyze, AnotherSystemIsReprojectedOnlyWhenTheCommandLineSaysSo) {
+    const QStringList datasets{fixtures().shapefile, fixtures().geojson};
+    const auto refused = RunTarvik(QStringList{u"analyze"_s, u"--finest"_s} + datasets);
+    ASSERT_TRUE(refused.finished);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(
+        refused.err.endsWith("Nobody can confirm that on the command line, so it was not "
+                             "done; --reproject confirms it.\n"))
+        << refused.err.toStdString();
+
+    const auto reprojected = RunTarvik(
+        QStringList{u"analyze"_s, u"--finest"_s, u"--reproject"_s, u"--format"_s, u"json"_s} +
+        datasets);
+    ASSERT_TRUE(reprojected.finished);
+    EXPECT_EQ(reprojected.exitCode, 0) << reprojected.err.toStdString();
+    const QJsonObject system =
+        QJsonDocument::fromJson(reprojected.out).object()[u"coordinateSystem"_s].toObject();
+    EXPECT_EQ(system[u"code"_s].toString(), u"EPSG:25832"_s);
+    const QJsonArray from = system[u"reprojectedFrom"_s].toArray();
+    ASSERT_EQ(from.size(), 1);
+    EXPECT_EQ(from[0].toObject()[u"code"_s].toString(), u"EPSG:4326"_s);
+    // The options write the reprojected data in the system planned.
+    const auto options = RunTarvik(QStringList{u"analyze"_s, u"--finest"_s, u"--reproject"_s,
+                                               u"--format"_s, u"gdal-options"_s} +
+                                   datasets);
+    EXPECT_TRUE(options.out.startsWith("-t_srs EPSG:25832 -lco XORIGIN="))
+        << options.out.toStdString();
+}
+
+TEST_F(CliAnalyze, JsonHasEveryMemberOfItsType) {
+    const auto run = RunTarvik(Args({"analyze", "--extent", "0,0,100,50", "--buffer-nesw",
+                                     "1,2,3,4", "--accuracy", "0.01", "--format", "json"}));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+    ASSERT_TRUE(document.isObject());
+    const QJsonObject analysis = document.object();
+    testing::ExpectMembers(analysis, {{"sources", QJsonValue::String},
+                                      {"extent", QJsonValue::Object},
+                                      {"buffer", QJsonValue::Object},
+                                      {"bufferedExtent", QJsonValue::Object},
+                                      {"accuracy", QJsonValue::Double},
+                                      {"precision", QJsonValue::Double},
+                                      {"domain", QJsonValue::Object},
+                                      {"fits", QJsonValue::Bool},
+                                      {"warning", QJsonValue::Null},
+                                      {"coordinateSystem", QJsonValue::Null},
+                                      {"notes", QJsonValue::Array},
+                                      {"gdalLayerOptions", QJsonValue::String}});
+    for (const char* bounds : {"extent", "bufferedExtent", "domain"}) {
+        SCOPED_TRACE(bounds);
+        testing::ExpectBounds(analysis.value(QString::fromLatin1(bounds)));
+    }
+    testing::ExpectMembers(analysis.value(u"buffer"_s).toObject(), {{"mode", QJsonValue::String},
+                                                                    {"north", QJsonValue::Double},
+                                                                    {"east", QJsonValue::Double},
+                                                                    {"south", QJsonValue::Double},
+                                                                    {"west", QJsonValue::Double}});
+    // The figures of the report of the same inputs (see the anisotropic case).
+    const QJsonObject buffered = analysis.value(u"bufferedExtent"_s).toObject();
+    EXPECT_EQ(buffered.value(u"minX"_s).toDouble(), -4);
+    EXPECT_EQ(buffered.value(u"maxY"_s).toDouble(), 51);
+    EXPECT_EQ(analysis.value(u"extent"_s).toObject().value(u"maxX"_s).toDouble(), 100);
+    const QJsonObject domain = analysis.value(u"domain"_s).toObject();
+    EXPECT_EQ(domain.value(u"minX"_s).toDouble(), -10737369.24);
+    EXPECT_EQ(domain.value(u"maxY"_s).toDouble(), 10737442.24);
+    EXPECT_EQ(analysis.value(u"precision"_s).toDouble(), 100);
+    EXPECT_EQ(analysis.value(u"accuracy"_s).toDouble(), 0.01);
+    EXPECT_EQ(analysis.value(u"buffer"_s).toObject().value(u"mode"_s).toString(), u"anisotropic"_s);
+    EXPECT_TRUE(analysis.value(u"fits"_s).toBool());
+    // The numbers are JSON's, never localised.
+    EXPECT_TRUE(run.out.contains("\"minX\": -10737369.24")) << run.out.toStdString();
+
+    // The options line alone is the one in the JSON, on one line.
+    const auto options =
+        RunTarvik(Args({"analyze", "--extent", "0,0,100,50", "--buffer-nesw", "1,2,3,4",
+                        "--accuracy", "0.01", "--format", "gdal-options"}));
+    ASSERT_TRUE(options.finished);
+    EXPECT_EQ(options.exitCode, 0);
+    EXPECT_EQ(options.out,
+              analysis.value(u"gdalLayerOptions"_s).toString().toUtf8() + QByteArray("\n"));
+    EXPECT_TRUE(
+        options.out.startsWith("-lco XORIGIN=-10737369.24 -lco YORIGIN=-10737394.24 "
+                               "-lco XYSCALE=100 -lco XYTOLERANCE=0.1\n"))
+        << options.out.toStdString();
+}
+
+TEST_F(CliAnalyze, JsonOfADatasetNamesItsCoordinateSystem) {
+    const auto run = RunTarvik(QStringList{u"analyze"_s, u"--finest"_s, u"--buffer"_s, u"0.25"_s,
+                                           u"--format=json"_s, fixtures().geojson});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject analysis = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(analysis.value(u"sources"_s).toString(), fixtures().geojson);
+    testing::ExpectMembers(analysis.value(u"buffer"_s).toObject(),
+                           {{"mode", QJsonValue::String}, {"distance", QJsonValue::Double}});
+    const QJsonValue system = analysis.value(u"coordinateSystem"_s);
+    ASSERT_TRUE(system.isObject());
+    testing::ExpectMembers(system.toObject(), {{"name", QJsonValue::String},
+                                               {"code", QJsonValue::String},
+                                               {"unit", QJsonValue::String},
+                                               {"angular", QJsonValue::Bool},
+                                               {"reprojectedFrom", QJsonValue::Array}});
+    EXPECT_EQ(system.toObject().value(u"code"_s).toString(), u"EPSG:4326"_s);
+    EXPECT_TRUE(system.toObject().value(u"angular"_s).toBool());
+    const catalog::Extent& e = testing::kGeojsonExtent;
+    const QJsonObject extent = analysis.value(u"extent"_s).toObject();
+    EXPECT_EQ(extent.value(u"minX"_s).toDouble(), e.minX);
+    EXPECT_EQ(extent.value(u"maxY"_s).toDouble(), e.maxY);
+    EXPECT_EQ(analysis.value(u"bufferedExtent"_s).toObject().value(u"minX"_s).toDouble(),
+              e.minX - 0.25);
+    // A degree accuracy gets its size on the ground.
+    const QJsonArray notes = analysis.value(u"notes"_s).toArray();
+    ASSERT_FALSE(notes.isEmpty());
+    EXPECT_TRUE(notes[0].toString().contains(u"at the equator"_s))
+        << notes[0].toString().toStdString();
+}
+
+}  // namespace
+}  // namespace tarvik

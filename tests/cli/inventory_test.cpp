@@ -1,0 +1,277 @@
+// tarvik inventory through the real program, over the catalog's fixtures
+// and a folder that also holds a broken file, FIFOs and a name that is not
+// UTF-8.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <map>
+
+#include "analysis/number_text.h"
+#include "import/catalog/file_name_bytes.h"
+#include "tests/cli/json_shape.h"
+#include "tests/cli/program_run.h"
+#include "tests/support/gdal_fixtures.h"
+#include "tests/support/special_files.h"
+
+namespace tarvik {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::RunTarvik;
+
+// RFC 4180 records: quoted fields may hold commas, quotes and line ends.
+std::vector<QStringList> ParseCsv(const QString& text) {
+    std::vector<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            record << std::exchange(field, QString());
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            record << std::exchange(field, QString());
+            records.push_back(std::exchange(record, QStringList()));
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
+QStringList BoxesOf(const catalog::Extent& e) {
+    return {NumberToText(e.minX), NumberToText(e.minY), NumberToText(e.maxX), NumberToText(e.maxY)};
+}
+
+// QFile::copy would write the name through QFile::encodeName, which turns the
+// Latin-1 byte into U+FFFD's UTF-8.
+void CopyByName(const QString& from, const QByteArray& to) {
+    QFile source(from);
+    QFile target;
+    if (!source.open(QIODevice::ReadOnly)) return;
+    const int descriptor = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (descriptor < 0 || !target.open(descriptor, QIODevice::WriteOnly, QFile::AutoCloseHandle)) {
+        return;
+    }
+    target.write(source.readAll());
+}
+
+class CliInventory : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new QTemporaryDir;
+        fixtures_ = new testing::GdalFixtures(testing::MakeGdalFixtures(folder_->path()));
+        const QDir dir(folder_->path());
+        // A shapefile that is no shapefile, a copy of the GeoJSON under a
+        // Latin-1 name, and two FIFOs, one named like data.
+        QFile broken(dir.filePath(u"broken.shp"_s));
+        if (broken.open(QIODevice::WriteOnly)) broken.write("not a shapefile\n");
+        broken.close();
+        const QByteArray latin1 = catalog::EncodeFileName(dir.path()) + "/caf\xE9.geojson";
+        CopyByName(fixtures_->geojson, latin1);
+        testing::MakeFifo(dir.filePath(u"pipe.shp"_s));
+        testing::MakeFifo(dir.filePath(u"pipe"_s));
+    }
+    static void TearDownTestSuite() {
+        delete fixtures_;
+        delete folder_;
+    }
+    static const testing::GdalFixtures& fixtures() { return *fixtures_; }
+    static QString Path(const char* name) { return folder_->filePath(QString::fromUtf8(name)); }
+
+    static inline QTemporaryDir* folder_ = nullptr;
+    static inline testing::GdalFixtures* fixtures_ = nullptr;
+};
+
+TEST_F(CliInventory, CsvListsEveryDatasetAndEveryFailureOnItsLine) {
+    const testing::FifoWatchdog pipe(Path("pipe")), pipeShp(Path("pipe.shp"));
+    const auto run = RunTarvik({u"inventory"_s, folder_->path()});
+    ASSERT_TRUE(run.finished);
+    // The truncated GeoPackage, the broken and the empty shapefile.
+    EXPECT_EQ(run.exitCode, 2);
+    const std::vector<QStringList> records = ParseCsv(QString::fromUtf8(run.out));
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().join(u','),
+              u"path,kind,features,coordinate_system,code,min_x,min_y,max_x,max_y,"
+              u"finest_accuracy,message"_s);
+    std::map<QString, QStringList> byPath;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        ASSERT_EQ(records[i].size(), 11) << records[i].join(u'|').toStdString();
+        EXPECT_TRUE(byPath.emplace(records[i][0], records[i]).second)
+            << "twice: " << records[i][0].toStdString();
+    }
+
+    const testing::GdalFixtures& f = fixtures();
+    struct Expected {
+        QString path;
+        catalog::Extent extent;
+    };
+    const Expected datasets[] = {
+        {f.shapefile, testing::kShapefileExtent},
+        {f.geopackage + u"/parcels"_s, testing::kParcelsExtent},
+        {f.geopackage + u"/roads"_s, testing::kRoadsExtent},
+        {f.fileGeodatabase + u"/Transport/roads"_s, testing::kFgdbRoadsExtent},
+        {f.fileGeodatabase + u"/Transport/rails"_s, testing::kFgdbRailsExtent},
+        {f.fileGeodatabase + u"/parks"_s, testing::kFgdbParksExtent},
+        {f.geojson, testing::kGeojsonExtent},
+        {folder_->path() + u"/caf\uFFFD.geojson"_s, testing::kGeojsonExtent},
+        {f.geotiff, testing::kGeotiffExtent},
+    };
+    for (const Expected& dataset : datasets) {
+        SCOPED_TRACE(dataset.path.toStdString());
+        const auto found = byPath.find(dataset.path);
+        ASSERT_NE(found, byPath.end());
+        const QStringList& row = found->second;
+        EXPECT_EQ(row.mid(5, 4), BoxesOf(dataset.extent));
+        EXPECT_FALSE(row[1].isEmpty());
+        EXPECT_TRUE(IsNumericText(row[9])) << row[9].toStdString();
+        EXPECT_EQ(row[10], QString());
+    }
+    // A shapefile's count is in its header: cheap.
+    EXPECT_TRUE(IsNumericText(byPath.at(f.shapefile)[2]))
+        << byPath.at(f.shapefile)[2].toStdString();
+    EXPECT_EQ(byPath.at(f.geojson)[4], u"EPSG:4326"_s);
+
+    for (const QString& failing : {f.truncatedGeopackage, f.emptyShapefile, Path("broken.shp")}) {
+        SCOPED_TRACE(failing.toStdString());
+        const auto found = byPath.find(failing);
+        ASSERT_NE(found, byPath.end());
+        EXPECT_FALSE(found->second[10].isEmpty());
+        EXPECT_EQ(found->second.mid(5, 5), QStringList(5, QString()));
+        // The same message on standard error.
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(found->second[10]));
+    }
+    // No line for what holds no data: a text file, layer files, tables, FIFOs.
+    for (const QString& absent :
+         {f.textFile, f.lyrx, f.qlr, f.geopackage + u"/owners"_s, Path("pipe"), Path("pipe.shp")}) {
+        EXPECT_EQ(byPath.count(absent), 0u) << absent.toStdString();
+    }
+    // Not a terminal: no progress, only the failures' lines.
+    for (const QByteArray& line : run.err.split('\n')) {
+        EXPECT_TRUE(line.isEmpty() || line.startsWith("tarvik: ")) << line.toStdString();
+    }
+}
+
+TEST_F(CliInventory, FinestAccuracyIsFinestFits) {
+    // The line's accuracy is the one analyze --finest picks for the dataset.
+    const testing::FifoWatchdog pipe(Path("pipe")), pipeShp(Path("pipe.shp"));
+    const auto inventory = RunTarvik({u"inventory"_s, u"--format"_s, u"json"_s, folder_->path()});
+    ASSERT_TRUE(inventory.finished);
+    const QJsonArray rows = QJsonDocument::fromJson(inventory.out).array();
+    int compared = 0;
+    for (const QString& dataset :
+         {fixtures().shapefile, fixtures().geojson, fixtures().geopackage + u"/roads"_s}) {
+        const auto analysis =
+            RunTarvik({u"analyze"_s, u"--finest"_s, u"--format"_s, u"json"_s, dataset});
+        ASSERT_TRUE(analysis.finished);
+        const double finest =
+            QJsonDocument::fromJson(analysis.out).object().value(u"accuracy"_s).toDouble();
+        for (const QJsonValue& row : rows) {
+            if (row.toObject().value(u"path"_s).toString() != dataset) continue;
+            EXPECT_EQ(row.toObject().value(u"finestAccuracy"_s).toDouble(), finest)
+                << dataset.toStdString();
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 3);
+}
+
+TEST_F(CliInventory, JsonHasEveryMemberOfItsType) {
+    const testing::FifoWatchdog pipe(Path("pipe")), pipeShp(Path("pipe.shp"));
+    const auto run = RunTarvik({u"inventory"_s, u"--format=json"_s, folder_->path()});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    ASSERT_TRUE(document.isArray());
+    bool sawRead = false, sawFailed = false;
+    for (const QJsonValue& value : document.array()) {
+        ASSERT_TRUE(value.isObject());
+        const QJsonObject row = value.toObject();
+        const bool read = row.value(u"message"_s).isNull();
+        SCOPED_TRACE(row.value(u"path"_s).toString().toStdString());
+        if (read) {
+            sawRead = true;
+            testing::ExpectBounds(row.value(u"extent"_s));
+            EXPECT_TRUE(row.value(u"finestAccuracy"_s).isDouble());
+            EXPECT_TRUE(row.value(u"kind"_s).isString());
+        } else {
+            sawFailed = true;
+            EXPECT_TRUE(row.value(u"message"_s).isString());
+            EXPECT_TRUE(row.value(u"extent"_s).isNull());
+            EXPECT_TRUE(row.value(u"finestAccuracy"_s).isNull());
+        }
+        const auto stringOrNull = [](const QJsonValue& v) { return v.isString() || v.isNull(); };
+        EXPECT_EQ(row.size(), 8) << row.keys().join(u',').toStdString();
+        EXPECT_TRUE(row.value(u"path"_s).isString());
+        EXPECT_TRUE(stringOrNull(row.value(u"kind"_s)));
+        EXPECT_TRUE(row.value(u"features"_s).isDouble() || row.value(u"features"_s).isNull());
+        EXPECT_TRUE(stringOrNull(row.value(u"coordinateSystem"_s)));
+        EXPECT_TRUE(stringOrNull(row.value(u"code"_s)));
+    }
+    EXPECT_TRUE(sawRead);
+    EXPECT_TRUE(sawFailed);
+}
+
+TEST_F(CliInventory, ExitStatusOfAFolder) {
+    const QTemporaryDir good;
+    QFile::copy(fixtures().shapefile, good.filePath(u"a.shp"_s));
+    for (const char* part : {".shx", ".dbf", ".prj"}) {
+        QString from = fixtures().shapefile;
+        from.replace(u".shp"_s, QString::fromLatin1(part));
+        QFile::copy(from, good.filePath(u"a"_s + QString::fromLatin1(part)));
+    }
+    const auto fits = RunTarvik({u"inventory"_s, good.path()});
+    ASSERT_TRUE(fits.finished);
+    EXPECT_EQ(fits.exitCode, 0) << fits.err.toStdString();
+    EXPECT_EQ(ParseCsv(QString::fromUtf8(fits.out)).size(), 2u);
+
+    // 2E10 units across fit no accuracy: its line has no accuracy, and the
+    // status says so.
+    const QTemporaryDir wide;
+    QFile points(wide.filePath(u"wide.geojson"_s));
+    ASSERT_TRUE(points.open(QIODevice::WriteOnly));
+    points.write(R"({"type": "FeatureCollection", "features": [{"type": "Feature",
+        "properties": {}, "geometry": {"type": "MultiPoint",
+        "coordinates": [[-1e10, 0], [1e10, 1]]}}]})");
+    points.close();
+    const auto tooWide = RunTarvik({u"inventory"_s, wide.path()});
+    ASSERT_TRUE(tooWide.finished);
+    EXPECT_EQ(tooWide.exitCode, 1) << tooWide.err.toStdString();
+    const std::vector<QStringList> wideRows = ParseCsv(QString::fromUtf8(tooWide.out));
+    ASSERT_EQ(wideRows.size(), 2u);
+    EXPECT_EQ(wideRows[1].mid(5, 4),
+              (QStringList{u"-10000000000"_s, u"0"_s, u"10000000000"_s, u"1"_s}));
+    EXPECT_EQ(wideRows[1][9], QString());
+    EXPECT_EQ(wideRows[1][10], QString());
+
+    const auto missing = RunTarvik({u"inventory"_s, good.filePath(u"none"_s)});
+    ASSERT_TRUE(missing.finished);
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, QByteArray());
+    EXPECT_TRUE(missing.err.startsWith("tarvik: ")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains("/none")) << missing.err.toStdString();
+}
+
+}  // namespace
+}  // namespace tarvik

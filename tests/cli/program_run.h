@@ -1,0 +1,25 @@
+#pragma once
+
+// Runs the real tarvik program, as a script would, and keeps what it said.
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+namespace tarvik::testing {
+
+struct ProgramRun {
+    bool finished = false;  // ended by itself (no crash, no time-out)
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// `arguments` after the program's name, from the working folder `folder`
+// when it is not empty. Unless `environment` says otherwise there is no
+// display and the locale is German, whose decimal comma would show in any
+// localised number. Ends the program after 60 seconds.
+ProgramRun RunTarvik(const QStringList& arguments, const QString& folder = QString(),
+                     QProcessEnvironment environment = QProcessEnvironment());
+
+}  // namespace tarvik::testing
