@@ -40,6 +40,14 @@ QString LengthText(double metres) {
     return number + u' ' + QString::fromLatin1(unit->symbol);
 }
 
+QString SystemLine(const ExtentCoordinateSystem& extent) {
+    if (extent.mixed) return QStringLiteral("mixed coordinate systems");
+    if (!extent.system) return QStringLiteral("no coordinate system");
+    const QString name = CoordinateSystemName(*extent.system);
+    if (extent.system->unit.isEmpty()) return name;
+    return name + QStringLiteral(", ") + extent.system->unit;
+}
+
 }  // namespace
 
 QString CoordinateSystemName(const CoordinateSystem& system) {
@@ -49,11 +57,9 @@ QString CoordinateSystemName(const CoordinateSystem& system) {
 
 QString CoordinateSystemCaption(const ExtentCoordinateSystem& extent) {
     if (!extent.fromData) return {};
-    if (extent.mixed) return QStringLiteral("mixed coordinate systems");
-    if (!extent.system) return QStringLiteral("no coordinate system");
-    const QString name = CoordinateSystemName(*extent.system);
-    if (extent.system->unit.isEmpty()) return name;
-    return name + QStringLiteral(", ") + extent.system->unit;
+    const QString ranges = ZmRangesCaption(extent.ranges);
+    if (ranges.isEmpty()) return SystemLine(extent);
+    return SystemLine(extent) + u'\n' + ranges;
 }
 
 QString GroundSizeNote(double accuracy, const CoordinateSystem& system) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "value_ranges.h"
+
 namespace tarvik {
 
 class Controls;
@@ -32,11 +34,13 @@ struct ExtentCoordinateSystem {
     bool fromData = false;                   // an Import or Add gave the extent
     std::optional<CoordinateSystem> system;  // nothing when no data had one
     bool mixed = false;                      // an Add merged another system in
+    ZmRanges ranges = {};                    // the data's Z and M, read beside the extent
 
     bool operator==(const ExtentCoordinateSystem&) const = default;
 };
 
-// The caption of lblCoordinateSystem without the note of Apply.
+// The caption of lblCoordinateSystem without the note of Apply: the system,
+// and on a line of its own the data's Z and M ranges when they have any.
 QString CoordinateSystemCaption(const ExtentCoordinateSystem& extent);
 
 // "0.001 degree is about 111 m at the equator": an angular accuracy as a

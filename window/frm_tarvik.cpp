@@ -301,7 +301,8 @@ void FrmTarvik::createOutputMenu() {
     copyLayerOptions_ = addEntry(QStringLiteral("Copy GDAL Layer Options"), [this] {
         QGuiApplication::clipboard()->setText(
             GdalLayerOptions(state_, caption(Control::lblMinXDomain),
-                             caption(Control::lblMinYDomain), caption(Control::lblPrecision)));
+                             caption(Control::lblMinYDomain), caption(Control::lblPrecision),
+                             appliedInputs_ ? appliedInputs_->system.ranges : ZmRanges{}));
     });
     saveDiagram_ = addEntry(QStringLiteral("Save Diagram As..."), [this] {
         const std::optional<QString> fileName =

@@ -170,10 +170,13 @@ std::optional<Extent> ReadExtent(const QString& catalogPath, const Progress& pro
 struct DatasetExtent {
     Extent extent;
     std::optional<CoordinateSystem> system;  // nothing when the data has none
+    // Of every Z and M value the geometries store, read as the extent is;
+    // a raster has none.
+    ZmRanges ranges = {};
     bool operator==(const DatasetExtent&) const = default;
 };
 
-// ReadExtent with the data's coordinate system. A container or feature
+// ReadExtent with the data's coordinate system and Z and M ranges. A container or feature
 // dataset whose spatial layers are in more than one system raises a Failure
 // naming the layers and their systems; so does any layer that cannot be
 // read, with GDAL's reason.

@@ -115,6 +115,7 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
 
     ProgressPacer pacer(progress, int(spatial.size()));
     OGREnvelope extent;
+    ZmRanges ranges;
     bool found = false;
     for (std::size_t i = 0; i < spatial.size(); ++i) {
         pacer.beginPart(int(i));
@@ -125,13 +126,14 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
         CheckLayer(capture, spatial[i].label);
         if (layer.outcome == LayerExtent::Outcome::Found) {
             extent.Merge(layer.extent);
+            ranges = RangesUnion(ranges, layer.ranges);
             found = true;
         }
     }
     if (!found)
         RaiseNoFeatures(spatial.size() == 1 ? LayerName(*spatial.front().layer) : target.name);
     return DatasetExtent{Extent{extent.MinX, extent.MinY, extent.MaxX, extent.MaxY},
-                         DescribeSpatialReference(reference)};
+                         DescribeSpatialReference(reference), ranges};
 }
 
 }  // namespace tarvik::catalog

@@ -56,6 +56,7 @@ struct PickedDataset {
     QString catalogText;
     Extent extent;
     std::optional<CoordinateSystem> system;
+    ZmRanges ranges;
 };
 
 // The picked dataset and its extent; nothing when the pick is no dataset
@@ -77,7 +78,7 @@ std::optional<PickedDataset> ReadPickedDataset(Controls& controls, DatasetReader
     const std::optional<catalog::DatasetExtent> read = reader.ReadExtent(picked);
     if (!read) return std::nullopt;
     // The real name served to open the data; from here on it is only shown.
-    return PickedDataset{DisplayText(pick.catalogText), read->extent, read->system};
+    return PickedDataset{DisplayText(pick.catalogText), read->extent, read->system, read->ranges};
 }
 
 // Only two known systems can differ; an extent already mixed stays so
@@ -124,7 +125,7 @@ void ImportEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Contro
     controls.setText(Control::txtMinY, NumberToText(extent.minY));
     controls.setText(Control::txtMaxY, NumberToText(extent.maxY));
     state.varSources = dataset->catalogText;
-    system = ExtentCoordinateSystem{true, dataset->system, false};
+    system = ExtentCoordinateSystem{true, dataset->system, false, dataset->ranges};
     ShowCoordinateSystem(system, controls);
 }
 
@@ -154,6 +155,8 @@ void AddEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Controls&
     // An extent of no known system takes the first one added to it.
     if (!system.system) system.system = dataset->system;
     system.mixed = system.mixed || differs;
+    // A dataset without Z or M keeps the ranges of those that have them.
+    system.ranges = RangesUnion(system.ranges, dataset->ranges);
     system.fromData = true;
     ShowCoordinateSystem(system, controls);
 }
