@@ -7,9 +7,10 @@
 
 namespace tarvik {
 
-// Everything an Apply reads, and the system the extent was read in: when any
-// of it differs from what the last Apply read, the figures on screen answer
-// inputs that are no longer there.
+// Everything an Apply reads, and what Import and Add read beside the extent
+// (its system, its Z and M ranges, on which the copied layer options depend):
+// when any of it differs from what the last Apply read, the figures on screen
+// answer inputs that are no longer there.
 struct ApplyInputs {
     QStringList texts;  // the four boxes, the accuracy and the five buffers
     bool isotropic = false;
