@@ -176,10 +176,10 @@ struct DatasetExtent {
     bool operator==(const DatasetExtent&) const = default;
 };
 
-// ReadExtent with the data's coordinate system and Z and M ranges. A container or feature
-// dataset whose spatial layers are in more than one system raises a Failure
-// naming the layers and their systems; so does any layer that cannot be
-// read, with GDAL's reason.
+// ReadExtent with the data's coordinate system and Z and M ranges. A
+// container or feature dataset whose spatial layers are in more than one
+// system raises a Failure naming the layers and their systems; so does any
+// layer that cannot be read, with GDAL's reason.
 std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath,
                                                const Progress& progress);
 
