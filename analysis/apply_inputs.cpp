@@ -13,6 +13,7 @@ ApplyInputs ReadApplyInputs(const Controls& controls, const ExtentCoordinateSyst
     inputs.anisotropic = controls.isSelected(Control::rbtAnisotropic);
     inputs.system = system.system;
     inputs.reprojectedFrom = system.reprojectedFrom;
+    inputs.ranges = system.ranges;
     return inputs;
 }
 

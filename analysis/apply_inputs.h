@@ -7,9 +7,10 @@
 
 namespace tarvik {
 
-// Everything an Apply reads, and the system the extent was read in: when any
-// of it differs from what the last Apply read, the figures on screen answer
-// inputs that are no longer there.
+// Everything an Apply reads, and what Import and Add read beside the extent
+// (its system, its Z and M ranges, on which the copied layer options depend):
+// when any of it differs from what the last Apply read, the figures on screen
+// answer inputs that are no longer there.
 struct ApplyInputs {
     QStringList texts;  // the four boxes, the accuracy and the five buffers
     bool isotropic = false;
@@ -17,6 +18,7 @@ struct ApplyInputs {
     // The system the options are written for, and whether -t_srs leads them.
     std::optional<CoordinateSystem> system;
     std::vector<CoordinateSystem> reprojectedFrom;
+    ZmRanges ranges;  // the Z and M options follow them
 
     bool operator==(const ApplyInputs&) const = default;
 };

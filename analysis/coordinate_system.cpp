@@ -40,6 +40,20 @@ QString LengthText(double metres) {
     return number + u' ' + QString::fromLatin1(unit->symbol);
 }
 
+// The system with its unit and what was reprojected into it.
+QString SystemLine(const ExtentCoordinateSystem& extent) {
+    if (!extent.system) return QStringLiteral("no coordinate system");
+    QString line = CoordinateSystemName(*extent.system);
+    if (!extent.system->unit.isEmpty()) line += QStringLiteral(", ") + extent.system->unit;
+    const std::vector<CoordinateSystem>& from = extent.reprojectedFrom;
+    if (from.size() == 1) {
+        line += QStringLiteral(", reprojected from ") + CoordinateSystemName(from.front());
+    } else if (from.size() > 1) {
+        line += QStringLiteral(", reprojected from %1 systems").arg(from.size());
+    }
+    return line;
+}
+
 }  // namespace
 
 QString CoordinateSystemName(const CoordinateSystem& system) {
@@ -49,16 +63,9 @@ QString CoordinateSystemName(const CoordinateSystem& system) {
 
 QString CoordinateSystemCaption(const ExtentCoordinateSystem& extent) {
     if (!extent.fromData && !extent.chosen) return {};
-    if (!extent.system) return QStringLiteral("no coordinate system");
-    QString caption = CoordinateSystemName(*extent.system);
-    if (!extent.system->unit.isEmpty()) caption += QStringLiteral(", ") + extent.system->unit;
-    const std::vector<CoordinateSystem>& from = extent.reprojectedFrom;
-    if (from.size() == 1) {
-        caption += QStringLiteral(", reprojected from ") + CoordinateSystemName(from.front());
-    } else if (from.size() > 1) {
-        caption += QStringLiteral(", reprojected from %1 systems").arg(from.size());
-    }
-    return caption;
+    const QString ranges = ZmRangesCaption(extent.ranges);
+    if (ranges.isEmpty()) return SystemLine(extent);
+    return SystemLine(extent) + u'\n' + ranges;
 }
 
 QString GroundSizeNote(double accuracy, const CoordinateSystem& system) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "value_ranges.h"
+
 namespace tarvik {
 
 class Controls;
@@ -39,12 +41,14 @@ struct ExtentCoordinateSystem {
     std::vector<CoordinateSystem> reprojectedFrom = {};
     // The catalog paths read, to be read again when the user picks another system.
     QStringList sources = {};
+    ZmRanges ranges = {};  // the data's Z and M, read beside the extent
 
     bool operator==(const ExtentCoordinateSystem&) const = default;
 };
 
 // The caption of lblCoordinateSystem without the notes of Apply: the system
-// with its unit and, when data were transformed into it, from what.
+// with its unit and, when data were transformed into it, from what; on a
+// line of its own the data's Z and M ranges when they have any.
 QString CoordinateSystemCaption(const ExtentCoordinateSystem& extent);
 
 // "0.001 degree is about 111 m at the equator": an angular accuracy as a

@@ -46,7 +46,40 @@ QString TargetSystemOption(const ExtentCoordinateSystem& extent) {
     return QStringLiteral("-t_srs '%1' ").arg(wkt);
 }
 
+// 10^exponent, exact for every exponent a double's range allows.
+double PowerOfTen(int exponent) {
+    return exponent >= 0 ? std::pow(10.0, exponent) : 1 / std::pow(10.0, -exponent);
+}
+
+// The geodatabase's default Z and M scale: 0.0001 units.
+constexpr int kValueScaleExponent = 4;
+// Below this no finite range needs a coarser scale.
+constexpr int kCoarsestScaleExponent = -308;
+
+QString ValueOptions(const char* axis, const ValueRange& range) {
+    const ValueGrid grid = ValueRangeGrid(range);
+    return QStringLiteral(" -lco %1ORIGIN=%2 -lco %1SCALE=%3 -lco %1TOLERANCE=%4")
+        .arg(QLatin1String(axis), RoundTripText(grid.origin), RoundTripText(grid.scale),
+             RoundTripText(grid.tolerance));
+}
+
 }  // namespace
+
+ValueGrid ValueRangeGrid(const ValueRange& range) {
+    // The range fits a scale when it fits from the origin on that scale's
+    // grid, so that no value ever lies below the origin GDAL is given.
+    const double centre = range.min / 2 + range.max / 2;
+    for (int exponent = kValueScaleExponent;; --exponent) {
+        const double scale = PowerOfTen(exponent);
+        const double accuracy = PowerOfTen(-exponent);
+        const double domainMin = centre - kHalfSpan * accuracy;
+        const std::optional<double> origin =
+            OriginOnAccuracyGrid(domainMin, range.min, range.max, accuracy, scale);
+        if (origin || exponent == kCoarsestScaleExponent) {
+            return {origin.value_or(range.min), scale, StepsToDistance(10, accuracy, scale)};
+        }
+    }
+}
 
 std::optional<double> OriginOnAccuracyGrid(double domainMin, double min, double max,
                                            double accuracy, double precision) {
@@ -68,11 +101,15 @@ QString GdalLayerOptions(const AnalysisState& state, const ExtentCoordinateSyste
     const double accuracy = state.dblAccuracy;
     const double scale = state.dblPrecision;
     const double tolerance = StepsToDistance(10, accuracy, scale);
-    return TargetSystemOption(system) +
-           QStringLiteral("-lco XORIGIN=%1 -lco YORIGIN=%2 -lco XYSCALE=%3 -lco XYTOLERANCE=%4")
-               .arg(OriginText(minXDomain, state.dblMinX, state.dblMaxX, accuracy, scale),
-                    OriginText(minYDomain, state.dblMinY, state.dblMaxY, accuracy, scale),
-                    precision, RoundTripText(tolerance));
+    QString options =
+        TargetSystemOption(system) +
+        QStringLiteral("-lco XORIGIN=%1 -lco YORIGIN=%2 -lco XYSCALE=%3 -lco XYTOLERANCE=%4")
+            .arg(OriginText(minXDomain, state.dblMinX, state.dblMaxX, accuracy, scale),
+                 OriginText(minYDomain, state.dblMinY, state.dblMaxY, accuracy, scale), precision,
+                 RoundTripText(tolerance));
+    if (system.ranges.z) options += ValueOptions("Z", *system.ranges.z);
+    if (system.ranges.m) options += ValueOptions("M", *system.ranges.m);
+    return options;
 }
 
 }  // namespace tarvik

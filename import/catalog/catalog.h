@@ -172,16 +172,20 @@ struct DatasetExtent {
     std::optional<CoordinateSystem> system;  // the extent's; nothing when the data has none
     // The data's own systems that were transformed into `system`, each once.
     std::vector<CoordinateSystem> reprojectedFrom = {};
+    // Of every Z and M value the geometries store, read as the extent is;
+    // a raster has none.
+    ZmRanges ranges = {};
     bool operator==(const DatasetExtent&) const = default;
 };
 
-// ReadExtent with the extent's coordinate system: `target` when given, else
-// the data's own (a container's first spatial layer's). Every layer in
-// another system is read vertex by vertex, each vertex transformed into it,
-// and a raster's footprint with densified edges; layers without a system
-// are taken as in it. A vertex that cannot be transformed raises "Cannot
-// reproject ..." naming the data and both systems; any layer that cannot be
-// read raises with GDAL's reason. Nothing partial is ever returned.
+// ReadExtent with the extent's coordinate system and the Z and M ranges:
+// `target` when given, else the data's own (a container's first spatial
+// layer's). Every layer in another system is read vertex by vertex, each
+// vertex transformed into it, and a raster's footprint with densified
+// edges; layers without a system are taken as in it. A vertex that cannot
+// be transformed raises "Cannot reproject ..." naming the data and both
+// systems; any layer that cannot be read raises with GDAL's reason. Nothing
+// partial is ever returned.
 std::optional<DatasetExtent> ReadDatasetExtent(
     const QString& catalogPath, const Progress& progress,
     const std::optional<CoordinateSystem>& target = std::nullopt);

@@ -153,6 +153,7 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath, const
 
     ProgressPacer pacer(progress, int(spatial.size()));
     OGREnvelope extent;
+    ZmRanges ranges;
     bool found = false;
     ReprojectedSystems from;
     for (std::size_t i = 0; i < spatial.size(); ++i) {
@@ -171,13 +172,15 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath, const
         CheckLayer(capture, spatial[i].label);
         if (layer.outcome == LayerExtent::Outcome::Found) {
             extent.Merge(layer.extent);
+            ranges = RangesUnion(ranges, layer.ranges);
             found = true;
         }
     }
     if (!found)
         RaiseNoFeatures(spatial.size() == 1 ? LayerName(*spatial.front().layer) : target.name);
     return DatasetExtent{Extent{extent.MinX, extent.MinY, extent.MaxX, extent.MaxY},
-                         planIn ? planIn : DescribeSpatialReference(planned), from.systems()};
+                         planIn ? planIn : DescribeSpatialReference(planned), from.systems(),
+                         ranges};
 }
 
 }  // namespace tarvik::catalog

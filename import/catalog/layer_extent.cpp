@@ -13,6 +13,7 @@
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/shapefile_records.h"
+#include "import/catalog/value_ranges_scan.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -162,6 +163,7 @@ LayerExtent ScannedExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& 
     const GIntBig total =
         layer.TestCapability(OLCFastFeatureCount) ? layer.GetFeatureCount(FALSE) : -1;
     LayerExtent result;
+    ValueRangesScan values;
     bool found = false;
     GIntBig read = 0;
     layer.ResetReading();
@@ -176,7 +178,7 @@ LayerExtent ScannedExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& 
         if (geometry != nullptr && !geometry->IsEmpty()) {
             OGREnvelope part;
             geometry->getEnvelope(&part);
-            if (!IsUsable(part))
+            if (!IsUsable(part) || !values.add(*geometry))
                 RaiseFeature(source, feature->GetFID(),
                              QStringLiteral(" has coordinates that are not finite"));
             result.extent.Merge(part);
@@ -188,6 +190,7 @@ LayerExtent ScannedExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& 
     }
     CheckNoFailure(capture, source);
     result.outcome = found ? Outcome::Found : Outcome::NoGeometries;
+    result.ranges = values.ranges();
     return result;
 }
 
@@ -225,6 +228,14 @@ LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
     return ScannedExtent(dataset, layer, pacer, capture, source);
 }
 
+// Whether the layer's geometry type says it stores Z or M values. The
+// shapefile and GeoPackage readers give only X and Y, and no header's Z or
+// M range is trusted: such layers have their geometries read.
+bool DeclaresZOrM(OGRLayer& layer) {
+    const OGRwkbGeometryType type = layer.GetGeomType();
+    return wkbHasZ(type) || wkbHasM(type);
+}
+
 }  // namespace
 
 bool IsUsable(const OGREnvelope& e) {
@@ -234,6 +245,7 @@ bool IsUsable(const OGREnvelope& e) {
 
 LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source) {
+    if (DeclaresZOrM(layer)) return ScannedExtent(dataset, layer, pacer, capture, source);
     switch (LayerExtentMethod(dataset)) {
         case ExtentMethod::FromHeader:
             return HeaderExtent(dataset, layer, pacer, capture, source);

@@ -6,6 +6,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "analysis/value_ranges.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/progress_pacer.h"
 
@@ -14,13 +15,15 @@ namespace tarvik::catalog {
 struct LayerExtent {
     enum class Outcome { Found, NoGeometries, Cancelled };
     Outcome outcome = Outcome::NoGeometries;
-    OGREnvelope extent;  // when Found: finite, min <= max
+    OGREnvelope extent;    // when Found: finite, min <= max
+    ZmRanges ranges = {};  // the Z and M values, when the geometries store any
 };
 
 // `layer` has a geometry field and belongs to `dataset`; its format's
-// ExtentMethod picks the reader. Raises "Cannot read
-// <source>" when GDAL fails part way, since a partial read would give a
-// wrong extent.
+// ExtentMethod picks the reader, except that a layer with Z or M values has
+// every geometry read: no header or reader of our own gives their true
+// ranges. Raises "Cannot read <source>" when GDAL fails part way, since a
+// partial read would give a wrong extent.
 LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source);
 

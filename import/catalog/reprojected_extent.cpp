@@ -12,6 +12,7 @@
 
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/spatial_reference.h"
+#include "import/catalog/value_ranges_scan.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -38,6 +39,7 @@ struct Refusal {
 
 struct Transformed {
     OGREnvelope extent;
+    ZmRanges ranges;  // of the transformed geometries
     bool found = false;
     std::optional<Refusal> refused;
 };
@@ -141,6 +143,7 @@ class BatchTransformer {
         std::lock_guard lock(mutex_);
         if (mine.found) {
             result_.extent.Merge(mine.extent);
+            result_.ranges = RangesUnion(result_.ranges, mine.ranges);
             result_.found = true;
         }
         if (mine.refused && !result_.refused) result_.refused = mine.refused;
@@ -151,6 +154,7 @@ class BatchTransformer {
                           const OGRGeometryFactory::TransformWithOptionsCache& cache, Batch& batch,
                           Transformed& mine) {
         GdalErrorCapture quiet;  // a refused vertex is told once, below
+        ValueRangesScan values;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const OGRGeometry& geometry = *batch.geometries[i];
             OGREnvelope stored;
@@ -167,9 +171,14 @@ class BatchTransformer {
                 mine.refused = Refusal{batch.fids[i], false};
                 return;
             }
+            if (!values.add(*transformed)) {
+                mine.refused = Refusal{batch.fids[i], true};
+                return;
+            }
             mine.extent.Merge(part);
             mine.found = true;
         }
+        mine.ranges = RangesUnion(mine.ranges, values.ranges());
     }
 
     std::mutex mutex_;
@@ -245,7 +254,7 @@ LayerExtent ReadReprojectedLayerExtent(OGRLayer& layer, const Reprojection& repr
                   .arg(refused->fid));
     }
     if (!transformed.found) return {Outcome::NoGeometries, {}};
-    return {Outcome::Found, transformed.extent};
+    return {Outcome::Found, transformed.extent, transformed.ranges};
 }
 
 OGREnvelope ReprojectedFootprint(const OGREnvelope& footprint, const Reprojection& reprojection) {

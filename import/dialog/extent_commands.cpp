@@ -158,7 +158,8 @@ void ImportEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Contro
                                     dataset->read.system,
                                     system.chosen,
                                     dataset->read.reprojectedFrom,
-                                    {dataset->picked}};
+                                    {dataset->picked},
+                                    dataset->read.ranges};
     ShowCoordinateSystem(system, controls);
 }
 
@@ -188,6 +189,8 @@ void AddEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Controls&
     if (!system.system) system.system = dataset->read.system;
     AddSystems(system.reprojectedFrom, dataset->read.reprojectedFrom, reader);
     system.sources << dataset->picked;
+    // A dataset without Z or M keeps the ranges of those that have them.
+    system.ranges = RangesUnion(system.ranges, dataset->read.ranges);
     system.fromData = true;
     ShowCoordinateSystem(system, controls);
 }
@@ -212,14 +215,17 @@ void cmdCoordinateSystem_Click(ExtentCoordinateSystem& system, Controls& control
         // Cancel leaves the extent as it was.
         std::optional<Extent> merged;
         std::vector<CoordinateSystem> reprojectedFrom;
+        ZmRanges ranges;
         for (const QString& source : system.sources) {
             const std::optional<catalog::DatasetExtent> read = reader.ReadExtent(source, chosen);
             if (!read) return;
             merged = merged ? Union(*merged, read->extent) : read->extent;
             AddSystems(reprojectedFrom, read->reprojectedFrom, reader);
+            ranges = RangesUnion(ranges, read->ranges);
         }
         WriteExtent(controls, *merged);
         system.reprojectedFrom = std::move(reprojectedFrom);
+        system.ranges = ranges;
     }
     system.system = chosen;
     system.chosen = true;

@@ -61,6 +61,13 @@ TEST(CoordinateSystemCaption, ShowsTheSystemAndWhatWasReprojectedIntoIt) {
          "WGS 84 / UTM zone 18N (EPSG:32618), metre, reprojected from NAD27 (EPSG:4267)"},
         {{true, utm, false, {nad27, kWgs84}, {}},
          "WGS 84 / UTM zone 18N (EPSG:32618), metre, reprojected from 2 systems"},
+        {{true, utm, false, {}, {}, {ValueRange{-150000, 8000}, ValueRange{0, 1.23456789}}},
+         "WGS 84 / UTM zone 18N (EPSG:32618), metre\nZ -150000 to 8000, M 0 to 1.23456789"},
+        {{true, std::nullopt, false, {}, {}, {std::nullopt, ValueRange{-0.5, 2E-07}}},
+         "no coordinate system\nM -0.5 to 2E-07"},
+        {{true, utm, false, {nad27}, {}, {ValueRange{12, 12}, std::nullopt}},
+         "WGS 84 / UTM zone 18N (EPSG:32618), metre, reprojected from NAD27 (EPSG:4267)\nZ 12 "
+         "to 12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);

@@ -114,5 +114,73 @@ TEST(GdalLayerOptions, BeginWithTheTargetSystemWhenDataWereReprojected) {
               QStringLiteral("-t_srs 'ENGCRS[\"Bob'\\''s grid\"]' ") + grid);
 }
 
+struct GridCase {
+    const char* name;
+    ValueRange range;
+    double origin;
+    double scale;
+    double tolerance;
+};
+
+// clang-format off
+const GridCase kGrids[] = {
+    // GDAL's default origin of -100000 cannot encode these.
+    {"deep_z_at_the_default_scale", {-150000, 8000}, -178374.1824, 10000, 0.001},
+    {"nine_decimals_of_m", {0, 1.23456789}, -107373.5652, 10000, 0.001},
+    {"one_value", {5, 5}, -107369.1824, 10000, 0.001},
+    // 10^10 units at 10000: the next power of ten down holds 10^9.
+    {"too_wide_for_10000", {0, 1000000}, -573741.824, 1000, 0.01},
+    {"wider_than_whole_units", {-1E12, 1E12}, -1073741824000, 0.001, 10000},
+};
+// clang-format on
+
+TEST(ValueRangeGrid, TakesTheDefaultScaleOrTheFinestThatHoldsTheRange) {
+    for (const GridCase& row : kGrids) {
+        SCOPED_TRACE(row.name);
+        const ValueGrid grid = ValueRangeGrid(row.range);
+        EXPECT_EQ(grid.origin, row.origin) << std::hexfloat << grid.origin;
+        EXPECT_EQ(grid.scale, row.scale);
+        EXPECT_EQ(grid.tolerance, row.tolerance);
+        EXPECT_LE(grid.origin, row.range.min);
+        EXPECT_LE((row.range.max - grid.origin) * grid.scale, 2147483648.0);
+    }
+}
+
+TEST(GdalLayerOptions, GivesZAndMTheirOwnGridOnlyWhenTheDataHaveThem) {
+    AnalysisState state;
+    state.dblMaxX = 1000;
+    state.dblMaxY = 1000;
+    state.dblAccuracy = 0.001;
+    state.dblPrecision = 1000;
+    const QString xy = QStringLiteral(
+        "-lco XORIGIN=-1073241.824 -lco YORIGIN=-1073241.824 -lco XYSCALE=1000 "
+        "-lco XYTOLERANCE=0.01");
+    const QString z =
+        QStringLiteral(" -lco ZORIGIN=-178374.1824 -lco ZSCALE=10000 -lco ZTOLERANCE=0.001");
+    const QString m =
+        QStringLiteral(" -lco MORIGIN=-107373.5652 -lco MSCALE=10000 -lco MTOLERANCE=0.001");
+    const ValueRange zRange{-150000, 8000};
+    const ValueRange mRange{0, 1.23456789};
+    struct Case {
+        const char* name;
+        ZmRanges ranges;
+        QString options;
+    };
+    const Case cases[] = {
+        {"neither", {}, xy},
+        {"z", {zRange, std::nullopt}, xy + z},
+        {"m", {std::nullopt, mRange}, xy + m},
+        {"both", {zRange, mRange}, xy + z + m},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ExtentCoordinateSystem system;
+        system.ranges = row.ranges;
+        EXPECT_EQ(GdalLayerOptions(state, system, QStringLiteral("-1073241.824"),
+                                   QStringLiteral("-1073241.824"), QStringLiteral("1000")),
+                  row.options);
+    }
+}
+
 }  // namespace
 }  // namespace tarvik

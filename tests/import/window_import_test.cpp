@@ -21,12 +21,12 @@
 #include "analysis/number_text.h"
 #include "tests/import/catalog_dialog_driver.h"
 #include "tests/import/open_gdal_datasets.h"
+#include "tests/import/window_import_fixture.h"
 #include "tests/support/fixture_writing.h"
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/special_files.h"
-#include "tests/support/window_fixture.h"
 
 namespace tarvik {
 namespace {
@@ -35,64 +35,11 @@ using namespace Qt::Literals::StringLiterals;
 using catalog::Extent;
 using testing::GdalFixtures;
 using testing::QueuedDialogs;
+using testing::WindowImportTest;
 
-const QString kModuleFolder = QStringLiteral(TARVIK_IMPORT_MODULE_DIR);
-// The class of the catalog dialog, which lives in the module.
-constexpr char kCatalogDialog[] = "tarvik::import::CatalogDialog";
 const QString kLayerFileTitle =
     u"Why would you want to select a layer file (only stores pointers to data)?\r\n"
     u"Please slect a file that stores spatial data!"_s;
-
-class WindowImportTest : public testing::WindowFixture {
-  protected:
-    static void SetUpTestSuite() {
-        folder_ = new QTemporaryDir;
-        fixtures_ = new GdalFixtures(testing::MakeGdalFixtures(folder_->path()));
-    }
-    static void TearDownTestSuite() {
-        delete fixtures_;
-        delete folder_;
-    }
-
-    void SetUp() override { Open(std::make_unique<QueuedDialogs>(queues_), {kModuleFolder}); }
-
-    // Each click releases everything it opened, also when it failed.
-    void TearDown() override {
-        EXPECT_EQ(testing::OpenGdalDatasets(), QStringList());
-        WindowFixture::TearDown();
-    }
-
-    const GdalFixtures& fixtures() const { return *fixtures_; }
-
-    // Clicks Import or Add; the catalog dialog gets `path` typed into its
-    // location field and Enter, and then Select when `thenSelect`.
-    void Pick(Control button, const QString& path, bool thenSelect = false) {
-        {
-            testing::ModalAnswer<QDialog> answer(kCatalogDialog, [&](QDialog* dialog) {
-                EXPECT_EQ(dialog->windowTitle(), u"Locate a Feature Layer"_s);
-                EXPECT_EQ(dialog->parentWidget(), window_.get());
-                testing::EnterLocation(dialog, path);
-                if (thenSelect) testing::ClickDialogButton(dialog, "select");
-            });
-            QTest::mouseClick(W(button), Qt::LeftButton);
-        }
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    }
-
-    std::array<QString, 4> Boxes() const {
-        return {window_->text(Control::txtMinX), window_->text(Control::txtMaxX),
-                window_->text(Control::txtMinY), window_->text(Control::txtMaxY)};
-    }
-    static std::array<QString, 4> BoxesOf(const Extent& extent) {
-        return {NumberToText(extent.minX), NumberToText(extent.maxX), NumberToText(extent.minY),
-                NumberToText(extent.maxY)};
-    }
-    QString Sources() const { return window_->analysisState().varSources; }
-
-  private:
-    static inline QTemporaryDir* folder_ = nullptr;
-    static inline GdalFixtures* fixtures_ = nullptr;
-};
 
 TEST_F(WindowImportTest, ImportAShapefile) {
     Pick(Control::cmdImport, fixtures().shapefile);

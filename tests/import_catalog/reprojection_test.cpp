@@ -177,6 +177,19 @@ TEST_F(ReprojectionTest, AContainerOfTwoSystemsIsPlannedInItsFirstLayersAndSaysS
     }
 }
 
+TEST_F(ReprojectionTest, ZAndMComeThroughTheTransformationBesideTheExtent) {
+    const QString path = Path("wells.gpkg");
+    WriteWktLayer("GPKG", path, "EPSG:4267",
+                  {"POINT ZM (-79 35 -150000 0.25)", "POINT ZM (-78 36 8000 1.5)"});
+    const std::optional<DatasetExtent> read =
+        ReadDatasetExtent(path, kNoProgress, System(u"EPSG:32618"_s));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->reprojectedFrom.size(), 1u);
+    // A horizontal transformation leaves heights and measures as they are.
+    EXPECT_EQ(read->ranges.z, (ValueRange{-150000, 8000}));
+    EXPECT_EQ(read->ranges.m, (ValueRange{0.25, 1.5}));
+}
+
 TEST_F(ReprojectionTest, AVertexWithNoPlaceInTheTargetNamesTheDataAndBothSystems) {
     const QString path = Path("south.geojson");
     WriteWktLayer("GeoJSON", path, "EPSG:4326", {"POINT(10 60)", "POINT(10 -30)"});

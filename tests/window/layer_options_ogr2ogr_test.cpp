@@ -6,8 +6,6 @@
 #include <ogr_srs_api.h>
 
 #include <QClipboard>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
@@ -15,25 +13,13 @@
 #include <vector>
 
 #include "analysis/number_text.h"
+#include "tests/support/ogr2ogr_run.h"
 #include "tests/window/analysis_window.h"
 
 namespace tarvik {
 namespace {
 
-using testing::AnalysisWindowTest;
-
-struct DatasetCloser {
-    void operator()(GDALDatasetH dataset) const { GDALClose(dataset); }
-};
-using Dataset = std::unique_ptr<std::remove_pointer_t<GDALDatasetH>, DatasetCloser>;
-struct FeatureDestroyer {
-    void operator()(OGRFeatureH feature) const { OGR_F_Destroy(feature); }
-};
-using Feature = std::unique_ptr<std::remove_pointer_t<OGRFeatureH>, FeatureDestroyer>;
-struct GeometryDestroyer {
-    void operator()(OGRGeometryH geometry) const { OGR_G_DestroyGeometry(geometry); }
-};
-using Geometry = std::unique_ptr<std::remove_pointer_t<OGRGeometryH>, GeometryDestroyer>;
+using namespace testing;
 
 struct Point {
     double x;
@@ -92,37 +78,6 @@ std::vector<Point> MillimetrePoints() {
     return points;
 }
 
-// The copied options as name and value.
-std::map<QString, QString> ParseOptions(const QString& options) {
-    std::map<QString, QString> parsed;
-    const QStringList words = options.split(QLatin1Char(' '));
-    for (qsizetype i = 0; i + 1 < words.size(); i += 2) {
-        EXPECT_EQ(words[i], QStringLiteral("-lco")) << options.toStdString();
-        const qsizetype equals = words[i + 1].indexOf(QLatin1Char('='));
-        parsed[words[i + 1].left(equals)] = words[i + 1].mid(equals + 1);
-    }
-    return parsed;
-}
-
-// One element of the layer's definition as the written geodatabase holds it.
-double DefinitionValue(const QString& gdb, const char* layer, const char* element) {
-    Dataset dataset(GDALOpenEx(gdb.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
-                               nullptr, nullptr));
-    if (!dataset) return NAN;
-    const std::string sql = std::string("GetLayerDefinition ") + layer;
-    OGRLayerH result = GDALDatasetExecuteSQL(dataset.get(), sql.c_str(), nullptr, nullptr);
-    if (!result) return NAN;
-    QString xml;
-    if (Feature feature{OGR_L_GetNextFeature(result)}) {
-        xml = QString::fromUtf8(OGR_F_GetFieldAsString(feature.get(), 0));
-    }
-    GDALDatasetReleaseResultSet(dataset.get(), result);
-    const QRegularExpression pattern(
-        QStringLiteral("<%1>([^<]+)</%1>").arg(QLatin1String(element)));
-    const QRegularExpressionMatch match = pattern.match(xml);
-    return match.hasMatch() ? match.captured(1).toDouble() : NAN;
-}
-
 struct Case {
     const char* name;
     std::vector<Point> (*points)();
@@ -165,12 +120,9 @@ TEST_P(LayerOptionsInOgr2ogr, PutEveryCoordinateOnTheDomainsGrid) {
     ASSERT_EQ(parsed.size(), 4u) << options.toStdString();
 
     const QString target = folder.filePath(QStringLiteral("out.gdb"));
-    QProcess ogr2ogr;
-    ogr2ogr.start(QStringLiteral("ogr2ogr"),
-                  QStringList{QStringLiteral("-f"), QStringLiteral("OpenFileGDB"), target, source} +
-                      options.split(QLatin1Char(' ')));
-    ASSERT_TRUE(ogr2ogr.waitForFinished(20000)) << "ogr2ogr did not finish";
-    ASSERT_EQ(ogr2ogr.exitCode(), 0) << ogr2ogr.readAllStandardError().toStdString();
+    const Ogr2ogrRun run = RunOgr2ogr(target, source, options);
+    ASSERT_TRUE(run.finished) << "ogr2ogr did not finish";
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
 
     const double accuracy = window_->analysisState().dblAccuracy;
     const double scale = TextToNumber(parsed.at(QStringLiteral("XYSCALE")));
