@@ -28,7 +28,7 @@ std::int32_t RoundToInt32(double value, const char* what) {
     const double rounded = std::nearbyint(value);
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
           rounded <= std::numeric_limits<std::int32_t>::max())) {
-        throw Failure(failure_number::kOverflow, QStringLiteral("Tarvik"),
+        throw Failure(failure_number::kOverflow,
                       QStringLiteral("Overflow in %1: the value does not fit a 32-bit integer")
                           .arg(QString::fromUtf8(what)));
     }

@@ -162,7 +162,7 @@ bool IsNumericText(QStringView text) {
 double TextToNumber(std::string_view utf8) {
     if (const std::optional<double> value = ParseNumber(utf8)) return *value;
     throw Failure(
-        failure_number::kTypeMismatch, QStringLiteral("TextToNumber"),
+        failure_number::kTypeMismatch,
         QStringLiteral("Type mismatch: \"%1\" is not a number")
             .arg(Abbreviated(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())))));
 }
@@ -174,7 +174,7 @@ double TextToNumber(QStringView text) {
 
 QString NumberToText(double value) {
     if (!std::isfinite(value)) {
-        throw Failure(failure_number::kInvalidOperation, QStringLiteral("NumberToText"),
+        throw Failure(failure_number::kInvalidOperation,
                       QStringLiteral("Invalid floating-point value: not a finite number"));
     }
     if (value == 0) return QStringLiteral("0");

@@ -16,10 +16,8 @@
 namespace tarvik {
 namespace {
 
-const QString kSource = QStringLiteral("ExportDiagram");
-
 [[noreturn]] void RaiseFileError(const QString& fileName, const QString& reason) {
-    throw Failure(failure_number::kFileError, kSource,
+    throw Failure(failure_number::kFileError,
                   QStringLiteral("The diagram could not be saved to \"%1\": %2.")
                       .arg(QDir::toNativeSeparators(fileName), reason));
 }

@@ -13,8 +13,6 @@ namespace {
 
 using Outcome = AppendResult::Outcome;
 
-const QString kSource = QStringLiteral("WriteAnalysis");
-
 QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Why the save failed, as the part of the sentence after the file's name.
@@ -80,7 +78,7 @@ void WriteAnalysis(const QString& fileName, const QString& report, Controls& con
     // The user's own choice, as a cancelled save dialog is.
     if (result.outcome == Outcome::Cancelled) return;
     if (result.outcome != Outcome::Appended) {
-        throw Failure(failure_number::kFileError, kSource,
+        throw Failure(failure_number::kFileError,
                       QStringLiteral("The analysis could not be saved to \"%1\": %2.%3")
                           .arg(DisplayText(QDir::toNativeSeparators(fileName)),
                                Reason(result, record.size()), Leftover(result)));

@@ -87,7 +87,7 @@ ImportModule& ImportModuleLoader::module() {
     // Not kept: the next click looks again, in case the module was put in
     // place meanwhile.
     const QStringList reasons = std::exchange(outcome_, std::nullopt)->reasons;
-    throw Failure(failure_number::kModuleLoadFailure, QStringLiteral("Tarvik"),
+    throw Failure(failure_number::kModuleLoadFailure,
                   QStringLiteral("Import and Add are not available: the import module could not "
                                  "be loaded.\r\n%1")
                       .arg(reasons.join(QStringLiteral("\r\n"))));

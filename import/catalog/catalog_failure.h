@@ -4,6 +4,9 @@
 
 namespace tarvik::catalog {
 
+// The failure a picked dataset without a spatial extent raises: 0x80040001,
+// "Exception on dataset".
+[[noreturn]] void RaiseExceptionOnDataset();
 // "Cannot read <path>: <reason>"; `reason` is usually GDAL's own message.
 [[noreturn]] void RaiseCannotRead(const QString& path, const QString& reason);
 // "There is nothing at <path>"

@@ -39,7 +39,7 @@ bool IsGeometryColumn(const CoordinateColumns& columns, const char* field) {
 }
 
 void RaiseNoCoordinateColumns(const QString& path, const CoordinateColumns& columns) {
-    throw Failure(failure_number::kCannotRead, QStringLiteral("ImportEnvelope"),
+    throw Failure(failure_number::kCannotRead,
                   QStringLiteral("%1 has no coordinate columns: looked for X in %2, for Y in %3 "
                                  "and for geometry as WKT in %4")
                       .arg(path, Listed(columns.x), Listed(columns.y), Listed(columns.geometry)));

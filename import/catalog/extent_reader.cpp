@@ -139,14 +139,14 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath, const
             return DatasetExtent{Extent{bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY}, planIn,
                                  from.systems()};
         }
-        raiseExceptionOnDataset();
+        RaiseExceptionOnDataset();
     }
     const QString& source = parts.source;
     const std::vector<MemberLayer> spatial = SpatialMembers(target, source, capture);
     if (spatial.empty()) {
         if (const Format* format = FormatOfDataset(dataset); format && format->columns)
             RaiseNoCoordinateColumns(parts.source, *format->columns);
-        raiseExceptionOnDataset();
+        RaiseExceptionOnDataset();
     }
     const OGRSpatialReference* planned =
         targetReference ? &*targetReference : FirstReference(spatial);

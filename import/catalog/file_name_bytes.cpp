@@ -105,19 +105,6 @@ QByteArray EncodeFileName(const QString& name) {
     return bytes;
 }
 
-QString ShownFileName(const QString& name) {
-    QString shown = name;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        const QChar unit = shown[i];
-        if (unit.isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate()) {
-            ++i;
-        } else if (unit.isSurrogate()) {
-            shown[i] = QChar::ReplacementCharacter;
-        }
-    }
-    return shown;
-}
-
 bool ExistsByName(const QString& path) {
     struct stat status {};
     return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &status) == 0;

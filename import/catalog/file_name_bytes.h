@@ -28,10 +28,6 @@ QString DecodeFileName(QByteArrayView bytes);
 // U+FFFD's UTF-8 (QFile::encodeName writes '?', which a real name may hold).
 QByteArray EncodeFileName(const QString& name);
 
-// The name or path as it is shown: each escaped byte (and any other lone
-// surrogate) as U+FFFD; everything else unchanged.
-QString ShownFileName(const QString& name);
-
 // QFileInfo::exists() and isDir() on the path's bytes (symbolic links
 // followed).
 bool ExistsByName(const QString& path);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/display_text.h"
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/catalog/gdal_open.h"
@@ -48,7 +49,7 @@ const char* SpecialKind(mode_t mode) {
 
 QString ReasonForKind(const QByteArray& path, const char* kind) {
     return QStringLiteral("%1 is %2, not a file, and reading it could block for good")
-        .arg(ShownFileName(DecodeFileName(path)), QLatin1StringView(kind));
+        .arg(DisplayText(DecodeFileName(path), ControlCharacters::Kept), QLatin1StringView(kind));
 }
 
 // Whether a driver reading `source` may open `name` in the same folder:

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/display_text.h"
 #include "analysis/failure.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/dialog/catalog_details_pane.h"
@@ -245,7 +246,8 @@ void CatalogDialog::enterLocation() {
         } else if (ItemExists(path)) {
             pick(path);
         } else {
-            showStatus(tr("There is nothing at %1.").arg(catalog::ShownFileName(path)));
+            showStatus(
+                tr("There is nothing at %1.").arg(DisplayText(path, ControlCharacters::Kept)));
         }
     } catch (const Failure& failure) {
         showStatus(failure.description());
@@ -338,14 +340,15 @@ void CatalogDialog::showStatus(const QString& message) { status_->setText(messag
 
 void CatalogDialog::showInLocation(const QString& catalogPath) {
     shownPath_ = catalogPath;
-    locationEdit_->setText(catalog::ShownFileName(catalogPath));
+    locationEdit_->setText(DisplayText(catalogPath, ControlCharacters::Kept));
 }
 
 QString CatalogDialog::typedPath() const {
     const QString typed = locationEdit_->text();
     // Unedited, the field stands for the path it was given: its U+FFFD
     // cannot find a name that is not UTF-8 again.
-    if (!shownPath_.isEmpty() && typed == catalog::ShownFileName(shownPath_)) return shownPath_;
+    if (!shownPath_.isEmpty() && typed == DisplayText(shownPath_, ControlCharacters::Kept))
+        return shownPath_;
     return ResolveTypedPath(typed, location_.path);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "analysis/display_text.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/dialog/item_icons.h"
 
@@ -95,7 +96,7 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             switch (column) {
                 case NameColumn:
-                    return catalog::ShownFileName(item.name);
+                    return DisplayText(item.name, ControlCharacters::Kept);
                 case KindColumn:
                     return ItemTypeName(item.type);
                 case SizeColumn:
@@ -114,7 +115,7 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const {
             if (column == SizeColumn) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         case Qt::ToolTipRole:
-            return catalog::ShownFileName(item.catalogPath);
+            return DisplayText(item.catalogPath, ControlCharacters::Kept);
         case CatalogPathRole:
             return item.catalogPath;
         case KindRole:

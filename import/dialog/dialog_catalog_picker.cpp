@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "analysis/display_text.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/extent_progress.h"
@@ -32,7 +33,8 @@ catalog::Pick CatalogDatasetReader::Identify(const QString& catalogPath) {
 
 std::optional<catalog::DatasetExtent> CatalogDatasetReader::ReadExtent(
     const QString& catalogPath, const std::optional<CoordinateSystem>& planIn) {
-    ExtentProgress progress(owner_, catalog::ShownFileName(catalogPath.section(u'/', -1)));
+    ExtentProgress progress(owner_,
+                            DisplayText(catalogPath.section(u'/', -1), ControlCharacters::Kept));
     ExtentReadJob job([path = catalogPath, planIn](const catalog::Progress& report) {
         return catalog::ReadDatasetExtent(path, report, planIn);
     });

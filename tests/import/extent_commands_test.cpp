@@ -68,9 +68,9 @@ class FakeReader : public DatasetReader {
         const FakeItem& item = items.at(path);
         switch (item.read) {
             case Read::NoExtent:
-                raiseExceptionOnDataset();
+                throw Failure(failure_number::kExceptionOnDataset, u"Exception on dataset"_s);
             case Read::BrokenFile:
-                throw Failure(kGdalFailure, u"GDAL"_s, u"file is truncated"_s);
+                throw Failure(kGdalFailure, u"file is truncated"_s);
             case Read::Cancelled:
                 return std::nullopt;
             case Read::Envelope:
@@ -80,8 +80,7 @@ class FakeReader : public DatasetReader {
             return catalog::DatasetExtent{item.envelope, planIn ? planIn : item.system, {}};
         const auto reprojected = item.reprojected.find(planIn->key);
         if (reprojected == item.reprojected.end())
-            throw Failure(failure_number::kCannotReproject, u"ImportEnvelope"_s,
-                          u"Cannot reproject "_s + path);
+            throw Failure(failure_number::kCannotReproject, u"Cannot reproject "_s + path);
         return catalog::DatasetExtent{reprojected->second, planIn, {*item.system}};
     }
     // The real comparison is GDAL's; here equal keys are one system.
@@ -291,7 +290,6 @@ TEST_P(OneClick, HasExactlyTheseEffects) {
     } catch (const Failure& f) {
         failure = f.number();
         if (f.number() == kNoExtentFailure) {
-            EXPECT_EQ(f.source(), u"ImportEnvelope"_s);
             EXPECT_EQ(f.description(), u"Exception on dataset"_s);
         }
     }

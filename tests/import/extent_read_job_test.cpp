@@ -93,7 +93,7 @@ std::optional<Extent> EndlessScan(const catalog::Progress& progress) {
 TEST(ExtentReadJob, HandsBackTheExtentOrRethrowsTheReadsFailure) {
     ExtentReadJob found([](const catalog::Progress&) { return std::optional(kExtent); });
     ExtentReadJob failed([](const catalog::Progress&) -> std::optional<Extent> {
-        throw Failure(failure_number::kCannotRead, u"ImportEnvelope"_s, u"Cannot read x: y"_s);
+        throw Failure(failure_number::kCannotRead, u"Cannot read x: y"_s);
     });
     ASSERT_TRUE(Eventually([&] { return found.finished() && failed.finished(); }));
     EXPECT_EQ(found.outcome(), kExtent);

@@ -128,7 +128,6 @@ TEST_P(ExtentTest, IdentifiesAndReadsEnvelope) {
             QString::fromUtf8(c.failure->description).replace(QStringLiteral("%1"), source);
         EXPECT_EQ(failure.description(), expected);
         EXPECT_EQ(failure.number(), c.failure->number);
-        EXPECT_EQ(failure.source(), u"ImportEnvelope");
     }
 }
 

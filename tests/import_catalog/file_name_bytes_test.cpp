@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "analysis/display_text.h"
 #include "tests/import_catalog/catalog_test_support.h"
 
 namespace tarvik::catalog {
@@ -30,7 +31,7 @@ TEST_P(FileNameBytes, DecodesEncodesBackExactlyAndShows) {
     const NameCase& c = GetParam();
     EXPECT_EQ(DecodeFileName(c.bytes), c.decoded);
     EXPECT_EQ(EncodeFileName(c.decoded), c.bytes);
-    EXPECT_EQ(ShownFileName(c.decoded), c.shown);
+    EXPECT_EQ(DisplayText(c.decoded, ControlCharacters::Kept), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -42,11 +42,10 @@ QString FailureOf(const Entrance& entrance, const QString& path) {
     try {
         entrance.call(path);
     } catch (const Failure& failure) {
-        if (failure.number() != failure_number::kCannotRead ||
-            failure.source() != u"ImportEnvelope")
-            return QStringLiteral("Failure %1 from %2: %3")
+        if (failure.number() != failure_number::kCannotRead)
+            return QStringLiteral("Failure %1: %2")
                 .arg(failure.number())
-                .arg(failure.source(), failure.description());
+                .arg(failure.description());
         return failure.description();
     }
     return QStringLiteral("no failure");

@@ -212,7 +212,6 @@ TEST_P(FailedSaveTest, LeavesWhatWasWrittenInPlaceAndSaysWhy) {
                 ADD_FAILURE() << "WriteAnalysis did not fail";
             } catch (const Failure& failure) {
                 EXPECT_EQ(failure.number(), failure_number::kFileError);
-                EXPECT_EQ(failure.source(), QStringLiteral("WriteAnalysis"));
                 EXPECT_TRUE(failure.description().contains(row.reason))
                     << failure.description().toStdString();
             }
