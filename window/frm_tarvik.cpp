@@ -1,6 +1,7 @@
 #include "frm_tarvik.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -115,6 +116,7 @@ FrmTarvik::FrmTarvik(std::unique_ptr<Dialogs> dialogs,
     setPalette(WindowPalette());
     setAutoFillBackground(true);
     setFont(OrdinaryFont(QApplication::font()));
+    InstallAccessibleFactory();
 
     for (const ControlLayout& layout : WindowLayout()) {
         QWidget* control = createControl(layout);
@@ -417,7 +419,12 @@ void FrmTarvik::setText(Control control, const QString& text) {
 QString FrmTarvik::caption(Control control) const { return as<QLabel>(control)->text(); }
 
 void FrmTarvik::setCaption(Control control, const QString& caption) {
-    as<QLabel>(control)->setText(caption);
+    auto* label = as<QLabel>(control);
+    if (label->text() == caption) return;
+    label->setText(caption);
+    // A label is read by its caption: a new one is announced as a name change.
+    QAccessibleEvent changed(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void FrmTarvik::setVisible(Control control, bool visible) {

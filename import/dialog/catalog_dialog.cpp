@@ -27,7 +27,9 @@
 #include "import/dialog/catalog_places.h"
 #include "import/dialog/details_reader.h"
 #include "import/dialog/folder_fill.h"
+#include "import/dialog/item_icons.h"
 #include "import/dialog/location_completer.h"
+#include "import/dialog/spoken_label.h"
 
 namespace tarvik::import {
 namespace {
@@ -37,6 +39,12 @@ using catalog::EntryKind;
 bool IsBrowsableKind(EntryKind kind) {
     return kind == EntryKind::Folder || kind == EntryKind::Container ||
            kind == EntryKind::FeatureDataset;
+}
+
+// The list's kind where the name told it; the details' own for a file only
+// GDAL could tell.
+QString ListedKindName(const catalog::Entry& entry) {
+    return entry.type == catalog::ItemType::File ? QString() : ItemTypeName(entry.type);
 }
 
 QPushButton* DialogButton(const QString& text, const char* objectName, QWidget* parent) {
@@ -120,7 +128,8 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     list_->setColumnWidth(CatalogListModel::SizeColumn, 80);
     details_->setObjectName(QStringLiteral("details"));
     status_->setObjectName(QStringLiteral("status"));
-    status_->setAccessibleName(tr("Status"));
+    // Read by its text, which is the message; what it is goes in the description.
+    status_->setAccessibleDescription(tr("Status"));
     status_->setWordWrap(true);
     auto* cancelButton = DialogButton(tr("Cancel"), "cancel", this);
     // Made after the controls above, so that they keep their place in the tab order.
@@ -129,6 +138,8 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     places_ = new QListWidget(this);
     places_->setObjectName(QStringLiteral("places"));
     places_->setAccessibleName(tr("Places"));
+    // Mount paths differ at their ends as often as at their starts.
+    places_->setTextElideMode(Qt::ElideMiddle);
     for (const Place& place : CatalogPlaces(lastPickFolder)) {
         auto* item =
             new QListWidgetItem(model_->IconFor(catalog::ItemType::Folder), place.label, places_);
@@ -186,8 +197,16 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     AddShortcut(QKeyCombination(Qt::AltModifier, Qt::Key_Right), this, Qt::WindowShortcut, this,
                 &CatalogDialog::goForward);
 
+    AddShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key_L), this, Qt::WindowShortcut, this,
+                &CatalogDialog::focusLocation);
+
     if (!go({startFolder, EntryKind::Folder})) go({QDir::homePath(), EntryKind::Folder});
-    setTabOrder(locationEdit_, list_);
+    // Where the eye goes, then the controls that move around.
+    QWidget* const tabOrder[] = {locationEdit_,  places_,     list_,          details_,
+                                 selectButton_,  cancelButton, backButton_, forwardButton_,
+                                 upButton_};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     locationEdit_->setFocus();
 }
 
@@ -283,7 +302,7 @@ void CatalogDialog::selectionChanged() {
         return;
     }
     const QString path = model_->entry(*row).catalogPath;
-    showInLocation(path);
+    if (!keepLocationText_) showInLocation(path);
     details_->showReading();
     detailsReader_->read(path);
 }
@@ -293,13 +312,30 @@ void CatalogDialog::showDetails(const DetailsResult& result) {
     const std::optional<int> row = selectedRow();
     if (!row || model_->entry(*row).catalogPath != result.catalogPath) return;
     if (result.details)
-        details_->showDetails(*result.details);
+        details_->showDetails(*result.details, ListedKindName(model_->entry(*row)));
     else
         details_->showFailure(result.failure);
 }
 
 void CatalogDialog::goUp() {
-    if (const std::optional<Location> parent = ParentLocation(location_)) go(*parent);
+    const QString from = location_.path;
+    const std::optional<Location> parent = ParentLocation(location_);
+    if (!parent || !go(*parent)) return;
+    // As in file dialogs: the folder just left is selected, to go back in or on.
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (model_->entry(row).catalogPath == from) {
+            // The field keeps saying where the dialog now is.
+            keepLocationText_ = true;
+            list_->setCurrentIndex(model_->index(row, CatalogListModel::NameColumn));
+            keepLocationText_ = false;
+            break;
+        }
+    }
+}
+
+void CatalogDialog::focusLocation() {
+    locationEdit_->setFocus(Qt::ShortcutFocusReason);
+    locationEdit_->selectAll();
 }
 
 void CatalogDialog::goBack() {
@@ -323,9 +359,6 @@ void CatalogDialog::select() {
         enterLocation();
     } else if (const std::optional<int> row = selectedRow()) {
         pick(model_->entry(*row).catalogPath);
-    } else if (location_.kind != EntryKind::Folder) {
-        // A container or feature dataset picked whole.
-        pick(location_.path);
     }
 }
 
@@ -334,7 +367,7 @@ void CatalogDialog::pick(const QString& catalogPath) {
     accept();
 }
 
-void CatalogDialog::showStatus(const QString& message) { status_->setText(message); }
+void CatalogDialog::showStatus(const QString& message) { SetSpokenText(status_, message); }
 
 void CatalogDialog::showInLocation(const QString& catalogPath) {
     shownPath_ = catalogPath;
@@ -353,8 +386,8 @@ void CatalogDialog::updateButtons() {
     upButton_->setEnabled(ParentLocation(location_).has_value());
     backButton_->setEnabled(history_.previous().has_value());
     forwardButton_->setEnabled(history_.next().has_value());
-    selectButton_->setEnabled(locationEdit_->isModified() || selectedRow().has_value() ||
-                              location_.kind != EntryKind::Folder);
+    // A container or feature dataset is picked whole where it is listed.
+    selectButton_->setEnabled(locationEdit_->isModified() || selectedRow().has_value());
 }
 
 std::optional<int> CatalogDialog::selectedRow() const {

@@ -64,6 +64,7 @@ class CatalogDialog : public QDialog {
     void goUp();
     void goBack();
     void goForward();
+    void focusLocation();
     void openPlace(QListWidgetItem* item);
     void select();
     void pick(const QString& catalogPath);
@@ -79,6 +80,7 @@ class CatalogDialog : public QDialog {
     // The path the location field shows, which it may show with U+FFFD for
     // bytes of names that are not UTF-8.
     QString shownPath_;
+    bool keepLocationText_ = false;
     QLineEdit* locationEdit_;
     QToolButton* upButton_;
     QTreeView* list_;

@@ -404,24 +404,38 @@ TEST_F(CatalogBrowsingTest, DetailsShowTheCodeTheUnitTheGridAndAStoredExtent) {
 
 // ---- accessible names ----------------------------------------------------------
 
-TEST_F(CatalogBrowsingTest, EveryControlHasAnAccessibleName) {
+// A screen reader hears a label as its name: the message or the value it
+// shows, never a fixed word in its place.
+TEST_F(CatalogBrowsingTest, EveryControlHasANameAndEveryLabelReadsWhatItShows) {
     auto dialog = Show(fixtures().folder);
+    testing::EnterLocation(dialog.get(), fixtures().folder + u"/missing"_s);
+    Click(*dialog, u"blocks.shp"_s);
+    ASSERT_TRUE(testing::WaitForDetails(*dialog));
     int controls = 0;
+    int labels = 0;
     for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(dialog.get())) continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        const QString name = accessible->text(QAccessible::Name);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            ++labels;
+            EXPECT_EQ(name, label->text()) << widget->objectName().toStdString();
+            continue;
+        }
         const bool control =
             qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
-            qobject_cast<QLabel*>(widget) ||
             (qobject_cast<QAbstractItemView*>(widget) && !qobject_cast<QHeaderView*>(widget) &&
              widget != testing::LocationField(dialog.get())->completer()->popup());
         if (!control) continue;
         ++controls;
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-        ASSERT_NE(accessible, nullptr);
-        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
-            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className() << " "
+                                     << widget->objectName().toStdString();
     }
-    // Location, Back, Forward, Up, places, items, Select, Cancel, status, the details.
-    EXPECT_GE(controls, 10);
+    // Location, Back, Forward, Up, places, items, Select, Cancel.
+    EXPECT_GE(controls, 8);
+    // The status, and a caption and a value for each row a shapefile fills.
+    EXPECT_GE(labels, 9);
 }
 
 }  // namespace
