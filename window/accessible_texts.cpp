@@ -47,7 +47,7 @@ constexpr AccessibleTexts kAccessibleTexts[] = {
 
 // Qt names an editable combo box by the text it holds, so that a reader
 // hears "0.001" and not what the box is for. This one is named by its
-// accessible name and holds its text as its value.
+// accessible name where it has one and holds its text as its value.
 class NamedComboBox : public QAccessibleWidget {
   public:
     explicit NamedComboBox(QComboBox* combo)
@@ -55,7 +55,10 @@ class NamedComboBox : public QAccessibleWidget {
 
     QString text(QAccessible::Text t) const override {
         const auto* combo = static_cast<const QComboBox*>(widget());
-        if (t == QAccessible::Name) return combo->accessibleName();
+        if (t == QAccessible::Name) {
+            return combo->accessibleName().isEmpty() ? combo->currentText()
+                                                     : combo->accessibleName();
+        }
         if (t == QAccessible::Value) return combo->currentText();
         return QAccessibleWidget::text(t);
     }
@@ -72,9 +75,8 @@ QAccessibleInterface* NamedComboBoxFactory(const QString& className, QObject* ob
     if (className != QLatin1StringView("QComboBox") || !object || !object->isWidgetType()) {
         return nullptr;
     }
-    auto* combo = static_cast<QComboBox*>(object);
-    if (!combo->isEditable() || combo->accessibleName().isEmpty()) return nullptr;
-    return new NamedComboBox(combo);
+    // Asked while the box is made, before it is editable or named.
+    return new NamedComboBox(static_cast<QComboBox*>(object));
 }
 
 }  // namespace

@@ -145,8 +145,9 @@ void CatalogDetailsPane::clear() {
 }
 
 std::array<QLabel*, 10> CatalogDetailsPane::values() const {
-    return {kind_,  format_,   geometryType_, featureCount_, coordinateSystem_, coordinateSystemCode_,
-            unit_, gridSize_, cellSize_,     extent_};
+    return {
+        kind_, format_,   geometryType_, featureCount_, coordinateSystem_, coordinateSystemCode_,
+        unit_, gridSize_, cellSize_,     extent_};
 }
 
 void CatalogDetailsPane::setValue(QLabel* value, const QString& text) { value->setText(text); }

@@ -202,11 +202,10 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
 
     if (!go({startFolder, EntryKind::Folder})) go({QDir::homePath(), EntryKind::Folder});
     // Where the eye goes, then the controls that move around.
-    QWidget* const tabOrder[] = {locationEdit_,  places_,     list_,          details_,
-                                 selectButton_,  cancelButton, backButton_, forwardButton_,
-                                 upButton_};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    QWidget* const tabOrder[] = {locationEdit_, places_,        list_,
+                                 details_,      selectButton_,  cancelButton,
+                                 backButton_,   forwardButton_, upButton_};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
     locationEdit_->setFocus();
 }
 

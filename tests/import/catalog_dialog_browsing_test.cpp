@@ -429,8 +429,8 @@ TEST_F(CatalogBrowsingTest, EveryControlHasANameAndEveryLabelReadsWhatItShows) {
              widget != testing::LocationField(dialog.get())->completer()->popup());
         if (!control) continue;
         ++controls;
-        EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className() << " "
-                                     << widget->objectName().toStdString();
+        EXPECT_FALSE(name.isEmpty())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
     }
     // Location, Back, Forward, Up, places, items, Select, Cancel.
     EXPECT_GE(controls, 8);

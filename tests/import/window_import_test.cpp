@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <array>
 #include <memory>
 
@@ -57,13 +58,20 @@ class WindowImportTest : public testing::WindowFixture {
 
     // Clicks Import or Add; the catalog dialog gets `path` typed into its
     // location field and Enter, and then Select when `thenSelect`.
-    void Pick(Control button, const QString& path, bool thenSelect = false) {
+    // `thenSelect` given: that item of the list opened at `path`, then Select.
+    void Pick(Control button, const QString& path, const QString& thenSelect = {}) {
         {
             testing::ModalAnswer<QDialog> answer(kCatalogDialog, [&](QDialog* dialog) {
                 EXPECT_EQ(dialog->windowTitle(), u"Locate a Feature Layer"_s);
                 EXPECT_EQ(dialog->parentWidget(), window_.get());
                 testing::EnterLocation(dialog, path);
-                if (thenSelect) testing::ClickDialogButton(dialog, "select");
+                if (thenSelect.isEmpty()) return;
+                auto* items = dialog->findChild<QTreeView*>(u"items"_s);
+                const QModelIndexList found = items->model()->match(
+                    items->model()->index(0, 0), Qt::DisplayRole, thenSelect, 1, Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1);
+                items->setCurrentIndex(found.first());
+                testing::ClickDialogButton(dialog, "select");
             });
             QTest::mouseClick(W(button), Qt::LeftButton);
         }
@@ -124,8 +132,8 @@ TEST_F(WindowImportTest, ImportAfterAddAsksBeforeOverwriting) {
 }
 
 TEST_F(WindowImportTest, AddTheFeatureDatasetOfAFileGeodatabase) {
-    // Enter opens the feature dataset; Select then picks it whole.
-    Pick(Control::cmdAdd, fixtures().fileGeodatabase + u"/Transport"_s, true);
+    // Listed in its geodatabase, a feature dataset is selected and picked whole.
+    Pick(Control::cmdAdd, fixtures().fileGeodatabase, u"Transport"_s);
     EXPECT_EQ(Boxes(), BoxesOf(testing::kTransportExtent));
     EXPECT_EQ(Sources(), fixtures().fileGeodatabase + u"/Transport"_s);
 }
