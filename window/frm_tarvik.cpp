@@ -1,7 +1,6 @@
 #include "frm_tarvik.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
@@ -316,7 +316,27 @@ void FrmTarvik::createOutputMenu() {
     copyAnalysis_->setShortcut(QKeySequence::Copy);
     copyAnalysis_->setShortcutContext(Qt::WindowShortcut);
     addAction(copyAnalysis_);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::ShiftModifier | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &FrmTarvik::outputMenuFromKeyboard);
+    }
     enableOutputMenu();
+}
+
+void FrmTarvik::outputMenuFromKeyboard() {
+    // The diagram is the output area's one tab stop.
+    if (focusWidget() != picture_) return;
+    popUpOutputMenu(picture_->mapToGlobal(picture_->rect().center()));
+}
+
+void FrmTarvik::popUpOutputMenu(const QPoint& globalPos) {
+    // Made for each request, so that no menu stays among the window's controls.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions({copyAnalysis_, copyLayerOptions_, saveDiagram_});
+    menu->popup(globalPos);
 }
 
 template <typename Click>
@@ -361,6 +381,12 @@ bool FrmTarvik::holdsSelection(const QObject* input) {
 }
 
 void FrmTarvik::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key arrives here at the mouse pointer, wherever that is; the
+    // window's shortcut opens the menu at the focus instead.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->accept();
+        return;
+    }
     // The output area: everything below the input band but the buttons.
     const QWidget* under = childAt(event->pos());
     if (event->pos().y() <= widgets_.at(Control::shpInput)->geometry().bottom() ||
@@ -368,11 +394,7 @@ void FrmTarvik::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    // Made for each request, so that no menu stays among the window's controls.
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addActions({copyAnalysis_, copyLayerOptions_, saveDiagram_});
-    menu->popup(event->globalPos());
+    popUpOutputMenu(event->globalPos());
 }
 
 bool FrmTarvik::eventFilter(QObject* watched, QEvent* event) {
@@ -419,12 +441,8 @@ void FrmTarvik::setText(Control control, const QString& text) {
 QString FrmTarvik::caption(Control control) const { return as<QLabel>(control)->text(); }
 
 void FrmTarvik::setCaption(Control control, const QString& caption) {
-    auto* label = as<QLabel>(control);
-    if (label->text() == caption) return;
-    label->setText(caption);
-    // A label is read by its caption: a new one is announced as a name change.
-    QAccessibleEvent changed(label, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    // Read by its caption, which Qt announces as a name change.
+    as<QLabel>(control)->setText(caption);
 }
 
 void FrmTarvik::setVisible(Control control, bool visible) {

@@ -7,7 +7,6 @@
 
 #include "analysis/failure.h"
 #include "analysis/number_text.h"
-#include "import/dialog/spoken_label.h"
 
 namespace tarvik::import {
 namespace {
@@ -165,7 +164,7 @@ void CatalogDetailsPane::showFilledRows() {
 
 void CatalogDetailsPane::setMessage(const QString& text) {
     message_->setVisible(!text.isEmpty());
-    SetSpokenText(message_, text);
+    message_->setText(text);
 }
 
 }  // namespace tarvik::import

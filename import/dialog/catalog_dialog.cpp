@@ -29,7 +29,6 @@
 #include "import/dialog/folder_fill.h"
 #include "import/dialog/item_icons.h"
 #include "import/dialog/location_completer.h"
-#include "import/dialog/spoken_label.h"
 
 namespace tarvik::import {
 namespace {
@@ -366,7 +365,9 @@ void CatalogDialog::pick(const QString& catalogPath) {
     accept();
 }
 
-void CatalogDialog::showStatus(const QString& message) { SetSpokenText(status_, message); }
+// A label without an accessible name of its own is read by its text, and Qt
+// announces a new text as a name change.
+void CatalogDialog::showStatus(const QString& message) { status_->setText(message); }
 
 void CatalogDialog::showInLocation(const QString& catalogPath) {
     shownPath_ = catalogPath;

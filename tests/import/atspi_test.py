@@ -136,10 +136,32 @@ def application(name):
     raise Failed("no application %r on the accessibility bus" % name)
 
 
+announced = []  # (name, description) of each source of a name change
+
+
+def listen_for_announcements():
+    def on_name_change(event):
+        # Qt's bridge sends the source, not the new name: read it as it is now.
+        try:
+            announced.append((event.source.name, event.source.description))
+        except Exception:  # the source may be gone already
+            pass
+    pyatspi.Registry.registerEventListener(on_name_change,
+                                           "object:property-change:accessible-name")
+
+
+def pump_events():
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
 def wait_for(app, check, what):
     """Walks the tree until check(nodes) holds; returns the nodes."""
     deadline = time.monotonic() + WAIT
     while True:
+        pump_events()
         nodes = tree(app)
         if check(nodes):
             return nodes
@@ -211,6 +233,9 @@ def window_test(probe, app):
         labels = find(nodes, "label", description=field)
         expect(labels and labels[0]["name"] != "" and labels[0]["name"][0] in "-0123456789",
                "after Apply: %s reads %r" % (field, [n["name"] for n in labels]))
+    wait_for(app, lambda nodes: any(
+        description == "Warning" and name.startswith("Warning:") for name, description in announced),
+        "the warning's announcement")
     warnings = find(nodes, "label", description="Warning")
     expect(warnings and warnings[0]["showing"] and
            warnings[0]["name"].startswith("Warning: Insufficient Domain Space!"),
@@ -250,6 +275,8 @@ def dialog_test(probe, app):
                                              name=lambda n: n.startswith("There is nothing")),
                      "the status message")
     status = find(nodes, "label", description="Status")[0]
+    wait_for(app, lambda nodes: (status["name"], "Status") in announced,
+             "the status message's announcement")
     expect("missing.gpkg" in status["name"], "the status does not name the file: %r" %
            status["name"])
 
@@ -258,6 +285,8 @@ def dialog_test(probe, app):
                                              name=lambda n: n not in ("", "Reading...")),
                      "the details message")
     message = find(nodes, "label", description="Details")[0]["name"]
+    wait_for(app, lambda nodes: (message, "Details") in announced,
+             "the details message's announcement")
     expect("truncated.gpkg" in message, "the details message does not name the file: %r" %
            message)
 
@@ -286,6 +315,7 @@ def main():
             pyatspi = imported
             probe = Probe(session, path, mode)
             app = application(os.path.basename(path))
+            listen_for_announcements()
             (window_test if mode == "window" else dialog_test)(probe, app)
             try:
                 probe.process.stdin.write(b"quit\n")
