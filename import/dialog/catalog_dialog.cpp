@@ -1,6 +1,7 @@
 #include "import/dialog/catalog_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -131,6 +132,12 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     status_->setAccessibleDescription(tr("Status"));
     status_->setWordWrap(true);
     auto* cancelButton = DialogButton(tr("Cancel"), "cancel", this);
+    types_ = new QComboBox(this);
+    types_->setObjectName(QStringLiteral("types"));
+    types_->setAccessibleName(tr("Files of type"));
+    types_->addItem(tr("GIS datasets"));
+    types_->addItem(tr("All files"));
+    types_->setToolTip(tr("GIS datasets: what Import can read, and folders"));
     // Made after the controls above, so that they keep their place in the tab order.
     backButton_ = NavigationButton(QStyle::SP_ArrowBack, tr("Back"), "back", this);
     forwardButton_ = NavigationButton(QStyle::SP_ArrowForward, tr("Forward"), "forward", this);
@@ -160,6 +167,7 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     splitter->setStretchFactor(2, 2);
     splitter->setSizes({110, 540, 230});
     auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(types_);
     buttonRow->addWidget(status_, 1);
     buttonRow->addWidget(selectButton_);
     buttonRow->addWidget(cancelButton);
@@ -198,12 +206,16 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
 
     AddShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key_L), this, Qt::WindowShortcut, this,
                 &CatalogDialog::focusLocation);
+    // As in Qt's file dialog.
+    AddShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key_H), this, Qt::WindowShortcut, this,
+                &CatalogDialog::toggleHiddenNames);
+    connect(types_, &QComboBox::currentIndexChanged, this, &CatalogDialog::applyFilter);
 
     if (!go({startFolder, EntryKind::Folder})) go({QDir::homePath(), EntryKind::Folder});
     // Where the eye goes, then the controls that move around.
-    QWidget* const tabOrder[] = {locationEdit_, places_,        list_,
-                                 details_,      selectButton_,  cancelButton,
-                                 backButton_,   forwardButton_, upButton_};
+    QWidget* const tabOrder[] = {locationEdit_, places_,      list_,       details_,
+                                 selectButton_, cancelButton, backButton_, forwardButton_,
+                                 upButton_,     types_};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
     locationEdit_->setFocus();
 }
@@ -329,6 +341,18 @@ void CatalogDialog::goUp() {
             break;
         }
     }
+}
+
+void CatalogDialog::toggleHiddenNames() {
+    model_->setFilter(model_->allFiles(), !model_->hiddenNames());
+    details_->clear();
+    updateButtons();
+}
+
+void CatalogDialog::applyFilter() {
+    model_->setFilter(types_->currentIndex() == 1, model_->hiddenNames());
+    details_->clear();
+    updateButtons();
 }
 
 void CatalogDialog::focusLocation() {

@@ -11,6 +11,7 @@
 #include "import/dialog/dialog_location.h"
 #include "import/dialog/visit_history.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -65,6 +66,8 @@ class CatalogDialog : public QDialog {
     void goBack();
     void goForward();
     void focusLocation();
+    void toggleHiddenNames();
+    void applyFilter();
     void openPlace(QListWidgetItem* item);
     void select();
     void pick(const QString& catalogPath);
@@ -92,6 +95,7 @@ class CatalogDialog : public QDialog {
     QToolButton* backButton_;
     QToolButton* forwardButton_;
     QListWidget* places_;
+    QComboBox* types_ = nullptr;
     LocationCompleter* completer_;
     DetailsReader* detailsReader_;
 };

@@ -104,7 +104,7 @@ TEST_F(CatalogBrowsingTest, HeaderClicksSortFoldersStayFirstAndTheSelectionFollo
     dir.mkdir(u"y"_s);
     const QDateTime day(QDate(2020, 5, 1), QTime(12, 0));
     // Each column orders these three differently from the others and from their names.
-    Write(dir, u"a.txt"_s, 30, day.addDays(2));  // File
+    Write(dir, u"a.lyrx"_s, 30, day.addDays(2));  // Layer file
     Write(dir, u"b.csv"_s, 10, day.addDays(1));  // Vector layer
     Write(dir, u"c.tif"_s, 20, day.addDays(3));  // Raster
 
@@ -114,11 +114,11 @@ TEST_F(CatalogBrowsingTest, HeaderClicksSortFoldersStayFirstAndTheSelectionFollo
     };
     using M = CatalogListModel;
     const Step steps[] = {
-        {M::SizeColumn, {u"x"_s, u"y"_s, u"b.csv"_s, u"c.tif"_s, u"a.txt"_s}},
-        {M::SizeColumn, {u"y"_s, u"x"_s, u"a.txt"_s, u"c.tif"_s, u"b.csv"_s}},  // descending
-        {M::ModifiedColumn, {u"x"_s, u"y"_s, u"b.csv"_s, u"a.txt"_s, u"c.tif"_s}},
-        {M::KindColumn, {u"x"_s, u"y"_s, u"a.txt"_s, u"c.tif"_s, u"b.csv"_s}},
-        {M::NameColumn, {u"x"_s, u"y"_s, u"a.txt"_s, u"b.csv"_s, u"c.tif"_s}},
+        {M::SizeColumn, {u"x"_s, u"y"_s, u"b.csv"_s, u"c.tif"_s, u"a.lyrx"_s}},
+        {M::SizeColumn, {u"y"_s, u"x"_s, u"a.lyrx"_s, u"c.tif"_s, u"b.csv"_s}},  // descending
+        {M::ModifiedColumn, {u"x"_s, u"y"_s, u"b.csv"_s, u"a.lyrx"_s, u"c.tif"_s}},
+        {M::KindColumn, {u"x"_s, u"y"_s, u"a.lyrx"_s, u"c.tif"_s, u"b.csv"_s}},
+        {M::NameColumn, {u"x"_s, u"y"_s, u"a.lyrx"_s, u"b.csv"_s, u"c.tif"_s}},
     };
     auto dialog = Show(temp.path());
     QHeaderView* header = Items(dialog.get())->header();
@@ -190,6 +190,7 @@ TEST_F(CatalogBrowsingTest, CompletionOffersTheTypedFoldersNames) {
         {"RelativeToTheShownFolder", u"ci"_s, {u"city.gdb"_s, u"city.gpkg"_s}},
         {"FolderNames", folder + u"/plain f"_s, {folder + u"/plain folder"_s}},
         {"NothingInsideAGeodatabaseFolder", folder + u"/city.gdb/a"_s, {}},
+        {"DatasetsNotTheirSideFiles", folder + u"/bl"_s, {folder + u"/blocks.shp"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
