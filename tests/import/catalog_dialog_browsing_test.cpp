@@ -105,8 +105,8 @@ TEST_F(CatalogBrowsingTest, HeaderClicksSortFoldersStayFirstAndTheSelectionFollo
     const QDateTime day(QDate(2020, 5, 1), QTime(12, 0));
     // Each column orders these three differently from the others and from their names.
     Write(dir, u"a.lyrx"_s, 30, day.addDays(2));  // Layer file
-    Write(dir, u"b.csv"_s, 10, day.addDays(1));  // Vector layer
-    Write(dir, u"c.tif"_s, 20, day.addDays(3));  // Raster
+    Write(dir, u"b.csv"_s, 10, day.addDays(1));   // Vector layer
+    Write(dir, u"c.tif"_s, 20, day.addDays(3));   // Raster
 
     struct Step {
         int column;
