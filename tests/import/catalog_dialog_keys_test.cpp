@@ -198,6 +198,14 @@ const DetailsCase kDetails[] = {
       u"detailsCoordinateSystem"_s, u"detailsCoordinateSystemCode"_s, u"detailsUnit"_s,
       u"detailsExtent"_s},
      u"Polygon feature class"_s},
+    // Its header's extent, said to be the file's own.
+    {"FeatureClassInAFileGeodatabase",
+     &testing::GdalFixtures::fileGeodatabase,
+     u"parks"_s,
+     {u"detailsKind"_s, u"detailsFormat"_s, u"detailsGeometryType"_s, u"detailsFeatureCount"_s,
+      u"detailsCoordinateSystem"_s, u"detailsCoordinateSystemCode"_s, u"detailsUnit"_s,
+      u"detailsExtent"_s},
+     u"Polygon feature class"_s},
 };
 
 // Rows that do not apply are hidden, and the Kind row says what the list says.
@@ -222,6 +230,11 @@ TEST_F(CatalogKeysTest, TheDetailsShowTheRowsThatApplyAndTheListsKind) {
                 .data(dialog->model().index(listRow, CatalogListModel::KindColumn), Qt::DisplayRole)
                 .toString(),
             row.kind);
+        if (row.item == &testing::GdalFixtures::fileGeodatabase) {
+            EXPECT_TRUE(dialog->findChild<QLabel*>(u"detailsExtent"_s)
+                            ->text()
+                            .endsWith(u"\n(as stored in the file)"_s));
+        }
         if (row.item == &testing::GdalFixtures::csv) {
             EXPECT_EQ(dialog->findChild<QLabel*>(u"detailsCoordinateSystem"_s)->text(),
                       u"unknown"_s);
