@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <array>
 
@@ -75,6 +76,8 @@ CatalogDetailsPane::CatalogDetailsPane(QWidget* parent)
     gridSize_ = ValueLabel(content, rows_, "detailsGridSize", tr("Raster size"));
     cellSize_ = ValueLabel(content, rows_, "detailsCellSize", tr("Cell size"));
     extent_ = ValueLabel(content, rows_, "detailsExtent", tr("Extent"));
+    // One line per axis, never broken further.
+    extent_->setWordWrap(false);
     message_ = new QLabel(content);
     message_->setObjectName(QStringLiteral("detailsMessage"));
     message_->setAccessibleDescription(tr("Details"));
@@ -151,6 +154,12 @@ std::array<QLabel*, 10> CatalogDetailsPane::values() const {
 
 void CatalogDetailsPane::setValue(QLabel* value, const QString& text) { value->setText(text); }
 
+QSize CatalogDetailsPane::minimumSizeHint() const {
+    const int scrollBar = verticalScrollBar()->sizeHint().width();
+    return {widget()->minimumSizeHint().width() + scrollBar + 2 * frameWidth(),
+            QScrollArea::minimumSizeHint().height()};
+}
+
 void CatalogDetailsPane::showFilledRows() {
     // A grid rather than a form layout: Qt 6.4's QFormLayout writes past
     // its buffers measuring hidden rows.
@@ -160,6 +169,7 @@ void CatalogDetailsPane::showFilledRows() {
         if (QLayoutItem* caption = rows_->itemAtPosition(RowOf(*rows_, value), 0))
             caption->widget()->setVisible(shown);
     }
+    updateGeometry();
 }
 
 void CatalogDetailsPane::setMessage(const QString& text) {

@@ -28,6 +28,9 @@ class CatalogDetailsPane : public QScrollArea {
     void showReading();
     void clear();
 
+    // As wide as the widest value needs: the pane scrolls only up and down.
+    QSize minimumSizeHint() const override;
+
   private:
     void setValue(QLabel* value, const QString& text);
     void setMessage(const QString& text);

@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -74,6 +75,16 @@ QToolButton* NavigationButton(QStyle::StandardPixmap icon, const QString& name,
     button->setAccessibleName(name);
     return button;
 }
+
+// Items as wide as the list, not as their text: the view then elides a long
+// mount path in the middle instead of scrolling sideways to its end.
+class PlaceDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+};
 
 void AddShortcut(QKeySequence keys, QWidget* where, Qt::ShortcutContext context, QDialog* dialog,
                  void (CatalogDialog::*action)()) {
@@ -146,6 +157,11 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     places_->setAccessibleName(tr("Places"));
     // Mount paths differ at their ends as often as at their starts.
     places_->setTextElideMode(Qt::ElideMiddle);
+    places_->setItemDelegate(new PlaceDelegate(places_));
+    places_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The fixed places' names whole; only long paths are elided.
+    places_->setMinimumWidth(places_->fontMetrics().horizontalAdvance(tr("File system")) +
+                             places_->style()->pixelMetric(QStyle::PM_SmallIconSize) * 3);
     for (const Place& place : CatalogPlaces(lastPickFolder)) {
         auto* item =
             new QListWidgetItem(model_->IconFor(catalog::ItemType::Folder), place.label, places_);
@@ -165,7 +181,7 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 4);
     splitter->setStretchFactor(2, 2);
-    splitter->setSizes({110, 540, 230});
+    splitter->setSizes({130, 470, 300});
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(types_);
     buttonRow->addWidget(status_, 1);

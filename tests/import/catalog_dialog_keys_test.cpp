@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -158,6 +160,28 @@ TEST_F(CatalogKeysTest, UpSelectsTheFolderItCameFrom) {
     // Enter goes back in.
     QTest::keyClick(Items(dialog.get()), Qt::Key_Return);
     EXPECT_EQ(testing::LocationField(dialog.get())->text(), fixtures().plainFolder);
+}
+
+// A long path of a place is elided in the middle, in the list's width, never
+// cut at its end or scrolled to; its tooltip holds it whole.
+TEST_F(CatalogKeysTest, APlaceWithALongPathFitsTheListAndItsTooltipHoldsThePath) {
+    QTemporaryDir temp;
+    const QString deep = temp.path() + u"/a folder with a name far longer than the list is wide"_s +
+                         u"/and another one below it, to make the path end differently"_s;
+    ASSERT_TRUE(QDir().mkpath(deep));
+    auto dialog = std::make_unique<CatalogDialog>(nullptr, fixtures().folder, deep);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* places = dialog->findChild<QListWidget*>(u"places"_s);
+    ASSERT_TRUE(places);
+    EXPECT_EQ(places->textElideMode(), Qt::ElideMiddle);
+    QListWidgetItem* last = places->item(places->count() - 1);
+    EXPECT_EQ(last->toolTip(), deep);
+    for (int row = 0; row < places->count(); ++row) {
+        SCOPED_TRACE(places->item(row)->text().toStdString());
+        EXPECT_EQ(places->visualItemRect(places->item(row)).width(), places->viewport()->width());
+    }
+    EXPECT_FALSE(places->horizontalScrollBar()->isVisible());
 }
 
 struct DetailsCase {
