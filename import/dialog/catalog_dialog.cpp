@@ -290,7 +290,8 @@ void CatalogDialog::enterLocation() {
         } else if (ItemExists(path)) {
             pick(path);
         } else {
-            showStatus(tr("There is nothing at %1.").arg(catalog::ShownFileName(path)));
+            showStatus(tr("There is nothing at %1. Check the name, or pick the item from the list.")
+                           .arg(catalog::ShownFileName(path)));
         }
     } catch (const Failure& failure) {
         showStatus(failure.description());

@@ -277,8 +277,8 @@ def dialog_test(probe, app):
     status = find(nodes, "label", description="Status")[0]
     wait_for(app, lambda nodes: (status["name"], "Status") in announced,
              "the status message's announcement")
-    expect("missing.gpkg" in status["name"], "the status does not name the file: %r" %
-           status["name"])
+    expect("missing.gpkg" in status["name"] and "Check the name" in status["name"],
+           "the status does not name the file and say what to do: %r" % status["name"])
 
     probe.command("broken")
     nodes = wait_for(app, lambda nodes: find(nodes, "label", description="Details",

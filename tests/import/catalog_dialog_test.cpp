@@ -151,6 +151,10 @@ TEST_P(EnterInLocation, OpensPicksOrExplains) {
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->location().path, fixtures().folder);
         EXPECT_TRUE(Status(*dialog).contains(At(c.typed))) << Status(*dialog).toStdString();
+        // And what to do about it.
+        EXPECT_TRUE(
+            Status(*dialog).endsWith(u". Check the name, or pick the item from the list."_s))
+            << Status(*dialog).toStdString();
     }
 }
 
