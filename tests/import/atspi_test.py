@@ -317,11 +317,14 @@ def main():
             app = application(os.path.basename(path))
             listen_for_announcements()
             (window_test if mode == "window" else dialog_test)(probe, app)
+            # The probe's own end counts too: a crash or a sanitizer's report.
+            probe.process.stdin.write(b"quit\n")
+            probe.process.stdin.close()
             try:
-                probe.process.stdin.write(b"quit\n")
-                probe.process.stdin.flush()
-            except BrokenPipeError:
-                pass
+                status = probe.process.wait(WAIT)
+            except subprocess.TimeoutExpired:
+                raise Failed("the probe did not end on quit")
+            expect(status == 0, "the probe ended with status %d" % status)
     except Failed as failure:
         failures.append(str(failure))
     for failure in failures:
