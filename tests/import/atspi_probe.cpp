@@ -25,6 +25,7 @@
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/catalog_list_model.h"
 #include "tests/support/gdal_fixtures.h"
+#include "window/accessible_texts.h"
 #include "window/frm_tarvik.h"
 #include "window/import_module_loader.h"
 
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
         };
     } else if (mode == u"dialog") {
         fixtures = tarvik::testing::MakeGdalFixtures(folder.path());
+        // As in the program, where the window has installed it before any dialog.
+        tarvik::InstallAccessibleFactory();
         dialog = std::make_unique<tarvik::import::CatalogDialog>(nullptr, fixtures.folder);
         dialog->show();
         tarvik::import::CatalogDialog* d = dialog.get();

@@ -268,6 +268,7 @@ def dialog_test(probe, app):
         ("push button", "Cancel", None, None),
         ("push button", "Back", None, None),
         ("push button", "Up one level", None, None),
+        ("combo box", "Files of type", None, None),
     ], "catalog")
 
     probe.command("missing")
