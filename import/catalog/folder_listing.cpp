@@ -65,7 +65,9 @@ std::optional<bool> IsListedFolder(int dirFd, const dirent& item) {
 
 std::vector<Name> ReadNames(const QString& folderPath) {
     const std::unique_ptr<DIR, DirCloser> dir(opendir(EncodeFileName(folderPath).constData()));
-    if (!dir) RaiseCannotRead(folderPath, QStringLiteral("the folder cannot be read"));
+    if (!dir)
+        RaiseCannotRead(folderPath,
+                        QStringLiteral("the folder cannot be read; check that you may open it"));
     const int dirFd = dirfd(dir.get());
     std::vector<Name> names;
     while (const dirent* item = readdir(dir.get())) {
@@ -114,9 +116,10 @@ void RequireListableFolder(const QString& folderPath) {
     const QByteArray path = EncodeFileName(folderPath);
     struct stat info {};
     if (stat(path.constData(), &info) != 0 && errno == ENOENT)
-        RaiseCannotRead(folderPath, QStringLiteral("there is no such folder"));
+        RaiseCannotRead(folderPath, QStringLiteral("there is no such folder; check the path"));
     if (!S_ISDIR(info.st_mode) || access(path.constData(), R_OK | X_OK) != 0)
-        RaiseCannotRead(folderPath, QStringLiteral("the folder cannot be read"));
+        RaiseCannotRead(folderPath,
+                        QStringLiteral("the folder cannot be read; check that you may open it"));
 }
 
 void ListFolderInParts(const QString& folderPath, const ListingPart& deliver) {

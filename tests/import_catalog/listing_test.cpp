@@ -145,8 +145,9 @@ TEST(ListFolder, MissingFolderRaises) {
         ListFolder(missing);
         FAIL() << "no failure";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.description(),
-                  QStringLiteral("Cannot read %1: there is no such folder").arg(missing));
+        EXPECT_EQ(
+            failure.description(),
+            QStringLiteral("Cannot read %1: there is no such folder; check the path").arg(missing));
     }
 }
 
