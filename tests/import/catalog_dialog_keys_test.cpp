@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,6 +183,31 @@ TEST_F(CatalogKeysTest, APlaceWithALongPathFitsTheListAndItsTooltipHoldsThePath)
         EXPECT_EQ(places->visualItemRect(places->item(row)).width(), places->viewport()->width());
     }
     EXPECT_FALSE(places->horizontalScrollBar()->isVisible());
+}
+
+// At a large font the details overfill the pane: it scrolls up and down,
+// never sideways, so that no value is cut off.
+TEST_F(CatalogKeysTest, TheDetailsScrollAtALargeFont) {
+    auto dialog = std::make_unique<CatalogDialog>(nullptr, fixtures().folder);
+    QFont large = dialog->font();
+    large.setPointSize(24);
+    dialog->setFont(large);
+    dialog->resize(900, 320);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    Select(*dialog, QFileInfo(fixtures().geotiff).fileName());
+    ASSERT_TRUE(testing::WaitForDetails(*dialog));
+    QCoreApplication::processEvents();
+    auto* pane = dialog->findChild<QScrollArea*>(u"details"_s);
+    ASSERT_TRUE(pane);
+    EXPECT_GT(pane->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(pane->horizontalScrollBar()->isVisible());
+    // Every value fits the pane's width.
+    for (QLabel* label : pane->widget()->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(dialog.get())) continue;
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_LE(label->geometry().right(), pane->viewport()->width());
+    }
 }
 
 struct DetailsCase {
