@@ -32,6 +32,7 @@
 #include "control_layout.h"
 #include "control_palettes.h"
 #include "dialogs.h"
+#include "failure_advice.h"
 #include "form_handlers.h"
 #include "import/dialog/import_module.h"
 #include "import_module_loader.h"
@@ -95,7 +96,7 @@ void FrmTarvik::runHandler(Handler&& handler) {
     try {
         handler();
     } catch (const Failure& failure) {
-        messageBox(failure.description(), QStringLiteral("Tarvik"), MessageButtons::Ok,
+        messageBox(FailureMessage(failure), QStringLiteral("Tarvik"), MessageButtons::Ok,
                    MessageIcon::Error);
     } catch (const std::exception& error) {
         messageBox(QString::fromLocal8Bit(error.what()), QStringLiteral("Tarvik"),

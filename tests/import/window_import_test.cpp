@@ -162,8 +162,11 @@ const WrongPickCase kWrongPicks[] = {
      u"Exception on datatype"_s,
      u"Try a different datatype!"_s,
      MessageIcon::Error},
+    // The fixed description first, then what it means and what to do.
     {"TableWithoutExtentFails", &GdalFixtures::fileGeodatabase, u"/owners"_s,
-     u"Exception on dataset"_s, u"Tarvik"_s, MessageIcon::Error},
+     u"Exception on dataset\r\n\r\nThe item picked holds no spatial extent: it is a table or "
+     u"another dataset without geometry. Pick a feature class, a feature dataset or a raster."_s,
+     u"Tarvik"_s, MessageIcon::Error},
 };
 
 class WrongPick : public WindowImportTest, public ::testing::WithParamInterface<WrongPickCase> {};
