@@ -23,6 +23,7 @@ if [ "$1" = test ]; then
     gdal-bin hyperfine
     clang libclang-rt-14-dev clang-format
     desktop-file-utils appstream dpkg-dev man-db
+    xvfb xauth dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   )
 fi
 missing=()

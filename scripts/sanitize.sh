@@ -10,7 +10,7 @@ jobs=$(nproc)
 cmake -S . -B build-sanitize -DTARVIK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
   -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}" >/dev/null
 cmake --build build-sanitize -j"$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:suppressions=$PWD/tests/sanitizer/asan.supp
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/leaks.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen

@@ -1,5 +1,6 @@
 #include "accessible_texts.h"
 
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QWidget>
@@ -27,6 +28,9 @@ constexpr AccessibleTexts kAccessibleTexts[] = {
     {Control::txtSBuffer, "South buffer", nullptr},
     {Control::txtEBuffer, "East buffer", nullptr},
     {Control::txtWBuffer, "West buffer", nullptr},
+    {Control::rbtNone, nullptr, "Buffer mode"},
+    {Control::rbtIsotropic, nullptr, "Buffer mode"},
+    {Control::rbtAnisotropic, nullptr, "Buffer mode"},
     {Control::lblWarning, nullptr, "Warning"},
     {Control::lblCoordinateSystem, nullptr, "Coordinate system of the extent"},
     {Control::lblMinXDomain, nullptr, "Minimum X of the domain"},
@@ -41,7 +45,49 @@ constexpr AccessibleTexts kAccessibleTexts[] = {
 };
 // clang-format on
 
+// Qt names an editable combo box by the text it holds, so that a reader
+// hears "0.001" and not what the box is for. This one is named by its
+// accessible name where it has one and holds its text as its value.
+class NamedComboBox : public QAccessibleWidget {
+  public:
+    explicit NamedComboBox(QComboBox* combo)
+        : QAccessibleWidget(combo, QAccessible::ComboBox, combo->accessibleName()) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* combo = static_cast<const QComboBox*>(widget());
+        if (t == QAccessible::Name) {
+            return combo->accessibleName().isEmpty() ? combo->currentText()
+                                                     : combo->accessibleName();
+        }
+        if (t == QAccessible::Value) return combo->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.expandable = true;
+        return state;
+    }
+};
+
+QAccessibleInterface* NamedComboBoxFactory(const QString& className, QObject* object) {
+    if (className != QLatin1StringView("QComboBox") || !object || !object->isWidgetType()) {
+        return nullptr;
+    }
+    // Asked while the box is made, before it is editable or named.
+    return new NamedComboBox(static_cast<QComboBox*>(object));
+}
+
 }  // namespace
+
+void InstallAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&NamedComboBoxFactory);
+        return true;
+    }();
+    (void)installed;
+}
 
 void ApplyAccessibleTexts(QWidget* widget, Control control) {
     const auto* texts =
@@ -49,9 +95,9 @@ void ApplyAccessibleTexts(QWidget* widget, Control control) {
                      [control](const AccessibleTexts& row) { return row.control == control; });
     if (texts == std::end(kAccessibleTexts)) return;
     if (texts->name) {
+        InstallAccessibleFactory();
         widget->setAccessibleName(QString::fromUtf8(texts->name));
-        // Qt names an editable combo box by its text on Linux; its field
-        // carries the name.
+        // The field typed into carries the name too.
         if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit()) {
             combo->lineEdit()->setAccessibleName(widget->accessibleName());
         }

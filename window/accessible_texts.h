@@ -11,4 +11,8 @@ namespace tarvik {
 // labels their text, so that a value label reads out its value.
 void ApplyAccessibleTexts(QWidget* widget, Control control);
 
+// Names a combo box by its accessible name, its text as its value. Takes
+// effect for boxes made afterwards.
+void InstallAccessibleFactory();
+
 }  // namespace tarvik

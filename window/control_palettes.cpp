@@ -62,6 +62,15 @@ void ApplyColours(QWidget* widget, Background background, Foreground foreground)
         palette.setColor(QPalette::WindowText, *colour);
         palette.setColor(widget->foregroundRole(), *colour);
     }
+    // The style draws the focus ring in the highlight colour, dark blue by
+    // default, which vanishes on the band and the navy: there it takes the
+    // control's own light text colour.
+    if (background == Background::Blue || background == Background::Navy) {
+        if (const auto colour = ForegroundColour(foreground)) {
+            palette.setColor(QPalette::Highlight, *colour);
+            palette.setColor(QPalette::HighlightedText, *BackgroundColour(background));
+        }
+    }
     widget->setPalette(palette);
     if (background != Background::Default) {
         widget->setAutoFillBackground(background != Background::Transparent);

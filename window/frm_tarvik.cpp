@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "control_layout.h"
 #include "control_palettes.h"
 #include "dialogs.h"
+#include "failure_advice.h"
 #include "form_handlers.h"
 #include "import/dialog/import_module.h"
 #include "import_module_loader.h"
@@ -94,7 +96,7 @@ void FrmTarvik::runHandler(Handler&& handler) {
     try {
         handler();
     } catch (const Failure& failure) {
-        messageBox(failure.description(), QStringLiteral("Tarvik"), MessageButtons::Ok,
+        messageBox(FailureMessage(failure), QStringLiteral("Tarvik"), MessageButtons::Ok,
                    MessageIcon::Error);
     } catch (const std::exception& error) {
         messageBox(QString::fromLocal8Bit(error.what()), QStringLiteral("Tarvik"),
@@ -115,6 +117,7 @@ FrmTarvik::FrmTarvik(std::unique_ptr<Dialogs> dialogs,
     setPalette(WindowPalette());
     setAutoFillBackground(true);
     setFont(OrdinaryFont(QApplication::font()));
+    InstallAccessibleFactory();
 
     for (const ControlLayout& layout : WindowLayout()) {
         QWidget* control = createControl(layout);
@@ -317,7 +320,27 @@ void FrmTarvik::createOutputMenu() {
     copyAnalysis_->setShortcut(QKeySequence::Copy);
     copyAnalysis_->setShortcutContext(Qt::WindowShortcut);
     addAction(copyAnalysis_);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::ShiftModifier | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &FrmTarvik::outputMenuFromKeyboard);
+    }
     enableOutputMenu();
+}
+
+void FrmTarvik::outputMenuFromKeyboard() {
+    // The diagram is the output area's one tab stop.
+    if (focusWidget() != picture_) return;
+    popUpOutputMenu(picture_->mapToGlobal(picture_->rect().center()));
+}
+
+void FrmTarvik::popUpOutputMenu(const QPoint& globalPos) {
+    // Made for each request, so that no menu stays among the window's controls.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions({copyAnalysis_, copyLayerOptions_, saveDiagram_});
+    menu->popup(globalPos);
 }
 
 template <typename Click>
@@ -362,6 +385,12 @@ bool FrmTarvik::holdsSelection(const QObject* input) {
 }
 
 void FrmTarvik::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key arrives here at the mouse pointer, wherever that is; the
+    // window's shortcut opens the menu at the focus instead.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->accept();
+        return;
+    }
     // The output area: everything below the input band but the buttons.
     const QWidget* under = childAt(event->pos());
     if (event->pos().y() <= widgets_.at(Control::shpInput)->geometry().bottom() ||
@@ -369,11 +398,7 @@ void FrmTarvik::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    // Made for each request, so that no menu stays among the window's controls.
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addActions({copyAnalysis_, copyLayerOptions_, saveDiagram_});
-    menu->popup(event->globalPos());
+    popUpOutputMenu(event->globalPos());
 }
 
 bool FrmTarvik::eventFilter(QObject* watched, QEvent* event) {
@@ -420,6 +445,7 @@ void FrmTarvik::setText(Control control, const QString& text) {
 QString FrmTarvik::caption(Control control) const { return as<QLabel>(control)->text(); }
 
 void FrmTarvik::setCaption(Control control, const QString& caption) {
+    // Read by its caption, which Qt announces as a name change.
     as<QLabel>(control)->setText(caption);
 }
 

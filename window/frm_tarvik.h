@@ -70,6 +70,9 @@ class FrmTarvik : public QWidget, public Controls {
     void arrangeStackingAndTabOrder();
     void connectHandlers();
     void createOutputMenu();
+    void popUpOutputMenu(const QPoint& globalPos);
+    // Shift+F10 and the Menu key: the output area's menu where the focus is in it.
+    void outputMenuFromKeyboard();
     // Runs a click that may run Apply and keeps what that Apply read.
     template <typename Click>
     void recordApplyOf(Click&& click);

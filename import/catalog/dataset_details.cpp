@@ -89,13 +89,18 @@ void ReadCheapExtent(GDALDataset& dataset, OGRLayer& layer, Details& details) {
         details.extent = Extent{e.MinX, e.MinY, e.MaxX, e.MaxY};
         return;
     }
-    if ((method != ExtentMethod::FromHeader && method != ExtentMethod::GeopackageBlobs) ||
+    // A file geodatabase keeps each feature class's extent in its header,
+    // which edits may have left too large: shown, said to be the file's own.
+    const bool geodatabaseHeader =
+        method == ExtentMethod::FromGeometries && DriverName(dataset) == "OpenFileGDB";
+    if ((method != ExtentMethod::FromHeader && method != ExtentMethod::GeopackageBlobs &&
+         !geodatabaseHeader) ||
         !layer.TestCapability(OLCFastGetExtent))
         return;
     OGREnvelope e;
     if (layer.GetExtent(&e, FALSE) != OGRERR_NONE || !IsUsable(e)) return;
     details.extent = Extent{e.MinX, e.MinY, e.MaxX, e.MaxY};
-    details.extentAsStored = method == ExtentMethod::GeopackageBlobs;
+    details.extentAsStored = method == ExtentMethod::GeopackageBlobs || geodatabaseHeader;
 }
 
 void DescribeLayer(GDALDataset& dataset, OGRLayer& layer, Details& details) {

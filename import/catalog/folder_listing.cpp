@@ -7,11 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "import/catalog/catalog.h"
 #include "import/catalog/catalog_failure.h"
@@ -31,13 +33,17 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
+// A shapefile's other files, by its base name in lower case.
+using Sidecars = QHash<QString, QStringList>;
+
 struct Name {
     QString name;
     bool folder;
 };
 
-// What QDir::AllEntries lists: no hidden names, no FIFOs, sockets, devices
-// or broken links; a link counts as what it points at.
+// What QDir::AllEntries | QDir::Hidden lists: no FIFOs, sockets, devices or
+// broken links; a link counts as what it points at. Hidden names are listed:
+// the dialog shows them on request.
 std::optional<bool> IsListedFolder(int dirFd, const dirent& item) {
     switch (item.d_type) {
         case DT_DIR:
@@ -59,11 +65,14 @@ std::optional<bool> IsListedFolder(int dirFd, const dirent& item) {
 
 std::vector<Name> ReadNames(const QString& folderPath) {
     const std::unique_ptr<DIR, DirCloser> dir(opendir(EncodeFileName(folderPath).constData()));
-    if (!dir) RaiseCannotRead(folderPath, QStringLiteral("the folder cannot be read"));
+    if (!dir)
+        RaiseCannotRead(folderPath,
+                        QStringLiteral("the folder cannot be read; check that you may open it"));
     const int dirFd = dirfd(dir.get());
     std::vector<Name> names;
     while (const dirent* item = readdir(dir.get())) {
-        if (item->d_name[0] == '.') continue;
+        const std::string_view name(item->d_name);
+        if (name == "." || name == "..") continue;
         if (const std::optional<bool> folder = IsListedFolder(dirFd, *item))
             names.push_back({DecodeFileName(item->d_name), *folder});
     }
@@ -79,7 +88,7 @@ bool ListedBefore(const Entry& a, const Entry& b) {
 // What a name alone tells, and the size and time the directory gives, links
 // followed as QFileInfo does; done per part, so that the first part waits for
 // the names only.
-void Complete(const QDir& dir, const QByteArray& folder, Entry& entry) {
+void Complete(const QDir& dir, const QByteArray& folder, const Sidecars& sidecars, Entry& entry) {
     const QString& name = entry.name;
     entry.catalogPath = dir.filePath(name);
     entry.kind = entry.listedFirst ? KindOfFolderName(name) : KindOfFileName(name);
@@ -88,7 +97,17 @@ void Complete(const QDir& dir, const QByteArray& folder, Entry& entry) {
     if (stat(QByteArray(folder + EncodeFileName(entry.name)).constData(), &info) != 0) return;
     entry.modified.msecsSinceEpoch =
         qint64(info.st_mtim.tv_sec) * 1000 + qint64(info.st_mtim.tv_nsec) / 1000000;
-    if (!entry.listedFirst) entry.size = qint64(info.st_size);
+    if (entry.listedFirst) return;
+    entry.size = qint64(info.st_size);
+    // A shapefile is all its files: its size is theirs together.
+    if (!entry.name.endsWith(QLatin1StringView(".shp"), Qt::CaseInsensitive)) return;
+    const auto files = sidecars.find(entry.name.chopped(4).toLower());
+    if (files == sidecars.end()) return;
+    for (const QString& sidecar : files.value()) {
+        struct stat side {};
+        if (stat(QByteArray(folder + EncodeFileName(sidecar)).constData(), &side) == 0)
+            *entry.size += qint64(side.st_size);
+    }
 }
 
 }  // namespace
@@ -97,9 +116,10 @@ void RequireListableFolder(const QString& folderPath) {
     const QByteArray path = EncodeFileName(folderPath);
     struct stat info {};
     if (stat(path.constData(), &info) != 0 && errno == ENOENT)
-        RaiseCannotRead(folderPath, QStringLiteral("there is no such folder"));
+        RaiseCannotRead(folderPath, QStringLiteral("there is no such folder; check the path"));
     if (!S_ISDIR(info.st_mode) || access(path.constData(), R_OK | X_OK) != 0)
-        RaiseCannotRead(folderPath, QStringLiteral("the folder cannot be read"));
+        RaiseCannotRead(folderPath,
+                        QStringLiteral("the folder cannot be read; check that you may open it"));
 }
 
 void ListFolderInParts(const QString& folderPath, const ListingPart& deliver) {
@@ -115,12 +135,15 @@ void ListFolderInParts(const QString& folderPath, const ListingPart& deliver) {
     const QDir dir(folderPath);
     std::vector<Entry> entries;
     entries.reserve(names.size());
+    Sidecars sidecars;
     for (const Name& item : names) {
         const QString& name = item.name;
         if (!item.folder) {
             if (IsAlwaysHidden(name)) continue;
-            if (const auto base = ShapefileSidecarBase(name); base && shapefiles.contains(*base))
+            if (const auto base = ShapefileSidecarBase(name); base && shapefiles.contains(*base)) {
+                sidecars[*base].push_back(name);
                 continue;
+            }
         }
         entries.push_back({name, QString(), EntryKind::File, ItemType::File, item.folder,
                            std::nullopt, FileTime()});
@@ -135,7 +158,7 @@ void ListFolderInParts(const QString& folderPath, const ListingPart& deliver) {
     std::sort(begin, partEnd, ListedBefore);
     bool sorted = partEnd == end;
     for (;;) {
-        for (auto it = begin; it != partEnd; ++it) Complete(dir, folder, *it);
+        for (auto it = begin; it != partEnd; ++it) Complete(dir, folder, sidecars, *it);
         std::vector<Entry> part(std::make_move_iterator(begin), std::make_move_iterator(partEnd));
         if (!deliver(std::move(part)) || partEnd == end) return;
         begin = partEnd;

@@ -1,8 +1,10 @@
 #include "import/dialog/catalog_details_pane.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <array>
 
 #include "analysis/failure.h"
 #include "analysis/number_text.h"
@@ -10,13 +12,20 @@
 namespace tarvik::import {
 namespace {
 
-QLabel* ValueLabel(QWidget* parent, const char* objectName, const QString& name) {
+// A value a screen reader reads as its text, with the field's name as its
+// description and a labelled-by relation to the row's caption.
+QLabel* ValueLabel(QWidget* parent, QGridLayout* rows, const char* objectName,
+                   const QString& field) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(objectName));
-    // Empty until an item is selected: a reader needs the name all the same.
-    label->setAccessibleName(name);
+    label->setAccessibleDescription(field);
     label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* caption = new QLabel(field + u':', parent);
+    caption->setBuddy(label);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int row = rows->rowCount();
+    rows->addWidget(caption, row, 0);
+    rows->addWidget(label, row, 1);
     return label;
 }
 
@@ -36,55 +45,76 @@ QString CellSizeText(const catalog::RasterGrid& grid, const QString& unit) {
     return unit.isEmpty() ? text : text + u' ' + unit;
 }
 
+int RowOf(const QGridLayout& rows, QWidget* widget) {
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    rows.getItemPosition(rows.indexOf(widget), &row, &column, &rowSpan, &columnSpan);
+    return row;
+}
+
+// Data with coordinates, as opposed to a folder, a container or a plain file.
+bool HasCoordinates(const catalog::Details& details) {
+    return details.extent || details.grid || !details.geometryType.isEmpty() ||
+           !details.coordinateSystem.isEmpty();
+}
+
 }  // namespace
 
 CatalogDetailsPane::CatalogDetailsPane(QWidget* parent)
-    : QWidget(parent),
-      kind_(ValueLabel(this, "detailsKind", tr("Kind"))),
-      format_(ValueLabel(this, "detailsFormat", tr("Format"))),
-      geometryType_(ValueLabel(this, "detailsGeometryType", tr("Geometry"))),
-      featureCount_(ValueLabel(this, "detailsFeatureCount", tr("Features"))),
-      coordinateSystem_(ValueLabel(this, "detailsCoordinateSystem", tr("Coordinate system"))),
-      coordinateSystemCode_(ValueLabel(this, "detailsCoordinateSystemCode", tr("Code"))),
-      unit_(ValueLabel(this, "detailsUnit", tr("Unit"))),
-      gridSize_(ValueLabel(this, "detailsGridSize", tr("Raster size"))),
-      cellSize_(ValueLabel(this, "detailsCellSize", tr("Cell size"))),
-      extent_(ValueLabel(this, "detailsExtent", tr("Extent"))),
-      message_(ValueLabel(this, "detailsMessage", tr("Details message"))) {
-    auto* form = new QFormLayout;
-    form->addRow(tr("Kind:"), kind_);
-    form->addRow(tr("Format:"), format_);
-    form->addRow(tr("Geometry:"), geometryType_);
-    form->addRow(tr("Features:"), featureCount_);
-    form->addRow(tr("Coordinate system:"), coordinateSystem_);
-    form->addRow(tr("Code:"), coordinateSystemCode_);
-    form->addRow(tr("Unit:"), unit_);
-    form->addRow(tr("Raster size:"), gridSize_);
-    form->addRow(tr("Cell size:"), cellSize_);
-    form->addRow(tr("Extent:"), extent_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(form);
+    : QScrollArea(parent), rows_(new QGridLayout) {
+    auto* content = new QWidget;
+    kind_ = ValueLabel(content, rows_, "detailsKind", tr("Kind"));
+    format_ = ValueLabel(content, rows_, "detailsFormat", tr("Format"));
+    geometryType_ = ValueLabel(content, rows_, "detailsGeometryType", tr("Geometry"));
+    featureCount_ = ValueLabel(content, rows_, "detailsFeatureCount", tr("Features"));
+    coordinateSystem_ =
+        ValueLabel(content, rows_, "detailsCoordinateSystem", tr("Coordinate system"));
+    coordinateSystemCode_ = ValueLabel(content, rows_, "detailsCoordinateSystemCode", tr("Code"));
+    unit_ = ValueLabel(content, rows_, "detailsUnit", tr("Unit"));
+    gridSize_ = ValueLabel(content, rows_, "detailsGridSize", tr("Raster size"));
+    cellSize_ = ValueLabel(content, rows_, "detailsCellSize", tr("Cell size"));
+    extent_ = ValueLabel(content, rows_, "detailsExtent", tr("Extent"));
+    // One line per axis, never broken further.
+    extent_->setWordWrap(false);
+    message_ = new QLabel(content);
+    message_->setObjectName(QStringLiteral("detailsMessage"));
+    message_->setAccessibleDescription(tr("Details"));
+    message_->setWordWrap(true);
+    auto* layout = new QVBoxLayout(content);
+    rows_->setColumnStretch(1, 1);
+    layout->addLayout(rows_);
     layout->addWidget(message_);
     layout->addStretch();
+    setWidget(content);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Details"));
+    clear();
 }
 
-void CatalogDetailsPane::showDetails(const catalog::Details& details) {
+void CatalogDetailsPane::showDetails(const catalog::Details& details, const QString& kindName) {
     clear();
-    kind_->setText(details.kind);
-    format_->setText(details.format);
-    geometryType_->setText(details.geometryType);
-    if (details.featureCount) featureCount_->setText(QString::number(*details.featureCount));
-    coordinateSystem_->setText(details.coordinateSystem);
-    coordinateSystemCode_->setText(details.coordinateSystemCode);
-    unit_->setText(details.coordinateSystemUnit);
+    setValue(kind_, kindName.isEmpty() ? details.kind : kindName);
+    setValue(format_, details.format);
+    setValue(geometryType_, details.geometryType);
+    if (details.featureCount) setValue(featureCount_, QString::number(*details.featureCount));
+    const bool hasCoordinates = HasCoordinates(details);
+    setValue(coordinateSystem_, details.coordinateSystem.isEmpty() && hasCoordinates
+                                    ? tr("unknown")
+                                    : details.coordinateSystem);
+    setValue(coordinateSystemCode_, details.coordinateSystemCode);
+    setValue(unit_, details.coordinateSystemUnit);
     if (details.grid) {
-        gridSize_->setText(GridSizeText(*details.grid));
+        setValue(gridSize_, GridSizeText(*details.grid));
         try {
             if (details.grid->cellWidth > 0)
-                cellSize_->setText(CellSizeText(*details.grid, details.coordinateSystemUnit));
+                setValue(cellSize_, CellSizeText(*details.grid, details.coordinateSystemUnit));
         } catch (const Failure& failure) {  // a size that is not finite
-            cellSize_->setText(failure.description());
+            setValue(cellSize_, failure.description());
         }
     }
     if (details.extent) {
@@ -92,28 +122,59 @@ void CatalogDetailsPane::showDetails(const catalog::Details& details) {
             QString text = ExtentText(*details.extent);
             // The file's own record of it, which its writers may have left stale.
             if (details.extentAsStored) text += u'\n' + tr("(as stored in the file)");
-            extent_->setText(text);
+            setValue(extent_, text);
         } catch (const Failure& failure) {  // a bound that is not finite
-            extent_->setText(failure.description());
+            setValue(extent_, failure.description());
         }
     }
+    showFilledRows();
 }
 
 void CatalogDetailsPane::showReading() {
     clear();
-    message_->setText(QStringLiteral("Reading..."));
+    setMessage(tr("Reading..."));
 }
 
 void CatalogDetailsPane::showFailure(const QString& description) {
     clear();
-    message_->setText(description);
+    setMessage(description);
 }
 
 void CatalogDetailsPane::clear() {
-    for (QLabel* label : {kind_, format_, geometryType_, featureCount_, coordinateSystem_,
-                          coordinateSystemCode_, unit_, gridSize_, cellSize_, extent_, message_}) {
-        label->clear();
+    for (QLabel* label : values()) setValue(label, {});
+    showFilledRows();
+    setMessage({});
+}
+
+std::array<QLabel*, 10> CatalogDetailsPane::values() const {
+    return {
+        kind_, format_,   geometryType_, featureCount_, coordinateSystem_, coordinateSystemCode_,
+        unit_, gridSize_, cellSize_,     extent_};
+}
+
+void CatalogDetailsPane::setValue(QLabel* value, const QString& text) { value->setText(text); }
+
+QSize CatalogDetailsPane::minimumSizeHint() const {
+    const int scrollBar = verticalScrollBar()->sizeHint().width();
+    return {widget()->minimumSizeHint().width() + scrollBar + 2 * frameWidth(),
+            QScrollArea::minimumSizeHint().height()};
+}
+
+void CatalogDetailsPane::showFilledRows() {
+    // A grid rather than a form layout: Qt 6.4's QFormLayout writes past
+    // its buffers measuring hidden rows.
+    for (QLabel* value : values()) {
+        const bool shown = !value->text().isEmpty();
+        value->setVisible(shown);
+        if (QLayoutItem* caption = rows_->itemAtPosition(RowOf(*rows_, value), 0))
+            caption->widget()->setVisible(shown);
     }
+    updateGeometry();
+}
+
+void CatalogDetailsPane::setMessage(const QString& text) {
+    message_->setVisible(!text.isEmpty());
+    message_->setText(text);
 }
 
 }  // namespace tarvik::import

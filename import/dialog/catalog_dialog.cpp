@@ -1,6 +1,7 @@
 #include "import/dialog/catalog_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -28,6 +30,7 @@
 #include "import/dialog/catalog_places.h"
 #include "import/dialog/details_reader.h"
 #include "import/dialog/folder_fill.h"
+#include "import/dialog/item_icons.h"
 #include "import/dialog/location_completer.h"
 
 namespace tarvik::import {
@@ -38,6 +41,12 @@ using catalog::EntryKind;
 bool IsBrowsableKind(EntryKind kind) {
     return kind == EntryKind::Folder || kind == EntryKind::Container ||
            kind == EntryKind::FeatureDataset;
+}
+
+// The list's kind where the name told it; the details' own for a file only
+// GDAL could tell.
+QString ListedKindName(const catalog::Entry& entry) {
+    return entry.type == catalog::ItemType::File ? QString() : ItemTypeName(entry.type);
 }
 
 QPushButton* DialogButton(const QString& text, const char* objectName, QWidget* parent) {
@@ -67,6 +76,16 @@ QToolButton* NavigationButton(QStyle::StandardPixmap icon, const QString& name,
     button->setAccessibleName(name);
     return button;
 }
+
+// Items as wide as the list, not as their text: the view then elides a long
+// mount path in the middle instead of scrolling sideways to its end.
+class PlaceDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+};
 
 void AddShortcut(QKeySequence keys, QWidget* where, Qt::ShortcutContext context, QDialog* dialog,
                  void (CatalogDialog::*action)()) {
@@ -121,15 +140,29 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     list_->setColumnWidth(CatalogListModel::SizeColumn, 80);
     details_->setObjectName(QStringLiteral("details"));
     status_->setObjectName(QStringLiteral("status"));
-    status_->setAccessibleName(tr("Status"));
+    // Read by its text, which is the message; what it is goes in the description.
+    status_->setAccessibleDescription(tr("Status"));
     status_->setWordWrap(true);
     auto* cancelButton = DialogButton(tr("Cancel"), "cancel", this);
+    types_ = new QComboBox(this);
+    types_->setObjectName(QStringLiteral("types"));
+    types_->setAccessibleName(tr("Files of type"));
+    types_->addItem(tr("GIS datasets"));
+    types_->addItem(tr("All files"));
+    types_->setToolTip(tr("GIS datasets: what Import can read, and folders"));
     // Made after the controls above, so that they keep their place in the tab order.
     backButton_ = NavigationButton(QStyle::SP_ArrowBack, tr("Back"), "back", this);
     forwardButton_ = NavigationButton(QStyle::SP_ArrowForward, tr("Forward"), "forward", this);
     places_ = new QListWidget(this);
     places_->setObjectName(QStringLiteral("places"));
     places_->setAccessibleName(tr("Places"));
+    // Mount paths differ at their ends as often as at their starts.
+    places_->setTextElideMode(Qt::ElideMiddle);
+    places_->setItemDelegate(new PlaceDelegate(places_));
+    places_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The fixed places' names whole; only long paths are elided.
+    places_->setMinimumWidth(places_->fontMetrics().horizontalAdvance(tr("File system")) +
+                             places_->style()->pixelMetric(QStyle::PM_SmallIconSize) * 3);
     for (const Place& place : CatalogPlaces(lastPickFolder)) {
         auto* item =
             new QListWidgetItem(model_->IconFor(catalog::ItemType::Folder), place.label, places_);
@@ -149,8 +182,9 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 4);
     splitter->setStretchFactor(2, 2);
-    splitter->setSizes({110, 540, 230});
+    splitter->setSizes({130, 470, 300});
     auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(types_);
     buttonRow->addWidget(status_, 1);
     buttonRow->addWidget(selectButton_);
     buttonRow->addWidget(cancelButton);
@@ -187,8 +221,19 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     AddShortcut(QKeyCombination(Qt::AltModifier, Qt::Key_Right), this, Qt::WindowShortcut, this,
                 &CatalogDialog::goForward);
 
+    AddShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key_L), this, Qt::WindowShortcut, this,
+                &CatalogDialog::focusLocation);
+    // As in Qt's file dialog.
+    AddShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key_H), this, Qt::WindowShortcut, this,
+                &CatalogDialog::toggleHiddenNames);
+    connect(types_, &QComboBox::currentIndexChanged, this, &CatalogDialog::applyFilter);
+
     if (!go({startFolder, EntryKind::Folder})) go({QDir::homePath(), EntryKind::Folder});
-    setTabOrder(locationEdit_, list_);
+    // Where the eye goes, then the controls that move around.
+    QWidget* const tabOrder[] = {locationEdit_, places_,      list_,       details_,
+                                 selectButton_, cancelButton, backButton_, forwardButton_,
+                                 upButton_,     types_};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
     locationEdit_->setFocus();
 }
 
@@ -246,8 +291,8 @@ void CatalogDialog::enterLocation() {
         } else if (ItemExists(path)) {
             pick(path);
         } else {
-            showStatus(
-                tr("There is nothing at %1.").arg(DisplayText(path, ControlCharacters::Kept)));
+            showStatus(tr("There is nothing at %1. Check the name, or pick the item from the list.")
+                           .arg(DisplayText(path, ControlCharacters::Kept)));
         }
     } catch (const Failure& failure) {
         showStatus(failure.description());
@@ -285,7 +330,7 @@ void CatalogDialog::selectionChanged() {
         return;
     }
     const QString path = model_->entry(*row).catalogPath;
-    showInLocation(path);
+    if (!keepLocationText_) showInLocation(path);
     details_->showReading();
     detailsReader_->read(path);
 }
@@ -295,13 +340,42 @@ void CatalogDialog::showDetails(const DetailsResult& result) {
     const std::optional<int> row = selectedRow();
     if (!row || model_->entry(*row).catalogPath != result.catalogPath) return;
     if (result.details)
-        details_->showDetails(*result.details);
+        details_->showDetails(*result.details, ListedKindName(model_->entry(*row)));
     else
         details_->showFailure(result.failure);
 }
 
 void CatalogDialog::goUp() {
-    if (const std::optional<Location> parent = ParentLocation(location_)) go(*parent);
+    const QString from = location_.path;
+    const std::optional<Location> parent = ParentLocation(location_);
+    if (!parent || !go(*parent)) return;
+    // As in file dialogs: the folder just left is selected, to go back in or on.
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (model_->entry(row).catalogPath == from) {
+            // The field keeps saying where the dialog now is.
+            keepLocationText_ = true;
+            list_->setCurrentIndex(model_->index(row, CatalogListModel::NameColumn));
+            keepLocationText_ = false;
+            break;
+        }
+    }
+}
+
+void CatalogDialog::toggleHiddenNames() {
+    model_->setFilter(model_->allFiles(), !model_->hiddenNames());
+    details_->clear();
+    updateButtons();
+}
+
+void CatalogDialog::applyFilter() {
+    model_->setFilter(types_->currentIndex() == 1, model_->hiddenNames());
+    details_->clear();
+    updateButtons();
+}
+
+void CatalogDialog::focusLocation() {
+    locationEdit_->setFocus(Qt::ShortcutFocusReason);
+    locationEdit_->selectAll();
 }
 
 void CatalogDialog::goBack() {
@@ -325,9 +399,6 @@ void CatalogDialog::select() {
         enterLocation();
     } else if (const std::optional<int> row = selectedRow()) {
         pick(model_->entry(*row).catalogPath);
-    } else if (location_.kind != EntryKind::Folder) {
-        // A container or feature dataset picked whole.
-        pick(location_.path);
     }
 }
 
@@ -336,6 +407,8 @@ void CatalogDialog::pick(const QString& catalogPath) {
     accept();
 }
 
+// A label without an accessible name of its own is read by its text, and Qt
+// announces a new text as a name change.
 void CatalogDialog::showStatus(const QString& message) { status_->setText(message); }
 
 void CatalogDialog::showInLocation(const QString& catalogPath) {
@@ -356,8 +429,8 @@ void CatalogDialog::updateButtons() {
     upButton_->setEnabled(ParentLocation(location_).has_value());
     backButton_->setEnabled(history_.previous().has_value());
     forwardButton_->setEnabled(history_.next().has_value());
-    selectButton_->setEnabled(locationEdit_->isModified() || selectedRow().has_value() ||
-                              location_.kind != EntryKind::Folder);
+    // A container or feature dataset is picked whole where it is listed.
+    selectButton_->setEnabled(locationEdit_->isModified() || selectedRow().has_value());
 }
 
 std::optional<int> CatalogDialog::selectedRow() const {

@@ -11,6 +11,7 @@
 #include "import/dialog/dialog_location.h"
 #include "import/dialog/visit_history.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -64,6 +65,9 @@ class CatalogDialog : public QDialog {
     void goUp();
     void goBack();
     void goForward();
+    void focusLocation();
+    void toggleHiddenNames();
+    void applyFilter();
     void openPlace(QListWidgetItem* item);
     void select();
     void pick(const QString& catalogPath);
@@ -79,6 +83,7 @@ class CatalogDialog : public QDialog {
     // The path the location field shows, which it may show with U+FFFD for
     // bytes of names that are not UTF-8.
     QString shownPath_;
+    bool keepLocationText_ = false;
     QLineEdit* locationEdit_;
     QToolButton* upButton_;
     QTreeView* list_;
@@ -90,6 +95,7 @@ class CatalogDialog : public QDialog {
     QToolButton* backButton_;
     QToolButton* forwardButton_;
     QListWidget* places_;
+    QComboBox* types_ = nullptr;
     LocationCompleter* completer_;
     DetailsReader* detailsReader_;
 };

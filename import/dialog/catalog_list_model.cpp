@@ -51,6 +51,8 @@ QIcon CatalogListModel::IconFor(ItemType type) { return PaintItemIcon(type); }
 
 void CatalogListModel::setEntries(std::vector<Entry> entries) {
     beginResetModel();
+    held_.clear();
+    holdBack(entries);
     entries_ = std::move(entries);
     // The listing comes sorted by name: only another order costs a sort.
     if (sortColumn_ != NameColumn || sortOrder_ != Qt::AscendingOrder) sortEntries();
@@ -58,6 +60,7 @@ void CatalogListModel::setEntries(std::vector<Entry> entries) {
 }
 
 void CatalogListModel::appendEntries(std::vector<Entry> part) {
+    holdBack(part);
     if (part.empty()) return;
     const auto moved = [&] {
         entries_.insert(entries_.end(), std::make_move_iterator(part.begin()),
@@ -169,6 +172,32 @@ void CatalogListModel::rearrange(Change change) {
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CatalogListModel::setFilter(bool allFiles, bool hiddenNames) {
+    if (allFiles == allFiles_ && hiddenNames == hiddenNames_) return;
+    beginResetModel();
+    allFiles_ = allFiles;
+    hiddenNames_ = hiddenNames;
+    entries_.insert(entries_.end(), std::make_move_iterator(held_.begin()),
+                    std::make_move_iterator(held_.end()));
+    held_.clear();
+    holdBack(entries_);
+    sortEntries();
+    endResetModel();
+}
+
+bool CatalogListModel::passes(const Entry& entry) const {
+    if (!hiddenNames_ && entry.name.startsWith(u'.')) return false;
+    return allFiles_ || entry.listedFirst || entry.kind != catalog::EntryKind::File;
+}
+
+void CatalogListModel::holdBack(std::vector<Entry>& entries) {
+    const auto kept = std::stable_partition(entries.begin(), entries.end(),
+                                            [this](const Entry& e) { return passes(e); });
+    held_.insert(held_.end(), std::make_move_iterator(kept),
+                 std::make_move_iterator(entries.end()));
+    entries.erase(kept, entries.end());
 }
 
 bool CatalogListModel::before(const Entry& a, const Entry& b) const {

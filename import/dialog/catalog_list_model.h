@@ -22,12 +22,19 @@ class CatalogListModel : public QAbstractTableModel {
     explicit CatalogListModel(QObject* parent = nullptr);
 
     // Shown in the order of the last sort; the listing's own order is by name.
+    // Items the filter leaves out are held back until it lets them in.
     void setEntries(std::vector<catalog::Entry> entries);
     // A further part of a listing that comes in parts, each after the last
     // in the listing's order: in that order it is appended, in another it is
     // merged in, the selection following its items.
     void appendEntries(std::vector<catalog::Entry> part);
     const catalog::Entry& entry(int row) const { return entries_.at(row); }
+
+    // What the list shows: by default only what Import can take (folders,
+    // containers, layers, rasters, layer files), without hidden names.
+    void setFilter(bool allFiles, bool hiddenNames);
+    bool allFiles() const { return allFiles_; }
+    bool hiddenNames() const { return hiddenNames_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -41,12 +48,18 @@ class CatalogListModel : public QAbstractTableModel {
 
   private:
     bool before(const catalog::Entry& a, const catalog::Entry& b) const;
+    bool passes(const catalog::Entry& entry) const;
+    // Moves the items the filter leaves out of `entries` into held_.
+    void holdBack(std::vector<catalog::Entry>& entries);
     void sortEntries();
     // Moves rows by `change`, keeping persistent indexes on their items.
     template <class Change>
     void rearrange(Change change);
 
     std::vector<catalog::Entry> entries_;
+    std::vector<catalog::Entry> held_;  // left out by the filter, in the listing's order
+    bool allFiles_ = false;
+    bool hiddenNames_ = false;
     std::vector<QIcon> icons_;        // by ItemType
     std::vector<QString> typeNames_;  // by ItemType, for sorting by kind
     int sortColumn_ = NameColumn;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSet>
 #include <QStringListModel>
 
 #include "import/catalog/catalog_names.h"
@@ -32,8 +33,21 @@ void LocationCompleter::update(const QString& typed, const QString& currentFolde
     if (info.isDir() && !catalog::IsGeodatabaseFolderName(info.fileName())) {
         const QStringList names =
             QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
+        // Datasets, not the files that make them up: a shapefile's .dbf,
+        // .shx and .prj go with its .shp, as in the list.
+        QSet<QString> shapefiles;
+        for (const QString& name : names) {
+            if (name.endsWith(QLatin1StringView(".shp"), Qt::CaseInsensitive))
+                shapefiles.insert(name.chopped(4).toLower());
+        }
         completions.reserve(names.size());
-        for (const QString& name : names) completions.push_back(prefix + name);
+        for (const QString& name : names) {
+            if (catalog::IsAlwaysHidden(name)) continue;
+            if (const auto base = catalog::ShapefileSidecarBase(name);
+                base && shapefiles.contains(*base))
+                continue;
+            completions.push_back(prefix + name);
+        }
         completions.sort(Qt::CaseSensitive);
     }
     names_->setStringList(completions);

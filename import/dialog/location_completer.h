@@ -2,7 +2,8 @@
 
 // Completes the folder and file names of the folder the location field's
 // text points into, as the user types. Only plain folders are listed:
-// a file geodatabase's own files are no catalog items.
+// a file geodatabase's own files are no catalog items, nor are the side
+// files of a shapefile.
 
 #include <QCompleter>
 

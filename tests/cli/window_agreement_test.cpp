@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include "analysis/layer_options.h"
 #include "tests/cli/program_run.h"
@@ -53,11 +54,18 @@ class CliWindowAgreement : public testing::WindowFixture {
     }
 
     void Pick(Control button, const QString& path) {
-        // Enter opens a feature dataset; Select then picks it whole.
+        // Enter opens a feature dataset: it is picked whole where it is
+        // listed, in its geodatabase, with Select.
         const bool opens = path == fixtures_->fileGeodatabase + u"/Transport"_s;
         testing::ModalAnswer<QDialog> answer(kCatalogDialog, [&](QDialog* dialog) {
-            testing::EnterLocation(dialog, path);
-            if (opens) testing::ClickDialogButton(dialog, "select");
+            testing::EnterLocation(dialog, opens ? fixtures_->fileGeodatabase : path);
+            if (!opens) return;
+            auto* items = dialog->findChild<QTreeView*>(u"items"_s);
+            const QModelIndexList found = items->model()->match(
+                items->model()->index(0, 0), Qt::DisplayRole, u"Transport"_s, 1, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            items->setCurrentIndex(found.first());
+            testing::ClickDialogButton(dialog, "select");
         });
         QTest::mouseClick(W(button), Qt::LeftButton);
     }

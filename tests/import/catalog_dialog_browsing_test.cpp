@@ -104,9 +104,9 @@ TEST_F(CatalogBrowsingTest, HeaderClicksSortFoldersStayFirstAndTheSelectionFollo
     dir.mkdir(u"y"_s);
     const QDateTime day(QDate(2020, 5, 1), QTime(12, 0));
     // Each column orders these three differently from the others and from their names.
-    Write(dir, u"a.txt"_s, 30, day.addDays(2));  // File
-    Write(dir, u"b.csv"_s, 10, day.addDays(1));  // Vector layer
-    Write(dir, u"c.tif"_s, 20, day.addDays(3));  // Raster
+    Write(dir, u"a.lyrx"_s, 30, day.addDays(2));  // Layer file
+    Write(dir, u"b.csv"_s, 10, day.addDays(1));   // Vector layer
+    Write(dir, u"c.tif"_s, 20, day.addDays(3));   // Raster
 
     struct Step {
         int column;
@@ -114,11 +114,11 @@ TEST_F(CatalogBrowsingTest, HeaderClicksSortFoldersStayFirstAndTheSelectionFollo
     };
     using M = CatalogListModel;
     const Step steps[] = {
-        {M::SizeColumn, {u"x"_s, u"y"_s, u"b.csv"_s, u"c.tif"_s, u"a.txt"_s}},
-        {M::SizeColumn, {u"y"_s, u"x"_s, u"a.txt"_s, u"c.tif"_s, u"b.csv"_s}},  // descending
-        {M::ModifiedColumn, {u"x"_s, u"y"_s, u"b.csv"_s, u"a.txt"_s, u"c.tif"_s}},
-        {M::KindColumn, {u"x"_s, u"y"_s, u"a.txt"_s, u"c.tif"_s, u"b.csv"_s}},
-        {M::NameColumn, {u"x"_s, u"y"_s, u"a.txt"_s, u"b.csv"_s, u"c.tif"_s}},
+        {M::SizeColumn, {u"x"_s, u"y"_s, u"b.csv"_s, u"c.tif"_s, u"a.lyrx"_s}},
+        {M::SizeColumn, {u"y"_s, u"x"_s, u"a.lyrx"_s, u"c.tif"_s, u"b.csv"_s}},  // descending
+        {M::ModifiedColumn, {u"x"_s, u"y"_s, u"b.csv"_s, u"a.lyrx"_s, u"c.tif"_s}},
+        {M::KindColumn, {u"x"_s, u"y"_s, u"a.lyrx"_s, u"c.tif"_s, u"b.csv"_s}},
+        {M::NameColumn, {u"x"_s, u"y"_s, u"a.lyrx"_s, u"b.csv"_s, u"c.tif"_s}},
     };
     auto dialog = Show(temp.path());
     QHeaderView* header = Items(dialog.get())->header();
@@ -190,6 +190,7 @@ TEST_F(CatalogBrowsingTest, CompletionOffersTheTypedFoldersNames) {
         {"RelativeToTheShownFolder", u"ci"_s, {u"city.gdb"_s, u"city.gpkg"_s}},
         {"FolderNames", folder + u"/plain f"_s, {folder + u"/plain folder"_s}},
         {"NothingInsideAGeodatabaseFolder", folder + u"/city.gdb/a"_s, {}},
+        {"DatasetsNotTheirSideFiles", folder + u"/bl"_s, {folder + u"/blocks.shp"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,24 +405,38 @@ TEST_F(CatalogBrowsingTest, DetailsShowTheCodeTheUnitTheGridAndAStoredExtent) {
 
 // ---- accessible names ----------------------------------------------------------
 
-TEST_F(CatalogBrowsingTest, EveryControlHasAnAccessibleName) {
+// A screen reader hears a label as its name: the message or the value it
+// shows, never a fixed word in its place.
+TEST_F(CatalogBrowsingTest, EveryControlHasANameAndEveryLabelReadsWhatItShows) {
     auto dialog = Show(fixtures().folder);
+    testing::EnterLocation(dialog.get(), fixtures().folder + u"/missing"_s);
+    Click(*dialog, u"blocks.shp"_s);
+    ASSERT_TRUE(testing::WaitForDetails(*dialog));
     int controls = 0;
+    int labels = 0;
     for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(dialog.get())) continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        const QString name = accessible->text(QAccessible::Name);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            ++labels;
+            EXPECT_EQ(name, label->text()) << widget->objectName().toStdString();
+            continue;
+        }
         const bool control =
             qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
-            qobject_cast<QLabel*>(widget) ||
             (qobject_cast<QAbstractItemView*>(widget) && !qobject_cast<QHeaderView*>(widget) &&
              widget != testing::LocationField(dialog.get())->completer()->popup());
         if (!control) continue;
         ++controls;
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-        ASSERT_NE(accessible, nullptr);
-        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+        EXPECT_FALSE(name.isEmpty())
             << widget->metaObject()->className() << " " << widget->objectName().toStdString();
     }
-    // Location, Back, Forward, Up, places, items, Select, Cancel, status, the details.
-    EXPECT_GE(controls, 10);
+    // Location, Back, Forward, Up, places, items, Select, Cancel.
+    EXPECT_GE(controls, 8);
+    // The status, and a caption and a value for each row a shapefile fills.
+    EXPECT_GE(labels, 9);
 }
 
 }  // namespace

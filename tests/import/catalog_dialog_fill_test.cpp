@@ -27,7 +27,7 @@ constexpr int kFiles = 12000;  // several parts
 
 // The order by construction: numbers padded to one width, cases mixed.
 QString FileName(int i) {
-    return (i % 3 == 0 ? u"FILE%1.txt"_s : u"file%1.txt"_s).arg(i, 5, 10, QLatin1Char('0'));
+    return (i % 3 == 0 ? u"FILE%1.csv"_s : u"file%1.csv"_s).arg(i, 5, 10, QLatin1Char('0'));
 }
 
 class CatalogFillTest : public ::testing::Test {
@@ -44,7 +44,7 @@ class CatalogFillTest : public ::testing::Test {
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
         small_ = new QTemporaryDir;
-        for (const QString& name : {u"b.txt"_s, u"a.txt"_s})
+        for (const QString& name : {u"b.csv"_s, u"a.csv"_s})
             ASSERT_TRUE(QFile(QDir(small_->path()).filePath(name)).open(QIODevice::WriteOnly));
     }
     static void TearDownTestSuite() {
@@ -111,7 +111,7 @@ TEST_F(CatalogFillTest, OpeningAnotherFolderDuringTheFillLeavesNoStaleRows) {
     ASSERT_EQ(dialog->location().path, small_->path());
     ASSERT_TRUE(WaitForListing(*dialog));
     QTest::qWait(300);
-    EXPECT_EQ(Names(*dialog), QStringList({u"a.txt"_s, u"b.txt"_s}));
+    EXPECT_EQ(Names(*dialog), QStringList({u"a.csv"_s, u"b.csv"_s}));
 }
 
 TEST_F(CatalogFillTest, AHeaderSortAndTheKeysDuringTheFillHold) {

@@ -151,6 +151,10 @@ TEST_P(EnterInLocation, OpensPicksOrExplains) {
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->location().path, fixtures().folder);
         EXPECT_TRUE(Status(*dialog).contains(At(c.typed))) << Status(*dialog).toStdString();
+        // And what to do about it.
+        EXPECT_TRUE(
+            Status(*dialog).endsWith(u". Check the name, or pick the item from the list."_s))
+            << Status(*dialog).toStdString();
     }
 }
 
@@ -257,14 +261,19 @@ TEST_F(CatalogDialogTest, SelectionFillsTheDetailsAndTheLocation) {
     EXPECT_EQ(Detail(*dialog, "detailsFeatureCount"), QString());
 }
 
-TEST_F(CatalogDialogTest, SelectPicksTheSelectionOrTheOpenContainer) {
+TEST_F(CatalogDialogTest, SelectPicksTheSelectionOnly) {
     auto dialog = Show(fixtures().folder);
     auto* select = dialog->findChild<QPushButton*>(u"select"_s);
     EXPECT_EQ(select->text(), u"Select"_s);
     // A plain folder with nothing selected offers nothing to pick.
     EXPECT_FALSE(select->isEnabled());
 
+    // Nor does a container or feature dataset: it is picked where it is listed.
     Enter(dialog.get(), fixtures().fileGeodatabase + u"/Transport"_s);
+    EXPECT_FALSE(select->isEnabled());
+    Enter(dialog.get(), fixtures().fileGeodatabase);
+    EXPECT_FALSE(select->isEnabled());
+    Click(*dialog, u"Transport"_s);
     ASSERT_TRUE(select->isEnabled());
     QTest::mouseClick(select, Qt::LeftButton);
     EXPECT_EQ(dialog->picked(), fixtures().fileGeodatabase + u"/Transport"_s);

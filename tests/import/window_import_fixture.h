@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <array>
 #include <memory>
 
@@ -49,14 +50,21 @@ class WindowImportTest : public OutputMenuWindowTest {
     const GdalFixtures& fixtures() const { return *fixtures_; }
 
     // Clicks Import or Add; the catalog dialog gets `path` typed into its
-    // location field and Enter, and then Select when `thenSelect`.
-    void Pick(Control button, const QString& path, bool thenSelect = false) {
+    // location field and Enter; `thenSelect` given: that item of the list
+    // opened at `path`, then Select.
+    void Pick(Control button, const QString& path, const QString& thenSelect = {}) {
         {
             ModalAnswer<QDialog> answer(kCatalogDialog, [&](QDialog* dialog) {
                 EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Locate a Feature Layer"));
                 EXPECT_EQ(dialog->parentWidget(), window_.get());
                 EnterLocation(dialog, path);
-                if (thenSelect) ClickDialogButton(dialog, "select");
+                if (thenSelect.isEmpty()) return;
+                auto* items = dialog->findChild<QTreeView*>(QStringLiteral("items"));
+                const QModelIndexList found = items->model()->match(
+                    items->model()->index(0, 0), Qt::DisplayRole, thenSelect, 1, Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1);
+                items->setCurrentIndex(found.first());
+                ClickDialogButton(dialog, "select");
             });
             QTest::mouseClick(W(button), Qt::LeftButton);
         }

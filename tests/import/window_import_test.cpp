@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -80,8 +81,8 @@ TEST_F(WindowImportTest, ImportAfterAddAsksBeforeOverwriting) {
 }
 
 TEST_F(WindowImportTest, AddTheFeatureDatasetOfAFileGeodatabase) {
-    // Enter opens the feature dataset; Select then picks it whole.
-    Pick(Control::cmdAdd, fixtures().fileGeodatabase + u"/Transport"_s, true);
+    // Listed in its geodatabase, a feature dataset is selected and picked whole.
+    Pick(Control::cmdAdd, fixtures().fileGeodatabase, u"Transport"_s);
     EXPECT_EQ(Boxes(), BoxesOf(testing::kTransportExtent));
     EXPECT_EQ(Sources(), fixtures().fileGeodatabase + u"/Transport"_s);
 }
@@ -110,8 +111,11 @@ const WrongPickCase kWrongPicks[] = {
      u"Exception on datatype"_s,
      u"Try a different datatype!"_s,
      MessageIcon::Error},
+    // The fixed description first, then what it means and what to do.
     {"TableWithoutExtentFails", &GdalFixtures::fileGeodatabase, u"/owners"_s,
-     u"Exception on dataset"_s, u"Tarvik"_s, MessageIcon::Error},
+     u"Exception on dataset\r\n\r\nThe item picked holds no spatial extent: it is a table or "
+     u"another dataset without geometry. Pick a feature class, a feature dataset or a raster."_s,
+     u"Tarvik"_s, MessageIcon::Error},
 };
 
 class WrongPick : public WindowImportTest, public ::testing::WithParamInterface<WrongPickCase> {};

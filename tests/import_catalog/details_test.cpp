@@ -43,10 +43,10 @@ const DetailsCase kCases[] = {
     {"Shapefile", &GdalFixtures::shapefile, "", "Shapefile layer", "ESRI Shapefile", "Polygon", 3,
      "ETRS89 / UTM zone 32N", "EPSG:25832", "metre", kShapefileExtent, false, std::nullopt},
     // A file geodatabase's header keeps the largest extent the class ever
-    // had, so it is not shown either.
+    // had: shown, but said to be what the file stores.
     {"FgdbFeatureClass", &GdalFixtures::fileGeodatabase, "/Transport/roads", "Feature class",
      "ESRI FileGDB", "Multi Line String", 1, "ETRS89 / UTM zone 33N", "EPSG:25833", "metre",
-     std::nullopt, false, std::nullopt},
+     kFgdbRoadsExtent, true, std::nullopt},
     {"FgdbTableClaimsNoExtent", &GdalFixtures::fileGeodatabase, "/owners", "Table", "ESRI FileGDB",
      "", 1, "", "", "", std::nullopt, false, std::nullopt},
     {"FgdbFeatureDataset", &GdalFixtures::fileGeodatabase, "/Transport", "Feature dataset",

@@ -104,7 +104,7 @@ TEST(ListFolder, TypesByNameWithSizesAndTimes) {
         EXPECT_EQ(entry.listedFirst, entry.name == u"sub" || entry.name == u"b.gdb");
         EXPECT_TRUE(entry.modified.isValid()) << entry.name.toStdString();
         if (entry.name == u"a.shp") {
-            EXPECT_EQ(entry.size, 100);  // the .shp itself, not its side files
+            EXPECT_EQ(entry.size, 100 + 7);  // the .shp and its side files
             EXPECT_EQ(entry.modified.toLocalTime(), past);
         } else if (entry.listedFirst) {
             EXPECT_EQ(entry.size, std::nullopt);
@@ -145,8 +145,9 @@ TEST(ListFolder, MissingFolderRaises) {
         ListFolder(missing);
         FAIL() << "no failure";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.description(),
-                  QStringLiteral("Cannot read %1: there is no such folder").arg(missing));
+        EXPECT_EQ(
+            failure.description(),
+            QStringLiteral("Cannot read %1: there is no such folder; check the path").arg(missing));
     }
 }
 
