@@ -62,11 +62,18 @@ QJsonValue System(const ExtentCoordinateSystem& extent) {
 QJsonArray Notes(const HeadlessSession& session) {
     QStringList lines =
         session.controls().caption(Control::lblCoordinateSystem).split(u'\n', Qt::SkipEmptyParts);
-    const QString systemCaption = CoordinateSystemCaption(session.system());
-    if (!systemCaption.isEmpty() && !lines.isEmpty() && lines.front() == systemCaption) {
+    // The caption's own lines (the system, then Z and M) come first.
+    for (const QString& line :
+         CoordinateSystemCaption(session.system()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (lines.isEmpty() || lines.front() != line) break;
         lines.removeFirst();
     }
     return QJsonArray::fromStringList(lines);
+}
+
+QJsonValue Range(const std::optional<ValueRange>& range) {
+    if (!range) return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("min"), range->min}, {QStringLiteral("max"), range->max}};
 }
 
 }  // namespace
@@ -93,6 +100,8 @@ QByteArray AnalysisJson(const HeadlessSession& session) {
         {QStringLiteral("warning"),
          session.fits() ? QJsonValue(QJsonValue::Null) : QJsonValue(session.warning())},
         {QStringLiteral("coordinateSystem"), System(session.system())},
+        {QStringLiteral("z"), Range(session.system().ranges.z)},
+        {QStringLiteral("m"), Range(session.system().ranges.m)},
         {QStringLiteral("notes"), Notes(session)},
         {QStringLiteral("gdalLayerOptions"), session.layerOptions()},
     };

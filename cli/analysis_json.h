@@ -13,7 +13,7 @@
 //                     reprojectedFrom: [{name, code}] of the data read into it}
 //   notes             the lines Apply adds under the coordinate system
 //   gdalLayerOptions  the copied ogr2ogr options line
-// Z and M ranges are not known to the analysis, so they are not given.
+//   z, m              null, or {min, max} of every Z or M value the data store
 
 #include <QByteArray>
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,16 +74,31 @@ bool AllSet(const OGRFeature& row, int fields) {
     return true;
 }
 
+// The range in two columns of a row, when both are set.
+std::optional<ValueRange> RowRange(const OGRFeature& row, int first) {
+    if (!row.IsFieldSetAndNotNull(first) || !row.IsFieldSetAndNotNull(first + 1))
+        return std::nullopt;
+    return ValueRange{row.GetFieldAsDouble(first), row.GetFieldAsDouble(first + 1)};
+}
+
 // GeoPackage: its SQL functions read the bounds from each geometry blob's
 // header, far cheaper than parsing the geometries; gpkg_contents may be stale.
-// Read in FID ranges so that progress can be reported between queries.
+// Read in FID ranges so that progress can be reported between queries. A
+// layer that may store Z or M (its type says so, or names no type) has them
+// read the same way, from every blob: SQLite gives no range for 2D blobs.
 LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                              GdalErrorCapture& capture, const QString& source) {
     const std::string table = QuotedIdentifier(layer.GetName());
     const std::string geometry = QuotedIdentifier(layer.GetGeometryColumn());
-    const std::string select = "SELECT MIN(ST_MinX(" + geometry + ")), MIN(ST_MinY(" + geometry +
-                               ")), MAX(ST_MaxX(" + geometry + ")), MAX(ST_MaxY(" + geometry +
-                               ")) FROM " + table;
+    const OGRwkbGeometryType type = layer.GetGeomType();
+    const bool values = wkbHasZ(type) || wkbHasM(type) || wkbFlatten(type) == wkbUnknown;
+    std::string select = "SELECT MIN(ST_MinX(" + geometry + ")), MIN(ST_MinY(" + geometry +
+                         ")), MAX(ST_MaxX(" + geometry + ")), MAX(ST_MaxY(" + geometry + "))";
+    if (values) {
+        select += ", MIN(ST_MinZ(" + geometry + ")), MAX(ST_MaxZ(" + geometry + ")), MIN(ST_MinM(" +
+                  geometry + ")), MAX(ST_MaxM(" + geometry + "))";
+    }
+    select += " FROM " + table;
     LayerExtent result;
     bool found = false;
     auto addRow = [&](const std::string& sql) {
@@ -94,6 +110,9 @@ LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
             part.MaxX = row->GetFieldAsDouble(2);
             part.MaxY = row->GetFieldAsDouble(3);
             Add(result.extent, found, part);
+            if (values) {
+                result.ranges = RangesUnion(result.ranges, {RowRange(*row, 4), RowRange(*row, 6)});
+            }
         }
     };
 
@@ -229,8 +248,9 @@ LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
 }
 
 // Whether the layer's geometry type says it stores Z or M values. The
-// shapefile and GeoPackage readers give only X and Y, and no header's Z or
-// M range is trusted: such layers have their geometries read.
+// shapefile records reader gives only X and Y, and no header's Z or M range
+// is trusted: such layers have their geometries read (a GeoPackage's blobs
+// give their own).
 bool DeclaresZOrM(OGRLayer& layer) {
     const OGRwkbGeometryType type = layer.GetGeomType();
     return wkbHasZ(type) || wkbHasM(type);
@@ -245,8 +265,10 @@ bool IsUsable(const OGREnvelope& e) {
 
 LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source) {
-    if (DeclaresZOrM(layer)) return ScannedExtent(dataset, layer, pacer, capture, source);
-    switch (LayerExtentMethod(dataset)) {
+    const ExtentMethod method = LayerExtentMethod(dataset);
+    if (DeclaresZOrM(layer) && method != ExtentMethod::GeopackageBlobs)
+        return ScannedExtent(dataset, layer, pacer, capture, source);
+    switch (method) {
         case ExtentMethod::FromHeader:
             return HeaderExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::ShapefileRecords:

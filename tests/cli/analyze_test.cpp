@@ -13,6 +13,7 @@
 #include "analysis/number_text.h"
 #include "tests/cli/json_shape.h"
 #include "tests/cli/program_run.h"
+#include "tests/support/fixture_writing.h"
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/special_files.h"
 
@@ -330,6 +331,8 @@ TEST_F(CliAnalyze, JsonHasEveryMemberOfItsType) {
                                       {"fits", QJsonValue::Bool},
                                       {"warning", QJsonValue::Null},
                                       {"coordinateSystem", QJsonValue::Null},
+                                      {"z", QJsonValue::Null},
+                                      {"m", QJsonValue::Null},
                                       {"notes", QJsonValue::Array},
                                       {"gdalLayerOptions", QJsonValue::String}});
     for (const char* bounds : {"extent", "bufferedExtent", "domain"}) {
@@ -368,6 +371,30 @@ TEST_F(CliAnalyze, JsonHasEveryMemberOfItsType) {
         options.out.startsWith("-lco XORIGIN=-10737369.24 -lco YORIGIN=-10737394.24 "
                                "-lco XYSCALE=100 -lco XYTOLERANCE=0.1\n"))
         << options.out.toStdString();
+}
+
+TEST_F(CliAnalyze, ZAndMOfTheDataAreInTheJsonAndTheOptions) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString wells = folder.filePath(u"wells.gpkg"_s);
+    testing::WriteWktLayer(
+        "GPKG", wells, "EPSG:32618",
+        {"POINT ZM (583000 4506000 -150000 0.123456789)", "POINT ZM (590000 4512000 8000 1.5)"});
+    const auto run = RunTarvik(
+        QStringList{u"analyze"_s, u"--accuracy"_s, u"0.001"_s, u"--format"_s, u"json"_s, wells});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject analysis = QJsonDocument::fromJson(run.out).object();
+    const QJsonObject z = analysis.value(u"z"_s).toObject();
+    EXPECT_EQ(z.value(u"min"_s).toDouble(), -150000);
+    EXPECT_EQ(z.value(u"max"_s).toDouble(), 8000);
+    EXPECT_EQ(analysis.value(u"m"_s).toObject().value(u"min"_s).toDouble(), 0.123456789);
+    // The ranges stand under the system, never among Apply's notes.
+    for (const QJsonValue& note : analysis.value(u"notes"_s).toArray())
+        EXPECT_FALSE(note.toString().startsWith(u"Z "_s)) << note.toString().toStdString();
+    const QString options = analysis.value(u"gdalLayerOptions"_s).toString();
+    EXPECT_TRUE(options.contains(u"-lco ZSCALE=10000"_s)) << options.toStdString();
+    EXPECT_TRUE(options.contains(u"-lco MORIGIN="_s)) << options.toStdString();
 }
 
 TEST_F(CliAnalyze, JsonOfADatasetNamesItsCoordinateSystem) {
