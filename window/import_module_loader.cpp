@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,14 +37,14 @@ void ImportModuleLoader::startPreload() {
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
     preloaded_ = done;
-    std::thread([files = std::move(files), done] {
+    preload_.start([files = std::move(files), done](const BackgroundWork::Job&) {
         // The handle is never closed: the module stays for the program's life,
         // and QLibrary then finds it loaded.
         for (const std::string& file : files) {
             if (::dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL) != nullptr) break;
         }
         done->store(true);
-    }).detach();
+    });
 }
 
 ImportModuleLoader::Outcome ImportModuleLoader::load() {
@@ -72,7 +71,8 @@ ImportModuleLoader::Outcome ImportModuleLoader::load() {
 }
 
 bool ImportModuleLoader::workersRunning() const {
-    return outcome_ && outcome_->module && outcome_->module->workersRunning();
+    return RunningBackgroundJobs() > 0 ||
+           (outcome_ && outcome_->module && outcome_->module->workersRunning());
 }
 
 ImportModule& ImportModuleLoader::module() {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "analysis/background_work.h"
+
 namespace tarvik {
 
 class ImportModule;
@@ -36,7 +38,8 @@ class ImportModuleLoader {
     // loads.
     ImportModule& module();
 
-    // Whether the loaded module still runs a worker (ImportModule::workersRunning).
+    // Whether the background load, or a worker of the loaded module
+    // (ImportModule::workersRunning), still runs.
     bool workersRunning() const;
 
   private:
@@ -50,6 +53,8 @@ class ImportModuleLoader {
     QLibrary library_;
     std::shared_ptr<const std::atomic<bool>> preloaded_;  // set once the worker is done
     std::optional<Outcome> outcome_;
+    // Nothing is posted: module() polls the flag above.
+    BackgroundWork preload_{nullptr};
 };
 
 }  // namespace tarvik

@@ -1,43 +1,31 @@
 #include "import/dialog/details_reader.h"
 
-#include <QThreadPool>
 #include <mutex>
 
 #include "analysis/failure.h"
-#include "import/dialog/running_workers.h"
 
 namespace tarvik::import {
 
 struct DetailsReader::Shared {
     std::mutex mutex;
-    DetailsReader* owner = nullptr;  // null once the reader is gone
     std::optional<QString> pending;
     bool running = false;
 };
 
 DetailsReader::DetailsReader(QObject* parent)
-    : QObject(parent), shared_(std::make_shared<Shared>()) {
-    shared_->owner = this;
-}
+    : QObject(parent), shared_(std::make_shared<Shared>()), work_(this) {}
 
-DetailsReader::~DetailsReader() {
-    const std::lock_guard lock(shared_->mutex);
-    shared_->owner = nullptr;
-    shared_->pending.reset();
-}
+// The running read is given up with the work; nothing it posts arrives.
+DetailsReader::~DetailsReader() = default;
 
 void DetailsReader::read(const QString& catalogPath) {
     const std::lock_guard lock(shared_->mutex);
     shared_->pending = catalogPath;
     if (shared_->running) return;
     shared_->running = true;
-    // Qt's pool waits for its threads as the application ends; a read that
-    // never ends is counted, so that the program does not end that way.
-    QThreadPool::globalInstance()->start(
-        [shared = shared_, running = std::make_shared<RunningWorker>()]() mutable {
-            Run(shared);
-            running.reset();
-        });
+    work_.start([shared = shared_, owner = this](const BackgroundWork::Job& job) {
+        Run(shared, job, owner);
+    });
 }
 
 bool DetailsReader::busy() const {
@@ -45,12 +33,14 @@ bool DetailsReader::busy() const {
     return shared_->running;
 }
 
-void DetailsReader::Run(const std::shared_ptr<Shared>& shared) {
+// `owner` is only touched in what is posted, which runs while it lives.
+void DetailsReader::Run(const std::shared_ptr<Shared>& shared, const BackgroundWork::Job& job,
+                        DetailsReader* owner) {
     for (;;) {
         DetailsResult result;
         {
             const std::lock_guard lock(shared->mutex);
-            if (!shared->pending || shared->owner == nullptr) {
+            if (!shared->pending || job.cancelled()) {
                 shared->running = false;
                 return;
             }
@@ -62,12 +52,7 @@ void DetailsReader::Run(const std::shared_ptr<Shared>& shared) {
         } catch (const Failure& failure) {
             result.failure = failure.description();
         }
-        const std::lock_guard lock(shared->mutex);
-        if (DetailsReader* owner = shared->owner) {
-            // Queued: a reader deleted before delivery never sees it.
-            QMetaObject::invokeMethod(
-                owner, [owner, result] { emit owner->finished(result); }, Qt::QueuedConnection);
-        }
+        job.post([owner, result] { emit owner->finished(result); });
     }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "analysis/background_work.h"
 #include "import/catalog/catalog.h"
 
 namespace tarvik::import {
@@ -38,9 +39,11 @@ class DetailsReader : public QObject {
 
   private:
     struct Shared;
-    static void Run(const std::shared_ptr<Shared>& shared);
+    static void Run(const std::shared_ptr<Shared>& shared, const BackgroundWork::Job& job,
+                    DetailsReader* owner);
 
     std::shared_ptr<Shared> shared_;
+    BackgroundWork work_;
 };
 
 }  // namespace tarvik::import

@@ -8,15 +8,14 @@
 // The worker owns all it touches: a copy of the read, its own GDAL handles
 // and error capture (both per thread), and the outcome, shared with the job
 // only through atomics. A job given up before the worker is done (Cancel
-// during the open) leaves the worker to finish on its own; its outcome is
-// dropped, and the program waits for it at exit only once it is done: one
-// still running ends with the process (running_workers.h).
+// during the open) leaves the worker to finish on its own and its outcome is
+// dropped; the program never waits for it (analysis/background_work.h).
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
+#include "analysis/background_work.h"
 #include "import/catalog/catalog.h"
 
 namespace tarvik::import {
@@ -45,7 +44,7 @@ class ExtentReadJob {
 
   private:
     std::shared_ptr<Shared> shared_;
-    std::thread worker_;
+    BackgroundWork work_;
 };
 
 }  // namespace tarvik::import

@@ -3,13 +3,13 @@
 // Lists a folder into the dialog's model on a worker thread. The first part
 // cannot be known before the whole folder has been read, so start() waits
 // for it; the rest arrives between events, so that the dialog stays usable.
+// A fill given up (another folder, or the dialog closed) is left to end on
+// its own: closing the dialog never waits for a listing that hangs.
 
 #include <QObject>
 #include <QString>
-#include <atomic>
-#include <memory>
-#include <thread>
-#include <vector>
+
+#include "analysis/background_work.h"
 
 namespace tarvik::import {
 
@@ -34,17 +34,9 @@ class FolderFill : public QObject {
     void failed(const QString& description);
 
   private:
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> cancelled;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
-    void joinFinished();
-
     CatalogListModel* model_;
-    std::vector<Worker> workers_;  // the last one is the current fill's
-    int generation_ = 0;           // of the current fill; older posts are dropped
+    // The current fill; what an older one posts is dropped.
+    BackgroundWork work_;
     bool running_ = false;
 };
 

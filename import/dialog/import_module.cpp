@@ -3,11 +3,11 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include "analysis/background_work.h"
 #include "import/catalog/gdal_open.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/dialog_catalog_picker.h"
 #include "import/dialog/extent_commands.h"
-#include "import/dialog/running_workers.h"
 #include "import/dialog/system_dialog.h"
 
 namespace tarvik::import {
@@ -47,7 +47,7 @@ class CatalogImportModule final : public ImportModule {
         catalog::EnsureGdalDrivers();
     }
 
-    bool workersRunning() const override { return AnyWorkerRunning(); }
+    bool workersRunning() const override { return RunningBackgroundJobs() > 0; }
 
   private:
     // Where the next dialog of this run starts, and the folder of its last

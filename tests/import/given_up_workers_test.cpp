@@ -4,8 +4,6 @@
 // GDAL for good. Here GDAL is blocked by a driver of the test's own, which
 // holds the open of "*.blocking" files until the test lets it go.
 
-#include "import/dialog/running_workers.h"
-
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "analysis/background_work.h"
 #include "import/catalog/catalog.h"
 #include "import/catalog/gdal_open.h"
 #include "import/dialog/catalog_list_model.h"
@@ -121,7 +120,7 @@ class RunningWorkersTest : public ::testing::TestWithParam<GivenUpWorker> {
     void SetUp() override {
         RegisterBlockingDriver();
         CloseGate();
-        ASSERT_TRUE(Eventually([] { return !AnyWorkerRunning(); }));
+        ASSERT_TRUE(Eventually([] { return RunningBackgroundJobs() == 0; }));
     }
     void TearDown() override { OpenGate(); }
 };
@@ -135,9 +134,10 @@ TEST_P(RunningWorkersTest, AGivenUpWorkerCountsUntilGdalLetsItGo) {
         file.write("held");
     }
     GetParam().start(path);
-    EXPECT_TRUE(AnyWorkerRunning()) << "a worker blocked in GDAL is not counted";
+    EXPECT_TRUE(RunningBackgroundJobs() > 0) << "a worker blocked in GDAL is not counted";
     OpenGate();
-    EXPECT_TRUE(Eventually([] { return !AnyWorkerRunning(); })) << "a finished worker still counts";
+    EXPECT_TRUE(Eventually([] { return RunningBackgroundJobs() == 0; }))
+        << "a finished worker still counts";
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, RunningWorkersTest, ::testing::ValuesIn(kWorkers),
@@ -149,7 +149,7 @@ TEST(RunningWorkers, AFinishedFolderFillNoLongerCounts) {
     CatalogListModel model;
     FolderFill fill(&model, nullptr);
     fill.start(folder.path());
-    EXPECT_TRUE(Eventually([&] { return !fill.running() && !AnyWorkerRunning(); }));
+    EXPECT_TRUE(Eventually([&] { return !fill.running() && RunningBackgroundJobs() == 0; }));
 }
 
 }  // namespace
