@@ -13,11 +13,20 @@ struct Advice {
     const char* text;
 };
 
-// Only where the description is a fixed text that names no reason.
+// Where the description names the data and the reason but leaves the user
+// guessing what to do, or is a fixed text that names no reason.
 constexpr Advice kAdvice[] = {
     {failure_number::kExceptionOnDataset,
      "The item picked holds no spatial extent: it is a table or another dataset without "
      "geometry. Pick a feature class, a feature dataset or a raster."},
+    {failure_number::kCannotRead,
+     "Check that the data are still there, complete, and readable by you (GDAL's own tools, "
+     "ogrinfo or gdalinfo, tell the same), then pick them again, or pick another dataset."},
+    {failure_number::kNoFeatures,
+     "Pick a layer that holds features, or type the extent into the four boxes."},
+    {failure_number::kCannotReproject,
+     "Plan the domain in a system that covers these data (System...), or leave them out of "
+     "the extent."},
 };
 
 }  // namespace

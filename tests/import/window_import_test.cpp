@@ -149,7 +149,11 @@ TEST_F(WindowImportTest, ATypedFifoIsRefusedWithoutFreezingTheWindow) {
         Pick(Control::cmdImport, fifo);
         EXPECT_FALSE(watchdog.fired()) << "the window blocked opening the FIFO";
         ASSERT_EQ(queues_.messages.size(), 1u);
-        EXPECT_EQ(queues_.messages[0].text, fifo + u" is not a file or folder that holds data"_s);
+        // The reason, then what to do.
+        EXPECT_TRUE(queues_.messages[0].text.startsWith(
+            fifo + u" is not a file or folder that holds data\r\n\r\n"_s))
+            << queues_.messages[0].text.toStdString();
+        EXPECT_TRUE(queues_.messages[0].text.endsWith(u"or pick another dataset."_s));
         EXPECT_EQ(queues_.messages[0].icon, MessageIcon::Error);
         EXPECT_EQ(Boxes(), (std::array{u"Minimum X Value"_s, u"Maximum X Value"_s,
                                        u"Minimum Y Value"_s, u"Maximum Y Value"_s}));
