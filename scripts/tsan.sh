@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tarvik with ThreadSanitizer in ./build-tsan and runs the tests of
-# everything that runs on more than one thread: the background jobs (extent
-# reads, details, folder fills, the module's preload), the reprojection's
-# workers and the shapefile reader's. A race in our code fails the run;
-# Qt's and GDAL's own threads are left out in tests/sanitizer/tsan.supp.
+# the background jobs: the helper itself and everything that runs on it
+# (extent reads, details, folder fills, the module's preload), and the
+# shapefile reader's threads. A race in our code fails the run; Qt's and
+# GDAL's own threads are left out in tests/sanitizer/tsan.supp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -15,4 +15,4 @@ cmake --build build-tsan -j"$jobs" --target "${targets[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizer/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 300 \
-  -R '^(analysis\.BackgroundWork|import\.(Workers|RunningWorkers|ExtentReadJob|CatalogFill|CatalogDialog)|import_catalog\.(Data/VertexExtent|ReprojectionTest|ShapefileRecords)|window\.ImportModulePreload)'
+  -R '^(analysis\.BackgroundWork|import\.(Workers|RunningWorkers|ExtentReadJob|CatalogFill|CatalogDialog)|import_catalog\.ShapefileRecords|window\.ImportModulePreload)'

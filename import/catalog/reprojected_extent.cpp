@@ -82,14 +82,22 @@ Transformation MakeTransformation(const Reprojection& reprojection) {
 // into one extent.
 class BatchTransformer {
   public:
-    explicit BatchTransformer(const OGRCoordinateTransformation& prototype) {
+    explicit BatchTransformer(const OGRCoordinateTransformation& prototype)
+        : queue_(std::make_shared<Queue>()) {
         const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<Transformation> copies;
         for (unsigned i = 0; i < workers; ++i) {
             Transformation own(prototype.Clone(), &OGRCoordinateTransformation::DestroyCT);
             if (!own) break;
-            threads_.emplace_back([this, own = std::move(own)]() mutable { work(*own); });
+            copies.push_back(std::move(own));
         }
-        limit_ = 2 * std::max<std::size_t>(1, threads_.size());
+        // Everything the workers read is in place before the first starts.
+        queue_->limit = 2 * std::max<std::size_t>(1, copies.size());
+        threads_.reserve(copies.size());
+        for (Transformation& own : copies) {
+            threads_.emplace_back(
+                [queue = queue_, own = std::move(own)]() mutable { Work(*queue, *own); });
+        }
     }
     // Cancelled: the queued batches are dropped.
     ~BatchTransformer() { stop(true); }
@@ -100,54 +108,68 @@ class BatchTransformer {
 
     // Waits while enough batches are queued. False once a feature failed.
     bool submit(Batch&& batch) {
-        std::unique_lock lock(mutex_);
-        space_.wait(lock, [this] { return queue_.size() < limit_ || result_.refused.has_value(); });
-        if (result_.refused) return false;
-        queue_.push_back(std::move(batch));
-        ready_.notify_one();
+        Queue& queue = *queue_;
+        std::unique_lock lock(queue.mutex);
+        queue.space.wait(lock, [&] {
+            return queue.batches.size() < queue.limit || queue.result.refused.has_value();
+        });
+        if (queue.result.refused) return false;
+        queue.batches.push_back(std::move(batch));
+        queue.ready.notify_one();
         return true;
     }
 
     Transformed finish() {
         stop(false);
-        return result_;
+        return queue_->result;
     }
 
   private:
+    // What the workers share with the reader, owned by them all.
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::condition_variable space;
+        std::deque<Batch> batches;
+        std::size_t limit = 2;
+        bool closed = false;
+        Transformed result;
+    };
+
     void stop(bool discard) {
         {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-            if (discard) queue_.clear();
+            std::lock_guard lock(queue_->mutex);
+            queue_->closed = true;
+            if (discard) queue_->batches.clear();
         }
-        ready_.notify_all();
+        queue_->ready.notify_all();
         threads_.clear();  // jthreads join here
     }
 
-    void work(OGRCoordinateTransformation& transformation) {
+    static void Work(Queue& queue, OGRCoordinateTransformation& transformation) {
         Transformed mine;
         const OGRGeometryFactory::TransformWithOptionsCache cache;
         for (;;) {
             Batch batch;
             {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !queue_.empty() || closed_; });
-                if (queue_.empty()) break;
-                batch = std::move(queue_.front());
-                queue_.pop_front();
+                std::unique_lock lock(queue.mutex);
+                queue.ready.wait(lock, [&] { return !queue.batches.empty() || queue.closed; });
+                if (queue.batches.empty()) break;
+                batch = std::move(queue.batches.front());
+                queue.batches.pop_front();
             }
-            space_.notify_one();
+            queue.space.notify_one();
             transform(transformation, cache, batch, mine);
             if (mine.refused) break;
         }
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(queue.mutex);
         if (mine.found) {
-            result_.extent.Merge(mine.extent);
-            result_.ranges = RangesUnion(result_.ranges, mine.ranges);
-            result_.found = true;
+            queue.result.extent.Merge(mine.extent);
+            queue.result.ranges = RangesUnion(queue.result.ranges, mine.ranges);
+            queue.result.found = true;
         }
-        if (mine.refused && !result_.refused) result_.refused = mine.refused;
-        space_.notify_all();
+        if (mine.refused && !queue.result.refused) queue.result.refused = mine.refused;
+        queue.space.notify_all();
     }
 
     static void transform(OGRCoordinateTransformation& transformation,
@@ -181,13 +203,7 @@ class BatchTransformer {
         mine.ranges = RangesUnion(mine.ranges, values.ranges());
     }
 
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::condition_variable space_;
-    std::deque<Batch> queue_;
-    std::size_t limit_ = 2;
-    bool closed_ = false;
-    Transformed result_;
+    std::shared_ptr<Queue> queue_;
     std::vector<std::jthread> threads_;
 };
 
