@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,10 +22,12 @@
 #include <vector>
 
 #include "analysis/failure.h"
+#include "import/catalog/database.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/dialog/catalog_details_pane.h"
 #include "import/dialog/catalog_list_model.h"
 #include "import/dialog/catalog_places.h"
+#include "import/dialog/database_listing.h"
 #include "import/dialog/details_reader.h"
 #include "import/dialog/folder_fill.h"
 #include "import/dialog/location_completer.h"
@@ -91,7 +94,8 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
       forwardButton_(nullptr),
       places_(nullptr),
       completer_(new LocationCompleter(locationEdit_)),
-      detailsReader_(new DetailsReader(this)) {
+      detailsReader_(new DetailsReader(this)),
+      databaseListing_(new DatabaseListing(this)) {
     setWindowTitle(QStringLiteral("Locate a Feature Layer"));
     setModal(true);
 
@@ -130,10 +134,13 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     places_->setObjectName(QStringLiteral("places"));
     places_->setAccessibleName(tr("Places"));
     for (const Place& place : CatalogPlaces(lastPickFolder)) {
+        const bool database = catalog::IsDatabasePath(place.folder);
         auto* item =
-            new QListWidgetItem(model_->IconFor(catalog::ItemType::Folder), place.label, places_);
+            new QListWidgetItem(model_->IconFor(database ? catalog::ItemType::OtherContainer
+                                                         : catalog::ItemType::Folder),
+                                place.label, places_);
         item->setData(Qt::UserRole, place.folder);
-        item->setToolTip(place.folder);
+        item->setToolTip(catalog::WithoutCredentials(place.folder));
     }
 
     auto* locationRow = new QHBoxLayout;
@@ -175,6 +182,8 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
             &CatalogDialog::selectionChanged);
     connect(detailsReader_, &DetailsReader::finished, this, &CatalogDialog::showDetails);
     connect(fill_, &FolderFill::failed, this, &CatalogDialog::showStatus);
+    connect(databaseListing_, &DatabaseListing::listed, this, &CatalogDialog::databaseListed);
+    connect(databaseListing_, &DatabaseListing::failed, this, &CatalogDialog::databaseFailed);
     connect(selectButton_, &QPushButton::clicked, this, &CatalogDialog::select);
     connect(cancelButton, &QPushButton::clicked, this, &CatalogDialog::reject);
     // As in file dialogs.
@@ -186,7 +195,10 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     AddShortcut(QKeyCombination(Qt::AltModifier, Qt::Key_Right), this, Qt::WindowShortcut, this,
                 &CatalogDialog::goForward);
 
-    if (!go({startFolder, EntryKind::Folder})) go({QDir::homePath(), EntryKind::Folder});
+    // A database is listed on a worker: home is shown until it comes.
+    if (catalog::IsDatabasePath(startFolder) || !go({startFolder, EntryKind::Folder}))
+        go({QDir::homePath(), EntryKind::Folder});
+    if (catalog::IsDatabasePath(startFolder)) go({startFolder, BrowsableKind(startFolder)});
     setTabOrder(locationEdit_, list_);
     locationEdit_->setFocus();
 }
@@ -208,7 +220,15 @@ bool CatalogDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-bool CatalogDialog::open(const Location& location) {
+bool CatalogDialog::open(const Location& location, const std::function<void()>& opened) {
+    if (catalog::IsDatabasePath(location.path)) {
+        // What is shown stays until the listing comes, and stays if it fails.
+        pendingLocation_ = location;
+        pendingOpened_ = opened;
+        databaseListing_->start(location.path);
+        showStatus(tr("Reading %1...").arg(catalog::WithoutCredentials(location.path)));
+        return true;
+    }
     try {
         if (location.kind == EntryKind::Folder) {
             fill_->start(location.path);
@@ -221,19 +241,54 @@ bool CatalogDialog::open(const Location& location) {
         showStatus(failure.description());
         return false;
     }
+    databaseListing_->cancel();
+    arrive(location);
+    if (opened) opened();
+    return true;
+}
+
+void CatalogDialog::arrive(const Location& location) {
     location_ = location;
     showInLocation(location.path);
     details_->clear();
     showStatus({});
     updateButtons();
-    return true;
+}
+
+void CatalogDialog::databaseListed(const QString& catalogPath,
+                                   const std::vector<catalog::Entry>& entries) {
+    if (catalogPath != pendingLocation_.path) return;
+    fill_->cancel();
+    model_->setEntries(std::vector<catalog::Entry>(entries));
+    arrive(pendingLocation_);
+    if (const std::function<void()> opened = std::exchange(pendingOpened_, {})) opened();
+}
+
+void CatalogDialog::databaseFailed(const QString& catalogPath, const QString& message,
+                                   const QString& passwordFor) {
+    if (catalogPath != pendingLocation_.path) return;
+    if (!passwordFor.isEmpty()) {
+        bool given = false;
+        const QString password = QInputDialog::getText(
+            this, tr("Password"),
+            tr("Password for %1:").arg(catalog::WithoutCredentials(passwordFor)),
+            QLineEdit::Password, QString(), &given);
+        if (given) {
+            // Kept in memory for this run only.
+            catalog::RememberPassword(passwordFor, password);
+            databaseListing_->start(catalogPath);
+            return;
+        }
+    }
+    pendingOpened_ = {};
+    showStatus(message);
 }
 
 bool CatalogDialog::go(const Location& location) {
-    if (!open(location)) return false;
-    history_.visit(location_);
-    updateButtons();
-    return true;
+    return open(location, [this] {
+        history_.visit(location_);
+        updateButtons();
+    });
 }
 
 void CatalogDialog::enterLocation() {
@@ -303,19 +358,29 @@ void CatalogDialog::goUp() {
 }
 
 void CatalogDialog::goBack() {
-    if (const std::optional<Location> previous = history_.previous(); previous && open(*previous))
-        history_.stepBack();
+    if (const std::optional<Location> previous = history_.previous()) {
+        open(*previous, [this] {
+            history_.stepBack();
+            updateButtons();
+        });
+    }
     updateButtons();
 }
 
 void CatalogDialog::goForward() {
-    if (const std::optional<Location> next = history_.next(); next && open(*next))
-        history_.stepForward();
+    if (const std::optional<Location> next = history_.next()) {
+        open(*next, [this] {
+            history_.stepForward();
+            updateButtons();
+        });
+    }
     updateButtons();
 }
 
 void CatalogDialog::openPlace(QListWidgetItem* item) {
-    if (item != nullptr) go({item->data(Qt::UserRole).toString(), EntryKind::Folder});
+    if (item == nullptr) return;
+    const QString path = item->data(Qt::UserRole).toString();
+    go({path, catalog::IsDatabasePath(path) ? BrowsableKind(path) : EntryKind::Folder});
 }
 
 void CatalogDialog::select() {
@@ -338,14 +403,16 @@ void CatalogDialog::showStatus(const QString& message) { status_->setText(messag
 
 void CatalogDialog::showInLocation(const QString& catalogPath) {
     shownPath_ = catalogPath;
-    locationEdit_->setText(catalog::ShownFileName(catalogPath));
+    locationEdit_->setText(catalog::ShownFileName(catalog::WithoutCredentials(catalogPath)));
 }
 
 QString CatalogDialog::typedPath() const {
     const QString typed = locationEdit_->text();
     // Unedited, the field stands for the path it was given: its U+FFFD
     // cannot find a name that is not UTF-8 again.
-    if (!shownPath_.isEmpty() && typed == catalog::ShownFileName(shownPath_)) return shownPath_;
+    if (!shownPath_.isEmpty() &&
+        typed == catalog::ShownFileName(catalog::WithoutCredentials(shownPath_)))
+        return shownPath_;
     return ResolveTypedPath(typed, location_.path);
 }
 

@@ -1,0 +1,95 @@
+// A table of ten million points: the true extent is the server's
+// ST_Extent, and Cancel or a lost connection ends the scan at once.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "analysis/failure.h"
+#include "import/catalog/catalog.h"
+#include "import/catalog/postgis_connection.h"
+#include "tests/postgis/test_cluster.h"
+
+namespace tarvik::catalog {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kPoints = u"PG:service=big|public.points"_s;
+
+// Another session of the same server, as an administrator would use it.
+std::vector<Row> Administer(const QByteArray& sql) {
+    testing::Cluster();
+    return PgConnection::Open(u"PG:service=big"_s, {})->query(sql, {}, u"administration"_s);
+}
+
+bool ScanRunning() {
+    return !Administer(
+                "SELECT pid FROM pg_stat_activity WHERE application_name = 'tarvik'"
+                " AND query LIKE '%ST_Extent%' AND state = 'active'"
+                " AND pid <> pg_backend_pid()")
+                .empty();
+}
+
+TEST(PostgisLargeTable, TheExtentIsTheServersStExtentOverEveryRow) {
+    const std::vector<Row> server = Administer(
+        "SELECT ST_XMin(e), ST_YMin(e), ST_XMax(e), ST_YMax(e)"
+        " FROM (SELECT ST_Extent(geom) FROM points) AS s(e)");
+    const std::optional<DatasetExtent> read = ReadDatasetExtent(kPoints, {});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->extent, (Extent{server[0][0]->toDouble(), server[0][1]->toDouble(),
+                                    server[0][2]->toDouble(), server[0][3]->toDouble()}));
+    // The rows as generated: never the estimate of the table's statistics.
+    EXPECT_EQ(read->extent, (Extent{400000, 5500000, 400000 + 99999 * 1.5, 5500000 + 100 * 2.25}));
+}
+
+TEST(PostgisLargeTable, CancelEndsTheQueryOnTheServerWithinASecond) {
+    std::atomic<bool> cancel = false;
+    QElapsedTimer sinceCancel;
+    auto read = std::async(std::launch::async, [&] {
+        return ReadDatasetExtent(kPoints, [&](double) { return !cancel.load(); });
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!ScanRunning() && waited.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(ScanRunning()) << "the scan never started";
+    sinceCancel.start();
+    cancel = true;
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_FALSE(read.get());
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_FALSE(ScanRunning());  // cancelled there, not only left behind
+}
+
+TEST(PostgisLargeTable, AConnectionTerminatedDuringTheReadSaysSo) {
+    auto read = std::async(std::launch::async, [&] {
+        try {
+            ReadDatasetExtent(kPoints, {});
+        } catch (const Failure& failure) {
+            return failure.description();
+        }
+        return u"no failure"_s;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!ScanRunning() && waited.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Administer(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+        " WHERE application_name = 'tarvik' AND query LIKE '%ST_Extent%'"
+        " AND pid <> pg_backend_pid()");
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const QString message = read.get();
+    EXPECT_TRUE(message.startsWith(u"Cannot read PG:service=big|public.points: "_s))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(u"terminating connection due to administrator command"_s) ||
+                message.contains(u"server closed the connection unexpectedly"_s))
+        << message.toStdString();
+}
+
+}  // namespace
+}  // namespace tarvik::catalog
