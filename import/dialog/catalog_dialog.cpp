@@ -207,7 +207,7 @@ CatalogDialog::~CatalogDialog() = default;
 
 bool CatalogDialog::readingDetails() const { return detailsReader_->busy(); }
 
-bool CatalogDialog::listing() const { return fill_->running(); }
+bool CatalogDialog::listing() const { return fill_->running() || databaseListing_->running(); }
 
 bool CatalogDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == locationEdit_ && event->type() == QEvent::KeyPress) {
