@@ -12,11 +12,19 @@
 #include <QTreeView>
 #include <memory>
 
+#include "analysis/analysis_state.h"
+#include "analysis/coordinate_system.h"
+#include "analysis/failure.h"
+#include "analysis/number_text.h"
+#include "import/catalog/postgis_connection.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/catalog_list_model.h"
+#include "import/dialog/dialog_catalog_picker.h"
+#include "import/dialog/extent_commands.h"
 #include "tests/import/catalog_dialog_driver.h"
 #include "tests/postgis/test_cluster.h"
 #include "tests/support/modal_answer.h"
+#include "tests/support/recording_controls.h"
 
 namespace tarvik::import {
 namespace {
@@ -180,6 +188,78 @@ TEST_F(PostgisDialogTest, TheServerAsksForAPasswordThatIsNeverShown) {
     Enter(*dialog, u"roads"_s);
     ASSERT_TRUE(dialog->picked());
     EXPECT_FALSE(dialog->picked()->contains(u"password"_s));
+}
+
+// What the user does in the dialog that Import or Add opens.
+void TypeIntoNextDialog(const QString& typed) {
+    static std::vector<std::unique_ptr<testing::ModalAnswer<QDialog>>> answers;
+    answers.push_back(std::make_unique<testing::ModalAnswer<QDialog>>(
+        "tarvik::import::CatalogDialog",
+        [typed](QDialog* dialog) { testing::EnterLocation(dialog, typed); }));
+}
+
+catalog::Extent ServerExtent(const QByteArray& sql) {
+    const auto server = catalog::PgConnection::Open(u"PG:service=gis"_s, {});
+    const std::vector<catalog::Row> rows = server->query(
+        "SELECT ST_XMin(e), ST_YMin(e), ST_XMax(e), ST_YMax(e) FROM (" + sql + ") AS s(e)", {},
+        u"check"_s);
+    return {rows[0][0]->toDouble(), rows[0][1]->toDouble(), rows[0][2]->toDouble(),
+            rows[0][3]->toDouble()};
+}
+
+TEST_F(PostgisDialogTest, ImportAndAddATableAsAFileWithoutAPasswordInTheSources) {
+    AnalysisState state;
+    ExtentCoordinateSystem system;
+    testing::RecordingControls controls;
+    QString lastFolder;
+    QString lastPickFolder;
+    DialogCatalogPicker picker(nullptr, lastFolder, lastPickFolder);
+    CatalogDatasetReader reader(nullptr);
+    const auto boxes = [&] {
+        return QStringList{controls.text(Control::txtMinX), controls.text(Control::txtMinY),
+                           controls.text(Control::txtMaxX), controls.text(Control::txtMaxY)};
+    };
+    const auto shown = [](const catalog::Extent& e) {
+        return QStringList{NumberToText(e.minX), NumberToText(e.minY), NumberToText(e.maxX),
+                           NumberToText(e.maxY)};
+    };
+
+    // A password typed with the connection opens it and is found nowhere after.
+    TypeIntoNextDialog(
+        u"PG:host=127.0.0.1 port=%1 dbname=gis user=asker password=asked|public.roads"_s.arg(
+            testing::Cluster().port));
+    cmdImport_Click(state, system, controls, picker, reader);
+    EXPECT_EQ(boxes(), shown(ServerExtent("SELECT ST_Extent(geom) FROM public.roads")))
+        << controls.messages().size();
+    EXPECT_EQ(system.system->authority, u"EPSG:25832"_s);
+    EXPECT_TRUE(state.varSources.contains(u"|public.roads"_s)) << state.varSources.toStdString();
+    EXPECT_FALSE(state.varSources.contains(u"asked"_s)) << state.varSources.toStdString();
+    EXPECT_FALSE(lastPickFolder.contains(u"asked"_s));
+
+    // Added in another system: asked, then transformed on the server.
+    controls.answerNextMessage(MessageAnswer::Ok);
+    TypeIntoNextDialog(u"PG:service=gis|public.sites"_s);
+    cmdAdd_Click(state, system, controls, picker, reader);
+    EXPECT_TRUE(controls.messages().back().text.contains(u"Reproject"_s))
+        << controls.messages().back().text.toStdString();
+    EXPECT_EQ(boxes(), shown(ServerExtent(
+                           "SELECT ST_Extent(g) FROM (SELECT geom FROM public.roads UNION ALL "
+                           "SELECT ST_Transform(geom, 25832) FROM public.sites) AS u(g)")));
+    EXPECT_TRUE(state.varSources.contains(u"PG:service=gis|public.sites"_s));
+
+    // A table that fails to read leaves the boxes as they were.
+    const QStringList before = boxes();
+    TypeIntoNextDialog(u"PG:service=gis|survey.failing"_s);
+    // The window's click handler shows the failure that reaches it.
+    QString failure;
+    try {
+        cmdAdd_Click(state, system, controls, picker, reader);
+    } catch (const Failure& raised) {
+        failure = raised.description();
+    }
+    EXPECT_TRUE(failure.contains(u"Cannot read PG:service=gis|survey.failing: division by zero"_s))
+        << failure.toStdString();
+    EXPECT_EQ(boxes(), before);
 }
 
 }  // namespace
