@@ -256,7 +256,8 @@ bool IsBrowsableDatabasePath(const QString& catalogPath) {
 
 Pick IdentifyDatabasePath(const QString& catalogPath) {
     Pick pick;
-    pick.catalogText = catalogPath;
+    // What Import and Add show and keep in the sources.
+    pick.catalogText = WithoutCredentials(catalogPath);
     if (!IsPlace(SplitDatabasePath(catalogPath))) pick.kind = PickKind::Dataset;
     return pick;
 }

@@ -233,6 +233,9 @@ TEST(PostgisCredentials, NoPasswordIsShownAndATypedOneIsKeptInMemory) {
     const QString typed =
         u"PG:host=127.0.0.1 port=%1 dbname=gis user=asker password=asked|public.roads"_s.arg(
             cluster.port);
+    // Import and Add show and keep the text without it, whoever typed it.
+    EXPECT_EQ(Identify(typed).catalogText,
+              u"PG:host=127.0.0.1 port=%1 dbname=gis user=asker|public.roads"_s.arg(cluster.port));
     const QString accepted = AcceptTypedPath(typed);
     EXPECT_FALSE(accepted.contains(u"asked"_s)) << accepted.toStdString();
     const std::optional<DatasetExtent> read = ReadDatasetExtent(accepted, {});

@@ -18,19 +18,21 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString kPoints = u"PG:service=big|public.points"_s;
+// Each test's reads go by a name of their own: ctest runs them side by side.
+QString Points(const char* reader) {
+    return u"PG:service=big application_name=%1|public.points"_s.arg(QString::fromLatin1(reader));
+}
 
 // Another session of the same server, as an administrator would use it.
 std::vector<Row> Administer(const QByteArray& sql) {
     testing::Cluster();
-    return PgConnection::Open(u"PG:service=big"_s, {})->query(sql, {}, u"administration"_s);
+    return PgConnection::Open(u"PG:service=big application_name=administrator"_s, {})
+        ->query(sql, {}, u"administration"_s);
 }
 
-bool ScanRunning() {
-    return !Administer(
-                "SELECT pid FROM pg_stat_activity WHERE application_name = 'tarvik'"
-                " AND query LIKE '%ST_Extent%' AND state = 'active'"
-                " AND pid <> pg_backend_pid()")
+bool ScanRunning(const char* reader) {
+    return !Administer("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
+                       QByteArray(reader) + "' AND query LIKE '%ST_Extent%' AND state = 'active'")
                 .empty();
 }
 
@@ -38,7 +40,7 @@ TEST(PostgisLargeTable, TheExtentIsTheServersStExtentOverEveryRow) {
     const std::vector<Row> server = Administer(
         "SELECT ST_XMin(e), ST_YMin(e), ST_XMax(e), ST_YMax(e)"
         " FROM (SELECT ST_Extent(geom) FROM points) AS s(e)");
-    const std::optional<DatasetExtent> read = ReadDatasetExtent(kPoints, {});
+    const std::optional<DatasetExtent> read = ReadDatasetExtent(Points("whole"), {});
     ASSERT_TRUE(read);
     EXPECT_EQ(read->extent, (Extent{server[0][0]->toDouble(), server[0][1]->toDouble(),
                                     server[0][2]->toDouble(), server[0][3]->toDouble()}));
@@ -50,25 +52,25 @@ TEST(PostgisLargeTable, CancelEndsTheQueryOnTheServerWithinASecond) {
     std::atomic<bool> cancel = false;
     QElapsedTimer sinceCancel;
     auto read = std::async(std::launch::async, [&] {
-        return ReadDatasetExtent(kPoints, [&](double) { return !cancel.load(); });
+        return ReadDatasetExtent(Points("cancelled"), [&](double) { return !cancel.load(); });
     });
     QElapsedTimer waited;
     waited.start();
-    while (!ScanRunning() && waited.elapsed() < 20000)
+    while (!ScanRunning("cancelled") && waited.elapsed() < 20000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(ScanRunning()) << "the scan never started";
+    ASSERT_TRUE(ScanRunning("cancelled")) << "the scan never started";
     sinceCancel.start();
     cancel = true;
     ASSERT_EQ(read.wait_for(std::chrono::seconds(1)), std::future_status::ready);
     EXPECT_FALSE(read.get());
     EXPECT_LT(sinceCancel.elapsed(), 1000);
-    EXPECT_FALSE(ScanRunning());  // cancelled there, not only left behind
+    EXPECT_FALSE(ScanRunning("cancelled"));  // cancelled there, not only left behind
 }
 
 TEST(PostgisLargeTable, AConnectionTerminatedDuringTheReadSaysSo) {
     auto read = std::async(std::launch::async, [&] {
         try {
-            ReadDatasetExtent(kPoints, {});
+            ReadDatasetExtent(Points("terminated"), {});
         } catch (const Failure& failure) {
             return failure.description();
         }
@@ -76,15 +78,15 @@ TEST(PostgisLargeTable, AConnectionTerminatedDuringTheReadSaysSo) {
     });
     QElapsedTimer waited;
     waited.start();
-    while (!ScanRunning() && waited.elapsed() < 20000)
+    while (!ScanRunning("terminated") && waited.elapsed() < 20000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Administer(
         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
-        " WHERE application_name = 'tarvik' AND query LIKE '%ST_Extent%'"
-        " AND pid <> pg_backend_pid()");
+        " WHERE application_name = 'terminated'");
     ASSERT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     const QString message = read.get();
-    EXPECT_TRUE(message.startsWith(u"Cannot read PG:service=big|public.points: "_s))
+    EXPECT_TRUE(message.startsWith(
+        u"Cannot read PG:service=big application_name=terminated|public.points: "_s))
         << message.toStdString();
     EXPECT_TRUE(message.contains(u"terminating connection due to administrator command"_s) ||
                 message.contains(u"server closed the connection unexpectedly"_s))
