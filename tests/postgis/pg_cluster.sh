@@ -58,6 +58,8 @@ CREATE TABLE survey.parcels (id int, outline geometry(Polygon, 25832), centre ge
 INSERT INTO survey.parcels VALUES
   (1, 'SRID=25832;POLYGON((0 0, 10 0, 10 20, 0 20, 0 0))', 'SRID=25832;POINT(5 10)'),
   (2, 'SRID=25832;POLYGON((100 100, 150 100, 150 130, 100 100))', 'SRID=25832;POINT(120 110)');
+CREATE TABLE survey.visits (id int, place geography(Point, 4326));
+INSERT INTO survey.visits VALUES (1, 'SRID=4326;POINT(8.5 53)'), (2, 'SRID=4326;POINT(11 55.5)');
 CREATE TABLE survey.empty (id int, geom geometry(Point, 25832));
 CREATE TABLE survey.mixed (id int, geom geometry);
 INSERT INTO survey.mixed VALUES (1, 'SRID=4326;POINT(9 54)'), (2, 'SRID=25832;POINT(500000 6000000)');

@@ -13,6 +13,7 @@
 #include "import/catalog/database.h"
 #include "import/catalog/postgis_connection.h"
 #include "tests/postgis/test_cluster.h"
+#include "tests/support/qt_printers.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -67,7 +68,7 @@ TEST(PostgisListing, ThePlaceTheConnectionAndASchemaList) {
     // Two geometry columns: one item each; the view with a typed column is listed too.
     EXPECT_EQ(Names(tables),
               (QStringList{u"empty"_s, u"failing"_s, u"mixed"_s, u"parcels(centre)"_s,
-                           u"parcels(outline)"_s, u"secret"_s}));
+                           u"parcels(outline)"_s, u"secret"_s, u"visits"_s}));
     const auto find = [&](const QString& name) {
         return *std::find_if(tables.begin(), tables.end(),
                              [&](const Entry& entry) { return entry.name == name; });
@@ -146,6 +147,14 @@ TEST(PostgisExtent, ATableASchemaAndAConnection) {
     EXPECT_EQ(ReadDatasetExtent(Gis(u"survey.parcels(centre)"_s), {})->extent,
               (Extent{5, 10, 120, 110}));
     EXPECT_EQ(ReadDatasetExtent(Gis(u"survey.parcels"_s), {})->extent, (Extent{0, 0, 150, 130}));
+
+    // A geography column, by its geometry.
+    const std::optional<DatasetExtent> visits = ReadDatasetExtent(Gis(u"survey.visits"_s), {});
+    EXPECT_EQ(visits->extent, (Extent{8.5, 53, 11, 55.5}));
+    EXPECT_EQ(visits->system->authority, u"EPSG:4326"_s);
+
+    // A whole connection: what the role may read of it.
+    EXPECT_EQ(ReadDatasetExtent(u"PG:service=reader"_s, {})->extent, (Extent{0, 0, 150, 130}));
 }
 
 struct Fault {
