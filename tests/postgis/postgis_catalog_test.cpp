@@ -26,14 +26,8 @@ QString Gis(const QString& item = {}) {
     return item.isEmpty() ? u"PG:service=gis"_s : u"PG:service=gis|"_s + item;
 }
 
-// The server's own answer, the one the catalog must match.
 Extent ServerExtent(const QString& connection, const QByteArray& sql) {
-    const auto server = PgConnection::Open(connection, {});
-    const std::vector<Row> rows = server->query(
-        "SELECT ST_XMin(e), ST_YMin(e), ST_XMax(e), ST_YMax(e) FROM (" + sql + ") AS s(e)", {},
-        u"check"_s);
-    return {rows[0][0]->toDouble(), rows[0][1]->toDouble(), rows[0][2]->toDouble(),
-            rows[0][3]->toDouble()};
+    return testing::ServerExtent(connection, sql);
 }
 
 QStringList Names(const std::vector<Entry>& entries) {

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <memory>
 
@@ -199,12 +203,7 @@ void TypeIntoNextDialog(const QString& typed) {
 }
 
 catalog::Extent ServerExtent(const QByteArray& sql) {
-    const auto server = catalog::PgConnection::Open(u"PG:service=gis"_s, {});
-    const std::vector<catalog::Row> rows = server->query(
-        "SELECT ST_XMin(e), ST_YMin(e), ST_XMax(e), ST_YMax(e) FROM (" + sql + ") AS s(e)", {},
-        u"check"_s);
-    return {rows[0][0]->toDouble(), rows[0][1]->toDouble(), rows[0][2]->toDouble(),
-            rows[0][3]->toDouble()};
+    return testing::ServerExtent(u"PG:service=gis"_s, sql);
 }
 
 TEST_F(PostgisDialogTest, ImportAndAddATableAsAFileWithoutAPasswordInTheSources) {
@@ -234,7 +233,8 @@ TEST_F(PostgisDialogTest, ImportAndAddATableAsAFileWithoutAPasswordInTheSources)
     EXPECT_EQ(system.system->authority, u"EPSG:25832"_s);
     EXPECT_TRUE(state.varSources.contains(u"|public.roads"_s)) << state.varSources.toStdString();
     EXPECT_FALSE(state.varSources.contains(u"asked"_s)) << state.varSources.toStdString();
-    EXPECT_FALSE(lastPickFolder.contains(u"asked"_s));
+    EXPECT_EQ(lastPickFolder, u"PG:host=127.0.0.1 port=%1 dbname=gis user=asker|public"_s.arg(
+                                  testing::Cluster().port));
 
     // Added in another system: asked, then transformed on the server.
     controls.answerNextMessage(MessageAnswer::Ok);
@@ -260,6 +260,32 @@ TEST_F(PostgisDialogTest, ImportAndAddATableAsAFileWithoutAPasswordInTheSources)
     EXPECT_TRUE(failure.contains(u"Cannot read PG:service=gis|survey.failing: division by zero"_s))
         << failure.toStdString();
     EXPECT_EQ(boxes(), before);
+}
+
+TEST_F(PostgisDialogTest, CancelInTheProgressDialogEndsTheScanOnTheServer) {
+    QWidget owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    CatalogDatasetReader reader(&owner);
+    QElapsedTimer sinceCancel;
+    // Clicks Cancel once the dialog is up and the scan runs on the server.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* progress = owner.findChild<QProgressDialog*>();
+        if (sinceCancel.isValid() || progress == nullptr || !progress->isVisible() ||
+            !testing::ScanRunning("ui_cancel"))
+            return;
+        sinceCancel.start();
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    user.start(50);
+    const std::optional<catalog::DatasetExtent> read =
+        reader.ReadExtent(u"PG:service=big application_name=ui_cancel|public.points"_s, {});
+    user.stop();
+    EXPECT_FALSE(read);
+    ASSERT_TRUE(sinceCancel.isValid()) << "the scan ended before Cancel was clicked";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !testing::ScanRunning("ui_cancel"); }, 1000));
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
 }
 
 }  // namespace

@@ -23,18 +23,8 @@ QString Points(const char* reader) {
     return u"PG:service=big application_name=%1|public.points"_s.arg(QString::fromLatin1(reader));
 }
 
-// Another session of the same server, as an administrator would use it.
-std::vector<Row> Administer(const QByteArray& sql) {
-    testing::Cluster();
-    return PgConnection::Open(u"PG:service=big application_name=administrator"_s, {})
-        ->query(sql, {}, u"administration"_s);
-}
-
-bool ScanRunning(const char* reader) {
-    return !Administer("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
-                       QByteArray(reader) + "' AND query LIKE '%ST_Extent%' AND state = 'active'")
-                .empty();
-}
+using testing::Administer;
+using testing::ScanRunning;
 
 TEST(PostgisLargeTable, TheExtentIsTheServersStExtentOverEveryRow) {
     const std::vector<Row> server = Administer(

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "import/catalog/catalog.h"
+#include "import/catalog/postgis_connection.h"
+
 namespace tarvik::testing {
 
 struct TestCluster {
@@ -36,6 +39,32 @@ inline const TestCluster& Cluster() {
         return read;
     }();
     return cluster;
+}
+
+// The server's own answer, the one the catalog must match: `sql` gives one box.
+inline catalog::Extent ServerExtent(const QString& connection, const QByteArray& sql) {
+    Cluster();
+    const auto server = catalog::PgConnection::Open(connection, {});
+    const std::vector<catalog::Row> rows = server->query(
+        "SELECT ST_XMin(e), ST_YMin(e), ST_XMax(e), ST_YMax(e) FROM (" + sql + ") AS s(e)", {},
+        QStringLiteral("check"));
+    return {rows[0][0]->toDouble(), rows[0][1]->toDouble(), rows[0][2]->toDouble(),
+            rows[0][3]->toDouble()};
+}
+
+// Another session of the large table's database, as an administrator would use it.
+inline std::vector<catalog::Row> Administer(const QByteArray& sql) {
+    Cluster();
+    return catalog::PgConnection::Open(
+               QStringLiteral("PG:service=big application_name=administrator"), {})
+        ->query(sql, {}, QStringLiteral("administration"));
+}
+
+// Whether the reads that go by `reader` run an ST_Extent on the server now.
+inline bool ScanRunning(const char* reader) {
+    return !Administer("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
+                       QByteArray(reader) + "' AND query LIKE '%ST_Extent%' AND state = 'active'")
+                .empty();
 }
 
 }  // namespace tarvik::testing
