@@ -237,7 +237,7 @@ std::vector<Entry> ListDatabase(const QString& catalogPath) {
             if (column.schema == previous) continue;
             previous = column.schema;
             entries.push_back(DatabaseEntry(column.schema, parts.connection + u'|' + column.schema,
-                                            EntryKind::FeatureDataset, ItemType::FeatureDataset));
+                                            EntryKind::FeatureDataset, ItemType::Schema));
         }
     } else if (parts.table.isEmpty()) {
         for (const SpatialColumn& column : columns) {

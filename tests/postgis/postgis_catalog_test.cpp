@@ -57,6 +57,7 @@ TEST(PostgisListing, ThePlaceTheConnectionAndASchemaList) {
     EXPECT_EQ(Names(schemas), (QStringList{u"public"_s, u"survey"_s}));
     EXPECT_EQ(schemas[1].catalogPath, u"PG:service=gis|survey"_s);
     EXPECT_EQ(schemas[1].kind, EntryKind::FeatureDataset);
+    EXPECT_EQ(schemas[1].type, ItemType::Schema);
 
     const std::vector<Entry> tables = ListContainer(Gis(u"survey"_s));
     // Two geometry columns: one item each; the view with a typed column is listed too.

@@ -93,6 +93,10 @@ TEST_F(PostgisDialogTest, BrowseAConnectionItsSchemasAndATableWithItsDetails) {
     ASSERT_TRUE(WaitForListing(*dialog));
     EXPECT_EQ(Names(*dialog), (QStringList{u"public"_s, u"survey"_s}));
     EXPECT_EQ(Location(*dialog), u"PG:service=gis"_s);
+    EXPECT_EQ(dialog->model().data(
+                  Row(*dialog, u"survey"_s).siblingAtColumn(CatalogListModel::KindColumn),
+                  Qt::DisplayRole),
+              u"Schema"_s);
     Enter(*dialog, u"survey"_s);
     ASSERT_TRUE(WaitForListing(*dialog));
     EXPECT_TRUE(Names(*dialog).contains(u"parcels(outline)"_s));
