@@ -91,9 +91,21 @@ QString ResultReason(PGresult* result, pg_conn* connection) {
     return Reason(PQerrorMessage(connection));
 }
 
+// libpq may quote the connection text back, password and all.
+QString Scrubbed(QString reason, const QString& connection) {
+    const QString shown = WithoutCredentials(connection);
+    if (shown == connection) return reason;
+    const QString text = QString::fromUtf8(ConnectionText(connection));
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!shown.contains(word)) reason.replace(word, u"..."_s);
+    }
+    return reason;
+}
+
 [[noreturn]] void RaiseCannotConnect(const QString& connection, const QString& reason) {
     throw Failure(failure_number::kCannotRead, kSource,
-                  u"Cannot connect to %1: %2"_s.arg(WithoutCredentials(connection), reason));
+                  u"Cannot connect to %1: %2"_s.arg(WithoutCredentials(connection),
+                                                    Scrubbed(reason, connection)));
 }
 
 // Waits for the socket at most one poll's time; false when it did not come ready.
@@ -163,28 +175,34 @@ QString WithoutCredentials(const QString& text) {
     static const QRegularExpression conninfoPassword(
         uR"(\b(?:ssl)?password\s*=\s*(?:'(?:\\.|[^'\\])*'|[^\s|]*))"_s,
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression blanks(uR"(\s+)"_s);
-    static const QRegularExpression blanksAtEdges(uR"(^PG:\s+|\s+(?=\||$))"_s,
-                                                  QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression uriPassword(uR"(^(postgres(?:ql)?://[^/?#@:]*):[^@/?#]*@)"_s,
                                                 QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression queryPassword(uR"([?&]password=[^&#|]*)"_s,
                                                   QRegularExpression::CaseInsensitiveOption);
     if (!IsDatabasePath(text)) return text;
-    QString shown = text;
-    if (IsUri(shown)) {
-        shown.replace(uriPassword, u"\\1@"_s);
-        shown.replace(queryPassword, QString());
-        // "?a=1&password=x&b=2" lost its "?" with the password when first.
-        if (const qsizetype amp = shown.indexOf(u'&'); amp >= 0 && !shown.left(amp).contains(u'?'))
-            shown[amp] = u'?';
-        return shown;
+    const qsizetype bar = text.indexOf(u'|');
+    QString connection = bar < 0 ? text : text.left(bar);
+    const QString item = bar < 0 ? QString() : text.mid(bar);
+    if (IsUri(connection)) {
+        connection.replace(uriPassword, u"\\1@"_s);
+        connection.replace(queryPassword, QString());
+        // "?password=x&sslmode=disable" lost its "?" with the password.
+        if (const qsizetype amp = connection.indexOf(u'&');
+            amp >= 0 && !connection.left(amp).contains(u'?'))
+            connection[amp] = u'?';
+        return connection + item;
     }
-    if (!shown.contains(conninfoPassword)) return shown;
-    shown.replace(conninfoPassword, QString());
-    shown.replace(blanks, u" "_s);
-    shown.replace(blanksAtEdges, QString());
-    return shown.startsWith("PG:"_L1, Qt::CaseInsensitive) ? shown : u"PG:"_s + shown;
+    if (!connection.contains(conninfoPassword)) return text;
+    if (PQconninfoOption* options =
+            PQconninfoParse(ConnectionText(connection).constData(), nullptr)) {
+        PQconninfoFree(options);
+        connection.replace(conninfoPassword, QString());
+    } else {
+        // Where libpq cannot read the text, where the password ends is not
+        // known either: nothing after it is shown.
+        connection.truncate(connection.indexOf(conninfoPassword));
+    }
+    return u"PG:"_s + connection.mid(3).simplified() + item;
 }
 
 QString AcceptTypedPath(const QString& catalogPath) {

@@ -227,6 +227,9 @@ TEST(PostgisCredentials, NoPasswordIsShownAndATypedOneIsKeptInMemory) {
          "postgresql://db/gis?sslmode=disable"},
         {"postgresql://db/gis?sslmode=disable&password=secret",
          "postgresql://db/gis?sslmode=disable"},
+        {"PG:dbname=gis password=my secret host=db|public.roads", "PG:dbname=gis|public.roads"},
+        {"postgresql://db/gis|public.a&b", "postgresql://db/gis|public.a&b"},
+        {"PG:dbname=gis|public.password=x", "PG:dbname=gis|public.password=x"},
         {"/data/password=secret.gpkg", "/data/password=secret.gpkg"},  // a file is no connection
     };
     for (const auto& text : texts)
@@ -245,6 +248,13 @@ TEST(PostgisCredentials, NoPasswordIsShownAndATypedOneIsKeptInMemory) {
     const std::optional<DatasetExtent> read = ReadDatasetExtent(accepted, {});
     ASSERT_TRUE(read);
     EXPECT_EQ(read->extent, (Extent{499000.5, 5999000.25, 500800, 6001000}));
+
+    // libpq's complaint about a text it cannot read does not quote the password back.
+    const QString unreadable = FailureOf(
+        [] { ReadDatasetExtent(u"PG:dbname=gis password=my secret|public.roads"_s, {}); });
+    EXPECT_TRUE(unreadable.startsWith(u"Cannot connect to PG:dbname=gis: "_s))
+        << unreadable.toStdString();
+    EXPECT_FALSE(unreadable.contains(u"secret"_s)) << unreadable.toStdString();
 
     // A wrong password is refused, named without it, and forgotten.
     const QString wrong = AcceptTypedPath(
