@@ -297,6 +297,8 @@ void CatalogDialog::enterLocation() {
     try {
         if (catalog::IsBrowsable(path)) {
             go({path, BrowsableKind(path)});
+        } else if (catalog::IsDatabasePath(path)) {
+            pickDatabaseTable(path);
         } else if (ItemExists(path)) {
             pick(path);
         } else {
@@ -305,6 +307,25 @@ void CatalogDialog::enterLocation() {
     } catch (const Failure& failure) {
         showStatus(failure.description());
     }
+}
+
+void CatalogDialog::pickDatabaseTable(const QString& catalogPath) {
+    // Its schema is listed first, on the worker: the server asks for a
+    // password, or says what is wrong, while the dialog is still up.
+    const QString schema = catalog::DatabaseParentPath(catalogPath);
+    open({schema, BrowsableKind(schema)}, [this, catalogPath] {
+        history_.visit(location_);
+        updateButtons();
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            const QString listed = model_->entry(row).catalogPath;
+            // A table of several geometry columns is also picked whole.
+            if (listed == catalogPath || listed.startsWith(catalogPath + u'(')) {
+                pick(catalogPath);
+                return;
+            }
+        }
+        showStatus(tr("There is nothing at %1.").arg(catalog::WithoutCredentials(catalogPath)));
+    });
 }
 
 void CatalogDialog::activate(const QModelIndex& index) {

@@ -67,6 +67,7 @@ class CatalogDialog : public QDialog {
     // open(), and a new visit for Back to return from.
     bool go(const Location& location);
     void enterLocation();
+    void pickDatabaseTable(const QString& catalogPath);
     void activate(const QModelIndex& index);
     void selectionChanged();
     void showDetails(const DetailsResult& result);

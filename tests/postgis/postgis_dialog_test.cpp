@@ -198,6 +198,32 @@ TEST_F(PostgisDialogTest, TheServerAsksForAPasswordThatIsNeverShown) {
     EXPECT_FALSE(dialog->picked()->contains(u"password"_s));
 }
 
+TEST_F(PostgisDialogTest, ATypedTableIsPickedOnceItsSchemaIsListed) {
+    auto dialog = Show();
+    // A connection of its own, so that no password of another test is known.
+    const QString connection =
+        u"PG:host=127.0.0.1 port=%1 dbname=gis user=asker application_name=typed"_s.arg(
+            testing::Cluster().port);
+    testing::EnterLocation(dialog.get(), connection + u"|public.nowhere"_s);
+    {
+        testing::ModalAnswer<QInputDialog> answer([](QInputDialog* prompt) {
+            QLineEdit* field = prompt->findChild<QLineEdit*>();
+            QTest::keyClicks(field, u"asked"_s);
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered() && !dialog->listing(); }));
+    }
+    EXPECT_FALSE(dialog->picked());
+    EXPECT_TRUE(Label(*dialog, "status").startsWith(u"There is nothing at "_s))
+        << Label(*dialog, "status").toStdString();
+    EXPECT_EQ(Names(*dialog), (QStringList{u"roads"_s, u"sites"_s}));
+
+    // The password is known now; a table listed is picked.
+    testing::EnterLocation(dialog.get(), connection + u"|public.sites"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->picked().has_value(); }));
+    EXPECT_EQ(dialog->picked(), connection + u"|public.sites"_s);
+}
+
 // What the user does in the dialog that Import or Add opens.
 void TypeIntoNextDialog(const QString& typed) {
     static std::vector<std::unique_ptr<testing::ModalAnswer<QDialog>>> answers;
