@@ -38,7 +38,8 @@ echo "$dir $port $refused" >"$state"
       -c full_page_writes=off -c max_parallel_workers_per_gather=0" start >/dev/null
 
 sql() { psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres "$@"; }
-sql -d postgres -c "CREATE DATABASE gis" -c "CREATE DATABASE plain" -c "CREATE DATABASE big"
+sql -d postgres -c "CREATE DATABASE gis" -c "CREATE DATABASE plain" -c "CREATE DATABASE big" \
+  -c "CREATE DATABASE untouched"
 sql -d gis -c "CREATE EXTENSION postgis"
 
 cat >"$dir/roads.geojson" <<'JSON'
@@ -105,6 +106,12 @@ user=postgres
 host=$dir
 port=$port
 dbname=big
+user=postgres
+
+[untouched]
+host=$dir
+port=$port
+dbname=untouched
 user=postgres
 
 [reader]

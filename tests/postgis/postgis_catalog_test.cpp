@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <thread>
 
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
@@ -263,6 +266,57 @@ TEST(PostgisCredentials, NoPasswordIsShownAndATypedOneIsKeptInMemory) {
     const QString message = FailureOf([&] { ReadDatasetExtent(wrong, {}); });
     EXPECT_TRUE(message.contains(u"password authentication failed"_s)) << message.toStdString();
     EXPECT_FALSE(message.contains(u"guess"_s));
+}
+
+// The sessions the server has counted in a database: one more after each
+// connection ends, whoever made it.
+long long Sessions(const QString& database) {
+    const auto server = PgConnection::Open(u"PG:service=gis application_name=counter"_s, {});
+    const std::vector<Row> rows = server->query(
+        "SELECT sessions FROM pg_stat_database WHERE datname = $1", {database}, u"count"_s);
+    return rows.at(0).at(0)->toLongLong();
+}
+
+bool SessionsReach(long long count) {
+    QElapsedTimer waited;
+    waited.start();
+    while (Sessions(u"untouched"_s) < count && waited.elapsed() < 3000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return Sessions(u"untouched"_s) >= count;
+}
+
+// Only a connection the user typed or picked reaches the server: a file on
+// disk that names one never does, with the server up and listening.
+TEST(PostgisOffline, AFileThatNamesTheDatabaseNeverConnects) {
+    const testing::TestCluster& cluster = Cluster();
+    const long long before = Sessions(u"untouched"_s);
+    // The count moves when a session ends: ours shows that it does.
+    ASSERT_THROW(ReadDatasetExtent(u"PG:service=untouched|public.x"_s, {}), Failure);
+    ASSERT_TRUE(SessionsReach(before + 1));
+
+    QTemporaryDir folder;
+    const QString sources[] = {
+        u"PG:service=untouched"_s,
+        u"PG:host=%1 port=%2 dbname=untouched user=postgres"_s.arg(cluster.folder)
+            .arg(cluster.port),
+        u"postgresql://postgres@127.0.0.1:%1/untouched"_s.arg(cluster.port)};
+    int made = 0;
+    for (const QString& source : sources) {
+        for (const char* name : {"layer.vrt", "layer.xml"}) {
+            const QString path = folder.filePath(u"%1-%2"_s.arg(++made).arg(QLatin1String(name)));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(
+                u"<OGRVRTDataSource><OGRVRTLayer name=\"x\"><SrcDataSource>%1"
+                u"</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>"_s.arg(source)
+                    .toUtf8());
+            file.close();
+            EXPECT_NE(FailureOf([&] { ReadDatasetExtent(path, {}); }), u"no failure"_s) << name;
+            FailureOf([&] { ReadDetails(path); });
+            FailureOf([&] { Identify(path); });
+        }
+    }
+    EXPECT_FALSE(SessionsReach(before + 2)) << "a file made the program connect";
 }
 
 }  // namespace
