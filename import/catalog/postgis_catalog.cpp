@@ -54,11 +54,9 @@ bool IsPlace(const DatabasePath& parts) {
     return parts.connection.compare(DatabasesPath(), Qt::CaseInsensitive) == 0;
 }
 
+// Without a Progress nothing cancels, so there is always a connection.
 std::unique_ptr<PgConnection> Connect(const DatabasePath& parts, const Progress& progress = {}) {
-    std::unique_ptr<PgConnection> connection = PgConnection::Open(parts.connection, progress);
-    if (!connection && !progress)
-        RaiseCannotRead(parts.connection, u"the connection was cancelled"_s);
-    return connection;
+    return PgConnection::Open(parts.connection, progress);
 }
 
 void RequirePostgis(PgConnection& connection, const QString& label) {

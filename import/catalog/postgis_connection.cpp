@@ -122,7 +122,8 @@ int ConnectSeconds(pg_conn* connection) {
          ++option) {
         if (std::strcmp(option->keyword, "connect_timeout") == 0 && option->val != nullptr &&
             *option->val != '\0') {
-            // As libpq reads it: at least two seconds, zero for none.
+            // At least two seconds, as libpq reads it; never none, which
+            // would let a silent server hold the read for good.
             const int given = std::atoi(option->val);
             seconds = given <= 0 ? kDefaultConnectSeconds : std::max(given, 2);
         }

@@ -24,7 +24,6 @@ struct DatabasePath {
     QString table;
     QString column;  // only when the path names one
 
-    QString connectionPath() const { return connection; }
     QString schemaPath() const { return connection + u'|' + schema; }
     QString tablePath() const;
 };
