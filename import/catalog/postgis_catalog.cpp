@@ -55,8 +55,8 @@ bool IsPlace(const DatabasePath& parts) {
 }
 
 // Without a Progress nothing cancels, so there is always a connection.
-std::unique_ptr<PgConnection> Connect(const DatabasePath& parts, const Progress& progress = {}) {
-    return PgConnection::Open(parts.connection, progress);
+std::unique_ptr<PgConnection> Connect(const QString& catalogPath, const Progress& progress = {}) {
+    return PgConnection::Open(SplitDatabasePath(catalogPath).connection, progress, catalogPath);
 }
 
 void RequirePostgis(PgConnection& connection, const QString& label) {
@@ -226,7 +226,7 @@ std::vector<Entry> ListDatabase(const QString& catalogPath) {
         return entries;
     }
     const QString label = WithoutCredentials(catalogPath);
-    const std::unique_ptr<PgConnection> connection = Connect(parts);
+    const std::unique_ptr<PgConnection> connection = Connect(catalogPath);
     RequirePostgis(*connection, label);
     const std::vector<SpatialColumn> columns = SpatialColumns(*connection, parts, label);
     if (parts.schema.isEmpty()) {
@@ -268,7 +268,7 @@ Details ReadDatabaseDetails(const QString& catalogPath) {
         return details;
     }
     const QString label = WithoutCredentials(catalogPath);
-    const std::unique_ptr<PgConnection> connection = Connect(parts);
+    const std::unique_ptr<PgConnection> connection = Connect(catalogPath);
     if (parts.schema.isEmpty()) {
         const std::vector<Row> rows = connection->query(
             "SELECT current_setting('server_version'),"
@@ -331,7 +331,7 @@ std::optional<DatasetExtent> ReadDatabaseExtent(const QString& catalogPath,
         RaiseCannotRead(label, u"GDAL cannot read the coordinate system %1"_s.arg(
                                    CoordinateSystemName(*planIn)));
 
-    const std::unique_ptr<PgConnection> connection = Connect(parts, progress);
+    const std::unique_ptr<PgConnection> connection = Connect(catalogPath, progress);
     if (!connection) return std::nullopt;
     RequirePostgis(*connection, label);
     const std::vector<SpatialColumn> columns = SpatialColumns(*connection, parts, label);

@@ -102,10 +102,12 @@ QString Scrubbed(QString reason, const QString& connection) {
     return reason;
 }
 
-[[noreturn]] void RaiseCannotConnect(const QString& connection, const QString& reason) {
+[[noreturn]] void RaiseCannotConnect(const QString& connection, const QString& catalogPath,
+                                     const QString& reason) {
     throw Failure(failure_number::kCannotRead, kSource,
-                  u"Cannot connect to %1: %2"_s.arg(WithoutCredentials(connection),
-                                                    Scrubbed(reason, connection)));
+                  u"Cannot connect to %1: %2"_s.arg(
+                      WithoutCredentials(catalogPath.isEmpty() ? connection : catalogPath),
+                      Scrubbed(reason, connection)));
 }
 
 // Waits for the socket at most one poll's time; false when it did not come ready.
@@ -248,7 +250,8 @@ PasswordNeeded::PasswordNeeded(const QString& connection, const QString& descrip
     : Failure(failure_number::kCannotRead, kSource, description), connection_(connection) {}
 
 std::unique_ptr<PgConnection> PgConnection::Open(const QString& connection,
-                                                 const Progress& progress) {
+                                                 const Progress& progress,
+                                                 const QString& catalogPath) {
     const QByteArray text = ConnectionText(connection);
     const std::optional<QString> kept = KeptPassword(connection);
     const QByteArray password = kept ? kept->toUtf8() : QByteArray();
@@ -260,10 +263,10 @@ std::unique_ptr<PgConnection> PgConnection::Open(const QString& connection,
     const char* values[] = {timeout.constData(), "tarvik", text.constData(), password.constData(),
                             nullptr};
     pg_conn* raw = PQconnectStartParams(keywords, values, 1);
-    if (raw == nullptr) RaiseCannotConnect(connection, u"out of memory"_s);
+    if (raw == nullptr) RaiseCannotConnect(connection, catalogPath, u"out of memory"_s);
     std::unique_ptr<PgConnection> opened(new PgConnection(raw));
     if (PQstatus(raw) == CONNECTION_BAD)
-        RaiseCannotConnect(connection, Reason(PQerrorMessage(raw)));
+        RaiseCannotConnect(connection, catalogPath, Reason(PQerrorMessage(raw)));
 
     // PQconnectPoll keeps no time: the connect timeout is kept here.
     const auto deadline = Clock::now() + std::chrono::seconds(ConnectSeconds(raw));
@@ -275,13 +278,14 @@ std::unique_ptr<PgConnection> PgConnection::Open(const QString& connection,
                 throw PasswordNeeded(connection, u"%1 asks for a password: %2"_s.arg(
                                                      WithoutCredentials(connection), reason));
             if (kept && PQconnectionUsedPassword(raw)) ForgetPassword(connection);
-            RaiseCannotConnect(connection, reason);
+            RaiseCannotConnect(connection, catalogPath, reason);
         }
         if (!WaitForSocket(raw, status == PGRES_POLLING_WRITING)) {
             if (progress && !progress(-1)) return nullptr;
             if (Clock::now() > deadline)
-                RaiseCannotConnect(connection, u"the server did not answer within %1 seconds"_s.arg(
-                                                   ConnectSeconds(raw)));
+                RaiseCannotConnect(
+                    connection, catalogPath,
+                    u"the server did not answer within %1 seconds"_s.arg(ConnectSeconds(raw)));
             continue;
         }
         status = PQconnectPoll(raw);

@@ -34,9 +34,11 @@ using Row = std::vector<std::optional<QString>>;  // nothing for NULL
 
 class PgConnection {
   public:
-    // Raises "Cannot connect to <connection>: <the server's reason>", or
-    // PasswordNeeded. Nothing when `progress` cancelled.
-    static std::unique_ptr<PgConnection> Open(const QString& connection, const Progress& progress);
+    // Raises "Cannot connect to <what>: <the server's reason>", `what` being
+    // the catalog path read (the connection when none), or PasswordNeeded.
+    // Nothing when `progress` cancelled.
+    static std::unique_ptr<PgConnection> Open(const QString& connection, const Progress& progress,
+                                              const QString& catalogPath = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;

@@ -164,11 +164,12 @@ TEST(PostgisFaults, EachNamesTheConnectionTheTableAndTheServersReason) {
     Cluster();
     const std::vector<Fault> faults = {
         {"PG:service=stopped|public.roads",
-         {"Cannot connect to PG:service=stopped", "No such file or directory"}},
+         {"Cannot connect to PG:service=stopped|public.roads: ", "No such file or directory"}},
         {"PG:service=refused|public.roads",
-         {"Cannot connect to PG:service=refused", "Connection refused"}},
+         {"Cannot connect to PG:service=refused|public.roads: ", "Connection refused"}},
         {"PG:service=stranger|public.roads",
-         {"PG:service=stranger", "password authentication failed for user \"stranger\""}},
+         {"PG:service=stranger|public.roads",
+          "password authentication failed for user \"stranger\""}},
         {"PG:service=plain|public.roads", {"PG:service=plain|public.roads", "has no PostGIS"}},
         {"PG:service=reader|survey.secret",
          {"PG:service=reader|survey.secret", "permission denied for table secret"}},
@@ -255,7 +256,7 @@ TEST(PostgisCredentials, NoPasswordIsShownAndATypedOneIsKeptInMemory) {
     // libpq's complaint about a text it cannot read does not quote the password back.
     const QString unreadable = FailureOf(
         [] { ReadDatasetExtent(u"PG:dbname=gis password=my secret|public.roads"_s, {}); });
-    EXPECT_TRUE(unreadable.startsWith(u"Cannot connect to PG:dbname=gis: "_s))
+    EXPECT_TRUE(unreadable.startsWith(u"Cannot connect to PG:dbname=gis|public.roads: "_s))
         << unreadable.toStdString();
     EXPECT_FALSE(unreadable.contains(u"secret"_s)) << unreadable.toStdString();
 
