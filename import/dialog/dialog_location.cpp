@@ -68,9 +68,13 @@ QString ResolveTypedPath(const QString& typed, const QString& currentPath) {
 }
 
 EntryKind BrowsableKind(const QString& path) {
-    // A connection and the place of connections hold schemas; a schema holds tables.
-    if (catalog::IsDatabasePath(path))
+    // The place of connections is picked no more than a folder is; a
+    // connection holds schemas, a schema holds tables.
+    if (catalog::IsDatabasePath(path)) {
+        if (path.compare(catalog::DatabasesPath(), Qt::CaseInsensitive) == 0)
+            return EntryKind::Folder;
         return path.contains(u'|') ? EntryKind::FeatureDataset : EntryKind::Container;
+    }
     // The name tells a file geodatabase: listing the parent folder to ask
     // costs more the more it holds.
     if (catalog::IsFolderByName(path))

@@ -89,6 +89,8 @@ TEST_F(PostgisDialogTest, BrowseAConnectionItsSchemasAndATableWithItsDetails) {
     auto dialog = Show();
     OpenDatabases(*dialog);
     EXPECT_TRUE(Names(*dialog).contains(u"gis"_s)) << Names(*dialog).join(u',').toStdString();
+    // Nothing selected, the place itself is nothing to pick.
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(u"select"_s)->isEnabled());
     Enter(*dialog, u"gis"_s);
     ASSERT_TRUE(WaitForListing(*dialog));
     EXPECT_EQ(Names(*dialog), (QStringList{u"public"_s, u"survey"_s}));
