@@ -128,6 +128,24 @@ TEST_F(PostgisDialogTest, BrowseAConnectionItsSchemasAndATableWithItsDetails) {
     EXPECT_EQ(dialog->picked(), u"PG:service=gis|survey.parcels(centre)"_s);
 }
 
+TEST_F(PostgisDialogTest, TheNextDialogStartsInTheSchemaOfTheLastPick) {
+    // Home is shown until the schema's listing comes from the worker.
+    CatalogDialog dialog(nullptr, u"PG:service=gis|survey"_s, u"PG:service=gis|public"_s);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(WaitForListing(dialog));
+    EXPECT_EQ(dialog.location().path, u"PG:service=gis|survey"_s);
+    EXPECT_TRUE(Names(dialog).contains(u"parcels(outline)"_s));
+
+    auto* places = dialog.findChild<QListWidget*>(u"places"_s);
+    const QList<QListWidgetItem*> last = places->findItems(u"Last pick"_s, Qt::MatchExactly);
+    ASSERT_EQ(last.size(), 1);
+    QTest::mouseClick(places->viewport(), Qt::LeftButton, {},
+                      places->visualItemRect(last.front()).center());
+    ASSERT_TRUE(WaitForListing(dialog));
+    EXPECT_EQ(Names(dialog), (QStringList{u"roads"_s, u"sites"_s}));
+}
+
 TEST_F(PostgisDialogTest, AConnectionThatFailsLeavesTheDialogAsItWas) {
     auto dialog = Show();
     testing::EnterLocation(dialog.get(), u"PG:service=gis|survey"_s);
