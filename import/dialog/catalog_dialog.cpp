@@ -293,7 +293,8 @@ bool CatalogDialog::go(const Location& location) {
 
 void CatalogDialog::enterLocation() {
     completer_->popup()->hide();
-    const QString path = typedPath();
+    // A password typed with a connection is kept in memory, out of the path.
+    const QString path = catalog::AcceptTypedPath(typedPath());
     try {
         if (catalog::IsBrowsable(path)) {
             go({path, BrowsableKind(path)});

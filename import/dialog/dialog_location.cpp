@@ -58,7 +58,7 @@ QString FolderOf(const Location& location) {
 
 QString ResolveTypedPath(const QString& typed, const QString& currentPath) {
     QString path = typed.trimmed();
-    if (catalog::IsDatabasePath(path)) return catalog::AcceptTypedPath(path);
+    if (catalog::IsDatabasePath(path)) return path;
     if (path == u"~" || path.startsWith(u"~/")) {
         path.replace(0, 1, QDir::homePath());
     } else if (QDir::isRelativePath(path)) {
