@@ -25,9 +25,19 @@ stop  # a cluster a crashed run left behind
 dir=$(mktemp -d /tmp/tarvik-pg.XXXXXX)
 chmod 755 "$dir"
 [ ${#run[@]} -eq 0 ] || chown postgres: "$dir"
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+# A port of 127.0.0.1 that nothing answers on, out of a bounded number of tries.
+free_port() {
+  local port try
+  for try in $(seq 100); do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return 0; fi
+  done
+  echo "no free port on 127.0.0.1" >&2
+  return 1
+}
 port=$(free_port)
 refused=$(free_port)
+[ "$refused" != "$port" ] || refused=$(free_port)
 echo "$dir $port $refused" >"$state"
 
 "${run[@]}" "$bin/initdb" -D "$dir/data" -U postgres -A trust --auth-host=scram-sha-256 \
