@@ -9,6 +9,7 @@
 #include "cli/analysis_json.h"
 #include "cli/console.h"
 #include "cli/headless_session.h"
+#include "import/catalog/database.h"
 #include "import/catalog/file_name_bytes.h"
 #include "output/save_analysis.h"
 
@@ -45,6 +46,8 @@ QByteArray Output(const HeadlessSession& session, AnalyzeFormat format) {
 }  // namespace
 
 QString CatalogPathOf(const QString& argument) {
+    // A database's text is no file name: it stays as the user wrote it.
+    if (catalog::IsDatabasePath(argument)) return argument;
     if (argument.startsWith(u'/')) return QDir::cleanPath(argument);
     char folder[PATH_MAX];
     if (::getcwd(folder, sizeof folder) == nullptr) return argument;

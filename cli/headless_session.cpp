@@ -6,6 +6,7 @@
 #include "analysis/layer_options.h"
 #include "analysis/placeholders.h"
 #include "cli/catalog_reader.h"
+#include "import/catalog/database.h"
 #include "output/save_analysis.h"
 
 namespace tarvik::cli {
@@ -49,7 +50,8 @@ std::optional<Stop> HeadlessSession::newMessage(std::size_t messagesBefore,
 }
 
 std::optional<Stop> HeadlessSession::takeDataset(const QString& catalogPath, bool first) {
-    const QString shown = DisplayText(catalogPath);
+    // What is said never holds a password the user typed into the path.
+    const QString shown = DisplayText(catalog::WithoutCredentials(catalogPath));
     const std::size_t before = controls_.messages().size();
     GivenPath picker(catalogPath);
     CatalogReader reader;

@@ -40,6 +40,7 @@ enum class ItemType {
     GeoPackage,
     OtherContainer,
     FeatureDataset,
+    Schema,  // of a database
     Shapefile,
     GeoJson,
     OtherLayer,

@@ -9,8 +9,11 @@
 #include "import/catalog/catalog_names.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
+#include "import/catalog/database.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
+#include "import/catalog/geometry_item_type.h"
+#include "import/catalog/postgis_catalog.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -19,13 +22,7 @@ namespace {
 ItemType LayerType(OGRLayer* layer) {
     if (layer == nullptr) return ItemType::FeatureClass;
     if (layer->GetLayerDefn()->GetGeomFieldCount() == 0) return ItemType::Table;
-    const OGRwkbGeometryType type = wkbFlatten(layer->GetGeomType());
-    if (type == wkbPoint || type == wkbMultiPoint) return ItemType::PointFeatureClass;
-    if (OGR_GT_IsCurve(type) || OGR_GT_IsSubClassOf(type, wkbMultiCurve))
-        return ItemType::LineFeatureClass;
-    if (OGR_GT_IsSurface(type) || OGR_GT_IsSubClassOf(type, wkbMultiSurface))
-        return ItemType::PolygonFeatureClass;
-    return ItemType::FeatureClass;
+    return GeometryItemType(layer->GetGeomType());
 }
 
 Entry Item(const QString& parent, const QString& name, EntryKind kind, ItemType type) {
@@ -68,7 +65,18 @@ void AppendLayersNamed(std::vector<Entry>& entries, const QString& parent, GDALD
 
 }  // namespace
 
+ItemType GeometryItemType(OGRwkbGeometryType geometryType) {
+    const OGRwkbGeometryType type = wkbFlatten(geometryType);
+    if (type == wkbPoint || type == wkbMultiPoint) return ItemType::PointFeatureClass;
+    if (OGR_GT_IsCurve(type) || OGR_GT_IsSubClassOf(type, wkbMultiCurve))
+        return ItemType::LineFeatureClass;
+    if (OGR_GT_IsSurface(type) || OGR_GT_IsSubClassOf(type, wkbMultiSurface))
+        return ItemType::PolygonFeatureClass;
+    return ItemType::FeatureClass;
+}
+
 std::vector<Entry> ListContainer(const QString& catalogPath) {
+    if (IsDatabasePath(catalogPath)) return ListDatabase(catalogPath);
     const SourceItem parts = SplitCatalogPath(catalogPath);
     if (IsPlainFolder(parts)) return ListFolder(parts.source);
     GdalErrorCapture capture;
@@ -96,6 +104,7 @@ std::vector<Entry> ListContainer(const QString& catalogPath) {
 }
 
 bool IsBrowsable(const QString& catalogPath) {
+    if (IsDatabasePath(catalogPath)) return IsBrowsableDatabasePath(catalogPath);
     const SourceItem parts = SplitCatalogPath(catalogPath);
     const PathKind kind = KindOfPath(parts.source);
     if (kind == PathKind::Missing) return false;

@@ -10,10 +10,12 @@
 #include "import/catalog/catalog_names.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
+#include "import/catalog/database.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_extent.h"
+#include "import/catalog/postgis_catalog.h"
 #include "import/catalog/raster_extent.h"
 #include "import/catalog/shapefile_records.h"
 #include "import/catalog/source_access.h"
@@ -116,6 +118,7 @@ void DescribeLayer(GDALDataset& dataset, OGRLayer& layer, Details& details) {
 }  // namespace
 
 Details ReadDetails(const QString& catalogPath) {
+    if (IsDatabasePath(catalogPath)) return ReadDatabaseDetails(catalogPath);
     Details details;
     const SourceItem parts = SplitCatalogPath(catalogPath);
     const QFileInfo source(parts.source);

@@ -5,13 +5,16 @@
 #include "import/catalog/catalog.h"
 #include "import/catalog/catalog_names.h"
 #include "import/catalog/catalog_path.h"
+#include "import/catalog/database.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_file.h"
+#include "import/catalog/postgis_catalog.h"
 #include "import/catalog/source_access.h"
 
 namespace tarvik::catalog {
 
 Pick Identify(const QString& catalogPath) {
+    if (IsDatabasePath(catalogPath)) return IdentifyDatabasePath(catalogPath);
     Pick pick;
     pick.catalogText = catalogPath;
     const SourceItem parts = SplitCatalogPath(catalogPath);

@@ -8,10 +8,12 @@
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/coordinate_columns.h"
+#include "import/catalog/database.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/geojson_file_extent.h"
 #include "import/catalog/layer_extent.h"
+#include "import/catalog/postgis_catalog.h"
 #include "import/catalog/progress_pacer.h"
 #include "import/catalog/raster_extent.h"
 #include "import/catalog/reprojected_extent.h"
@@ -98,6 +100,7 @@ std::optional<Extent> ReadExtent(const QString& catalogPath, const Progress& pro
 
 std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath, const Progress& progress,
                                                const std::optional<CoordinateSystem>& planIn) {
+    if (IsDatabasePath(catalogPath)) return ReadDatabaseExtent(catalogPath, progress, planIn);
     const SourceItem parts = SplitCatalogPath(catalogPath);
     if (IsPlainFolder(parts))
         RaiseCannotRead(catalogPath, QStringLiteral("a folder is not a dataset"));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,10 +25,12 @@
 
 #include "analysis/display_text.h"
 #include "analysis/failure.h"
+#include "import/catalog/database.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/dialog/catalog_details_pane.h"
 #include "import/dialog/catalog_list_model.h"
 #include "import/dialog/catalog_places.h"
+#include "import/dialog/database_listing.h"
 #include "import/dialog/details_reader.h"
 #include "import/dialog/folder_fill.h"
 #include "import/dialog/item_icons.h"
@@ -111,7 +114,8 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
       forwardButton_(nullptr),
       places_(nullptr),
       completer_(new LocationCompleter(locationEdit_)),
-      detailsReader_(new DetailsReader(this)) {
+      detailsReader_(new DetailsReader(this)),
+      databaseListing_(new DatabaseListing(this)) {
     setWindowTitle(QStringLiteral("Locate a Feature Layer"));
     setModal(true);
 
@@ -164,10 +168,13 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
     places_->setMinimumWidth(places_->fontMetrics().horizontalAdvance(tr("File system")) +
                              places_->style()->pixelMetric(QStyle::PM_SmallIconSize) * 3);
     for (const Place& place : CatalogPlaces(lastPickFolder)) {
+        const bool database = catalog::IsDatabasePath(place.folder);
         auto* item =
-            new QListWidgetItem(model_->IconFor(catalog::ItemType::Folder), place.label, places_);
+            new QListWidgetItem(model_->IconFor(database ? catalog::ItemType::OtherContainer
+                                                         : catalog::ItemType::Folder),
+                                place.label, places_);
         item->setData(Qt::UserRole, place.folder);
-        item->setToolTip(place.folder);
+        item->setToolTip(catalog::WithoutCredentials(place.folder));
     }
 
     auto* locationRow = new QHBoxLayout;
@@ -210,6 +217,8 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
             &CatalogDialog::selectionChanged);
     connect(detailsReader_, &DetailsReader::finished, this, &CatalogDialog::showDetails);
     connect(fill_, &FolderFill::failed, this, &CatalogDialog::showStatus);
+    connect(databaseListing_, &DatabaseListing::listed, this, &CatalogDialog::databaseListed);
+    connect(databaseListing_, &DatabaseListing::failed, this, &CatalogDialog::databaseFailed);
     connect(selectButton_, &QPushButton::clicked, this, &CatalogDialog::select);
     connect(cancelButton, &QPushButton::clicked, this, &CatalogDialog::reject);
     // As in file dialogs.
@@ -228,7 +237,10 @@ CatalogDialog::CatalogDialog(QWidget* owner, const QString& startFolder,
                 &CatalogDialog::toggleHiddenNames);
     connect(types_, &QComboBox::currentIndexChanged, this, &CatalogDialog::applyFilter);
 
-    if (!go({startFolder, EntryKind::Folder})) go({QDir::homePath(), EntryKind::Folder});
+    // A database is listed on a worker: home is shown until it comes.
+    if (catalog::IsDatabasePath(startFolder) || !go({startFolder, EntryKind::Folder}))
+        go({QDir::homePath(), EntryKind::Folder});
+    if (catalog::IsDatabasePath(startFolder)) go({startFolder, BrowsableKind(startFolder)});
     // Where the eye goes, then the controls that move around.
     QWidget* const tabOrder[] = {locationEdit_, places_,      list_,       details_,
                                  selectButton_, cancelButton, backButton_, forwardButton_,
@@ -241,7 +253,7 @@ CatalogDialog::~CatalogDialog() = default;
 
 bool CatalogDialog::readingDetails() const { return detailsReader_->busy(); }
 
-bool CatalogDialog::listing() const { return fill_->running(); }
+bool CatalogDialog::listing() const { return fill_->running() || databaseListing_->running(); }
 
 bool CatalogDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == locationEdit_ && event->type() == QEvent::KeyPress) {
@@ -254,7 +266,15 @@ bool CatalogDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-bool CatalogDialog::open(const Location& location) {
+bool CatalogDialog::open(const Location& location, const std::function<void()>& opened) {
+    if (catalog::IsDatabasePath(location.path)) {
+        // What is shown stays until the listing comes, and stays if it fails.
+        pendingLocation_ = location;
+        pendingOpened_ = opened;
+        databaseListing_->start(location.path);
+        showStatus(tr("Reading %1...").arg(catalog::WithoutCredentials(location.path)));
+        return true;
+    }
     try {
         if (location.kind == EntryKind::Folder) {
             fill_->start(location.path);
@@ -267,27 +287,65 @@ bool CatalogDialog::open(const Location& location) {
         showStatus(failure.description());
         return false;
     }
+    databaseListing_->cancel();
+    arrive(location);
+    if (opened) opened();
+    return true;
+}
+
+void CatalogDialog::arrive(const Location& location) {
     location_ = location;
     showInLocation(location.path);
     details_->clear();
     showStatus({});
     updateButtons();
-    return true;
+}
+
+void CatalogDialog::databaseListed(const QString& catalogPath,
+                                   const std::vector<catalog::Entry>& entries) {
+    if (catalogPath != pendingLocation_.path) return;
+    fill_->cancel();
+    model_->setEntries(std::vector<catalog::Entry>(entries));
+    arrive(pendingLocation_);
+    if (const std::function<void()> opened = std::exchange(pendingOpened_, {})) opened();
+}
+
+void CatalogDialog::databaseFailed(const QString& catalogPath, const QString& message,
+                                   const QString& passwordFor) {
+    if (catalogPath != pendingLocation_.path) return;
+    if (!passwordFor.isEmpty()) {
+        bool given = false;
+        const QString password = QInputDialog::getText(
+            this, tr("Password"),
+            tr("Password for %1:").arg(catalog::WithoutCredentials(passwordFor)),
+            QLineEdit::Password, QString(), &given);
+        if (given) {
+            // Kept in memory for this run only.
+            catalog::RememberPassword(passwordFor, password);
+            databaseListing_->start(catalogPath);
+            return;
+        }
+    }
+    pendingOpened_ = {};
+    showStatus(message);
 }
 
 bool CatalogDialog::go(const Location& location) {
-    if (!open(location)) return false;
-    history_.visit(location_);
-    updateButtons();
-    return true;
+    return open(location, [this] {
+        history_.visit(location_);
+        updateButtons();
+    });
 }
 
 void CatalogDialog::enterLocation() {
     completer_->popup()->hide();
-    const QString path = typedPath();
+    // A password typed with a connection is kept in memory, out of the path.
+    const QString path = catalog::AcceptTypedPath(typedPath());
     try {
         if (catalog::IsBrowsable(path)) {
             go({path, BrowsableKind(path)});
+        } else if (catalog::IsDatabasePath(path)) {
+            pickDatabaseTable(path);
         } else if (ItemExists(path)) {
             pick(path);
         } else {
@@ -297,6 +355,25 @@ void CatalogDialog::enterLocation() {
     } catch (const Failure& failure) {
         showStatus(failure.description());
     }
+}
+
+void CatalogDialog::pickDatabaseTable(const QString& catalogPath) {
+    // Its schema is listed first, on the worker: the server asks for a
+    // password, or says what is wrong, while the dialog is still up.
+    const QString schema = catalog::DatabaseParentPath(catalogPath);
+    open({schema, BrowsableKind(schema)}, [this, catalogPath] {
+        history_.visit(location_);
+        updateButtons();
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            const QString listed = model_->entry(row).catalogPath;
+            // A table of several geometry columns is also picked whole.
+            if (listed == catalogPath || listed.startsWith(catalogPath + u'(')) {
+                pick(catalogPath);
+                return;
+            }
+        }
+        showStatus(tr("There is nothing at %1.").arg(catalog::WithoutCredentials(catalogPath)));
+    });
 }
 
 void CatalogDialog::activate(const QModelIndex& index) {
@@ -379,19 +456,29 @@ void CatalogDialog::focusLocation() {
 }
 
 void CatalogDialog::goBack() {
-    if (const std::optional<Location> previous = history_.previous(); previous && open(*previous))
-        history_.stepBack();
+    if (const std::optional<Location> previous = history_.previous()) {
+        open(*previous, [this] {
+            history_.stepBack();
+            updateButtons();
+        });
+    }
     updateButtons();
 }
 
 void CatalogDialog::goForward() {
-    if (const std::optional<Location> next = history_.next(); next && open(*next))
-        history_.stepForward();
+    if (const std::optional<Location> next = history_.next()) {
+        open(*next, [this] {
+            history_.stepForward();
+            updateButtons();
+        });
+    }
     updateButtons();
 }
 
 void CatalogDialog::openPlace(QListWidgetItem* item) {
-    if (item != nullptr) go({item->data(Qt::UserRole).toString(), EntryKind::Folder});
+    if (item == nullptr) return;
+    const QString path = item->data(Qt::UserRole).toString();
+    go({path, catalog::IsDatabasePath(path) ? BrowsableKind(path) : EntryKind::Folder});
 }
 
 void CatalogDialog::select() {
@@ -413,14 +500,16 @@ void CatalogDialog::showStatus(const QString& message) { status_->setText(messag
 
 void CatalogDialog::showInLocation(const QString& catalogPath) {
     shownPath_ = catalogPath;
-    locationEdit_->setText(DisplayText(catalogPath, ControlCharacters::Kept));
+    locationEdit_->setText(
+        DisplayText(catalog::WithoutCredentials(catalogPath), ControlCharacters::Kept));
 }
 
 QString CatalogDialog::typedPath() const {
     const QString typed = locationEdit_->text();
     // Unedited, the field stands for the path it was given: its U+FFFD
     // cannot find a name that is not UTF-8 again.
-    if (!shownPath_.isEmpty() && typed == DisplayText(shownPath_, ControlCharacters::Kept))
+    if (!shownPath_.isEmpty() &&
+        typed == DisplayText(catalog::WithoutCredentials(shownPath_), ControlCharacters::Kept))
         return shownPath_;
     return ResolveTypedPath(typed, location_.path);
 }

@@ -6,7 +6,9 @@
 // and Cancel.
 
 #include <QDialog>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "import/dialog/dialog_location.h"
 #include "import/dialog/visit_history.h"
@@ -25,6 +27,7 @@ namespace tarvik::import {
 
 class CatalogDetailsPane;
 class CatalogListModel;
+class DatabaseListing;
 class DetailsReader;
 class FolderFill;
 class LocationCompleter;
@@ -55,10 +58,17 @@ class CatalogDialog : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    bool open(const Location& location);
+    // `opened` runs once the location is shown: at once, or for a database
+    // once its listing arrives from the worker. False when it failed at once.
+    bool open(const Location& location, const std::function<void()>& opened);
+    void arrive(const Location& location);
+    void databaseListed(const QString& catalogPath, const std::vector<catalog::Entry>& entries);
+    void databaseFailed(const QString& catalogPath, const QString& message,
+                        const QString& passwordFor);
     // open(), and a new visit for Back to return from.
     bool go(const Location& location);
     void enterLocation();
+    void pickDatabaseTable(const QString& catalogPath);
     void activate(const QModelIndex& index);
     void selectionChanged();
     void showDetails(const DetailsResult& result);
@@ -98,6 +108,10 @@ class CatalogDialog : public QDialog {
     QComboBox* types_ = nullptr;
     LocationCompleter* completer_;
     DetailsReader* detailsReader_;
+    DatabaseListing* databaseListing_;
+    // The database location being listed, and what to do once it is shown.
+    Location pendingLocation_;
+    std::function<void()> pendingOpened_;
 };
 
 }  // namespace tarvik::import

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QStorageInfo>
 
+#include "import/catalog/database.h"
+
 namespace tarvik::import {
 
 std::vector<Place> CatalogPlaces(const QString& lastPickFolder) {
@@ -16,6 +18,7 @@ std::vector<Place> CatalogPlaces(const QString& lastPickFolder) {
         if (!volume.isValid() || !volume.isReady() || volume.isRoot()) continue;
         places.push_back({volume.displayName(), volume.rootPath()});
     }
+    places.push_back({tr("Databases"), catalog::DatabasesPath()});
     if (!lastPickFolder.isEmpty()) places.push_back({tr("Last pick"), lastPickFolder});
     return places;
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "analysis/display_text.h"
+#include "import/catalog/database.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/extent_progress.h"
@@ -33,8 +34,11 @@ catalog::Pick CatalogDatasetReader::Identify(const QString& catalogPath) {
 
 std::optional<catalog::DatasetExtent> CatalogDatasetReader::ReadExtent(
     const QString& catalogPath, const std::optional<CoordinateSystem>& planIn) {
-    ExtentProgress progress(owner_,
-                            DisplayText(catalogPath.section(u'/', -1), ControlCharacters::Kept));
+    // A table by its schema and name: a connection's text may hold more than it should show.
+    const QString name = catalog::IsDatabasePath(catalogPath)
+                             ? catalog::WithoutCredentials(catalogPath).section(u'|', -1)
+                             : catalogPath.section(u'/', -1);
+    ExtentProgress progress(owner_, DisplayText(name, ControlCharacters::Kept));
     ExtentReadJob job([path = catalogPath, planIn](const catalog::Progress& report) {
         return catalog::ReadDatasetExtent(path, report, planIn);
     });

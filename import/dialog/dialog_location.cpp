@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "import/catalog/catalog_names.h"
+#include "import/catalog/database.h"
 #include "import/catalog/file_name_bytes.h"
 
 namespace tarvik::import {
@@ -33,6 +34,11 @@ bool Lists(const std::vector<Entry>& entries, const QString& path) {
 }  // namespace
 
 std::optional<Location> ParentLocation(const Location& location) {
+    if (catalog::IsDatabasePath(location.path)) {
+        const QString parent = catalog::DatabaseParentPath(location.path);
+        if (parent.isEmpty()) return std::nullopt;
+        return Location{parent, BrowsableKind(parent)};
+    }
     if (IsRoot(location.path)) return std::nullopt;
     const EntryKind parentKind =
         location.kind == EntryKind::FeatureDataset ? EntryKind::Container : EntryKind::Folder;
@@ -40,6 +46,9 @@ std::optional<Location> ParentLocation(const Location& location) {
 }
 
 QString FolderOf(const Location& location) {
+    if (catalog::IsDatabasePath(location.path))
+        return catalog::IsBrowsable(location.path) ? location.path
+                                                   : catalog::DatabaseParentPath(location.path);
     if (location.kind == EntryKind::Folder) return location.path;
     // Up to the container's own file or folder, then its parent.
     QString path = location.path;
@@ -49,6 +58,7 @@ QString FolderOf(const Location& location) {
 
 QString ResolveTypedPath(const QString& typed, const QString& currentPath) {
     QString path = typed.trimmed();
+    if (catalog::IsDatabasePath(path)) return path;
     if (path == u"~" || path.startsWith(u"~/")) {
         path.replace(0, 1, QDir::homePath());
     } else if (QDir::isRelativePath(path)) {
@@ -58,6 +68,13 @@ QString ResolveTypedPath(const QString& typed, const QString& currentPath) {
 }
 
 EntryKind BrowsableKind(const QString& path) {
+    // The place of connections is picked no more than a folder is; a
+    // connection holds schemas, a schema holds tables.
+    if (catalog::IsDatabasePath(path)) {
+        if (path.compare(catalog::DatabasesPath(), Qt::CaseInsensitive) == 0)
+            return EntryKind::Folder;
+        return path.contains(u'|') ? EntryKind::FeatureDataset : EntryKind::Container;
+    }
     // The name tells a file geodatabase: listing the parent folder to ask
     // costs more the more it holds.
     if (catalog::IsFolderByName(path))
@@ -74,6 +91,8 @@ std::vector<Entry> ListLocation(const Location& location) {
 }
 
 bool ItemExists(const QString& path) {
+    // Whether a table is there shows when it is read, on the worker.
+    if (catalog::IsDatabasePath(path)) return true;
     if (catalog::ExistsByName(path)) return true;
     const QString parent = ParentPath(path);
     if (IsRoot(parent) || !catalog::IsBrowsable(parent)) return false;

@@ -24,7 +24,8 @@ std::optional<Location> ParentLocation(const Location& location);
 QString FolderOf(const Location& location);
 
 // What the user typed, made absolute: "~" is the home folder, and a
-// relative path is taken from the current location.
+// relative path is taken from the current location. A database's catalog
+// path is taken as typed.
 QString ResolveTypedPath(const QString& typed, const QString& currentPath);
 
 // Whether a browsable path is a plain folder, a container or a feature

@@ -28,6 +28,7 @@ constexpr Look kLooks[] = {
     {ItemType::GeoPackage, "GeoPackage", Shape::Cylinder, 0x2f78c4},
     {ItemType::OtherContainer, "Database", Shape::Cylinder, 0x808080},
     {ItemType::FeatureDataset, "Feature dataset", Shape::Stack, 0xb06020},
+    {ItemType::Schema, "Schema", Shape::Stack, 0x2f78c4},
     {ItemType::Shapefile, "Shapefile", Shape::Sheet, 0x3a9a3a},
     {ItemType::GeoJson, "GeoJSON", Shape::Sheet, 0xe07020},
     {ItemType::OtherLayer, "Vector layer", Shape::Sheet, 0x20a0a0},
