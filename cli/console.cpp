@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QStringList>
 #include <cstdio>
 
 namespace tarvik::cli {
@@ -9,6 +10,10 @@ namespace tarvik::cli {
 void WriteOut(const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+QString OneLine(const QString& message) {
+    return message.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).join(u' ');
 }
 
 void Complain(const QString& message) {

@@ -12,6 +12,10 @@ void WriteOut(const QByteArray& bytes);
 // CR LF line ends become plain line ends there.
 void Complain(const QString& message);
 
+// A message of the window on one line, as a script reads it: its paragraphs
+// and lines joined by blanks.
+QString OneLine(const QString& message);
+
 // Whether standard error is a terminal, where progress may be shown.
 bool ErrorIsTerminal();
 // Rewrites the one progress line on standard error; an empty text clears it.

@@ -27,14 +27,14 @@ InventoryRow ReadDataset(const QString& catalogPath) {
         row.kind = details.kind;
         row.features = details.featureCount;
     } catch (const Failure& failure) {
-        row.message = failure.description();
+        row.message = OneLine(failure.description());
         return row;
     }
     HeadlessSession session;
     // A container of several systems is listed in its first layer's.
     session.setReprojects(true);
     if (const std::optional<Stop> stop = session.takeDataset(catalogPath, true)) {
-        row.message = stop->message;
+        row.message = OneLine(stop->message);
         return row;
     }
     const HeadlessControls& controls = session.controls();
@@ -64,7 +64,7 @@ std::vector<InventoryRow> ReadItem(const WalkItem& item) {
     const auto failed = [&](const QString& message) {
         InventoryRow row;
         row.path = DisplayText(item.catalogPath);
-        row.message = message;
+        row.message = OneLine(message);
         rows.push_back(row);
     };
     if (!item.failure.isEmpty()) {

@@ -16,9 +16,7 @@ struct Advice {
 // Where the description names the data and the reason but leaves the user
 // guessing what to do, or is a fixed text that names no reason.
 constexpr Advice kAdvice[] = {
-    {failure_number::kExceptionOnDataset,
-     "The item picked holds no spatial extent: it is a table or another dataset without "
-     "geometry. Pick a feature class, a feature dataset or a raster."},
+    {failure_number::kExceptionOnDataset, "Pick a feature class, a feature dataset or a raster."},
     {failure_number::kCannotRead,
      "Check that the data are still there, complete, and readable by you (GDAL's own tools, "
      "ogrinfo or gdalinfo, tell the same), then pick them again, or pick another dataset."},

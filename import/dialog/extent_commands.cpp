@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "analysis/display_text.h"
+#include "analysis/failure.h"
 #include "analysis/number_text.h"
 #include "analysis/placeholders.h"
 
@@ -79,7 +80,18 @@ std::optional<PickedDataset> ReadPickedDataset(Controls& controls, DatasetReader
         case PickKind::Dataset:
             break;
     }
-    std::optional<catalog::DatasetExtent> read = reader.ReadExtent(picked, planIn);
+    std::optional<catalog::DatasetExtent> read;
+    try {
+        read = reader.ReadExtent(picked, planIn);
+    } catch (const Failure& failure) {
+        if (failure.number() != failure_number::kExceptionOnDataset) throw;
+        // The fixed text first, then which item it was and why.
+        throw Failure(failure.number(),
+                      failure.description() +
+                          QStringLiteral("\r\n\r\n%1 holds no spatial extent: it is a table or "
+                                         "another dataset without geometry.")
+                              .arg(DisplayText(pick.catalogText)));
+    }
     if (!read) return std::nullopt;
     // The real name served to open the data; from here on it is only shown.
     return PickedDataset{DisplayText(pick.catalogText), picked, std::move(*read)};

@@ -290,7 +290,10 @@ TEST_P(OneClick, HasExactlyTheseEffects) {
     } catch (const Failure& f) {
         failure = f.number();
         if (f.number() == kNoExtentFailure) {
-            EXPECT_EQ(f.description(), u"Exception on dataset"_s);
+            // The fixed text first, then the item picked.
+            EXPECT_EQ(f.description(), u"Exception on dataset\r\n\r\n"_s + kPathA +
+                                           u" holds no spatial extent: it is a table or another "
+                                           u"dataset without geometry."_s);
         }
     }
 

@@ -111,10 +111,10 @@ const WrongPickCase kWrongPicks[] = {
      u"Exception on datatype"_s,
      u"Try a different datatype!"_s,
      MessageIcon::Error},
-    // The fixed description first, then what it means and what to do.
+    // The fixed description first, then the item (%1) and why, and what to do.
     {"TableWithoutExtentFails", &GdalFixtures::fileGeodatabase, u"/owners"_s,
-     u"Exception on dataset\r\n\r\nThe item picked holds no spatial extent: it is a table or "
-     u"another dataset without geometry. Pick a feature class, a feature dataset or a raster."_s,
+     u"Exception on dataset\r\n\r\n%1 holds no spatial extent: it is a table or another "
+     u"dataset without geometry.\r\n\r\nPick a feature class, a feature dataset or a raster."_s,
      u"Tarvik"_s, MessageIcon::Error},
 };
 
@@ -122,9 +122,10 @@ class WrongPick : public WindowImportTest, public ::testing::WithParamInterface<
 
 TEST_P(WrongPick, ShowsItsMessageChangesNothingAndLeavesTheWindowUsable) {
     const WrongPickCase& c = GetParam();
-    Pick(Control::cmdImport, fixtures().*c.file + c.relative);
+    const QString picked = fixtures().*c.file + c.relative;
+    Pick(Control::cmdImport, picked);
     ASSERT_EQ(queues_.messages.size(), 1u);
-    EXPECT_EQ(queues_.messages[0].text, c.text);
+    EXPECT_EQ(queues_.messages[0].text, QString(c.text).replace(u"%1"_s, picked));
     EXPECT_EQ(queues_.messages[0].title, c.title);
     EXPECT_EQ(queues_.messages[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(queues_.messages[0].icon, c.icon);
