@@ -1,4 +1,4 @@
-#include "import/catalog/json_value_scanner.h"
+#include "import/geojson/json_value_scanner.h"
 
 #include <algorithm>
 #include <array>

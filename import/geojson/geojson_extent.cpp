@@ -1,4 +1,4 @@
-#include "import/catalog/geojson_extent.h"
+#include "import/geojson/geojson_extent.h"
 
 #include <simdjson.h>
 
@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "import/catalog/gdal_json_number.h"
-#include "import/catalog/geojson_geometry.h"
-#include "import/catalog/json_value_scanner.h"
-#include "import/catalog/padded_text.h"
+#include "import/geojson/json_number.h"
+#include "import/geojson/geojson_geometry.h"
+#include "import/geojson/json_value_scanner.h"
+#include "import/geojson/padded_text.h"
 
 namespace tarvik {
 

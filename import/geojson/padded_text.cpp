@@ -1,4 +1,4 @@
-#include "import/catalog/padded_text.h"
+#include "import/geojson/padded_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "import/catalog/geojson_geometry.h"
+#include "import/geojson/geojson_geometry.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string_view>
 
-#include "import/catalog/gdal_json_number.h"
+#include "import/geojson/json_number.h"
 
 namespace tarvik {
 
