@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "import/catalog/geojson_extent.h"
+#include "import/geojson/geojson_extent.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarvik;

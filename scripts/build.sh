@@ -14,13 +14,13 @@ case "$1" in run|test) ;; *) usage ;; esac
 packages=(
   g++ cmake make pkgconf
   qt6-base-dev qt6-qpa-plugins qt6-svg-dev libqt6svg6 libgl-dev
-  libgdal-dev libsimdjson-dev
+  libgdal-dev libsimdjson-dev libfast-float-dev
   fonts-dejavu-core
 )
 if [ "$1" = test ]; then
   packages+=(
     googletest libgtest-dev libgmock-dev
-    gdal-bin hyperfine
+    gdal-bin hyperfine qemu-user
     clang libclang-rt-14-dev clang-format
     desktop-file-utils appstream dpkg-dev
   )

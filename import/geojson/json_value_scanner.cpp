@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvik {
 
 namespace {
@@ -20,6 +24,33 @@ constexpr std::array<bool, 256> MakeStructuralTable() {
     return table;
 }
 constexpr std::array<bool, 256> kStructural = MakeStructuralTable();
+
+// The first quote or bracket in window[i, size), or size. SSE2 is part of
+// every amd64 CPU; the window is followed by readable padding.
+std::size_t NextStructural(std::string_view window, std::size_t i) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lowerCase = _mm_set1_epi8(0x20);
+    // '[' and ']' are '{' and '}' without the 0x20 bit.
+    const __m128i openBrace = _mm_set1_epi8('{');
+    const __m128i closeBrace = _mm_set1_epi8('}');
+    for (; i < window.size(); i += 16) {
+        const __m128i bytes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.data() + i));
+        const __m128i folded = _mm_or_si128(bytes, lowerCase);
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
+                         _mm_or_si128(_mm_cmpeq_epi8(folded, openBrace),
+                                      _mm_cmpeq_epi8(folded, closeBrace)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) return std::min(window.size(), i + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+    return window.size();
+#else
+    while (i < window.size() && !kStructural[static_cast<unsigned char>(window[i])]) ++i;
+    return i;
+#endif
+}
 
 bool IsWhitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
@@ -155,8 +186,7 @@ JsonValueScanner::Span JsonValueScanner::valueSpan(std::size_t offset, int level
     std::size_t at = offset;
     while (at < size) {
         const std::string_view window = text_.from(at);
-        std::size_t i = 0;
-        while (i < window.size() && !kStructural[static_cast<unsigned char>(window[i])]) ++i;
+        const std::size_t i = NextStructural(window, 0);
         at += i;
         if (i == window.size()) continue;
         const char c = window[i];

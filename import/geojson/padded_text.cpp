@@ -44,6 +44,16 @@ PaddedText::PaddedText(const std::string& path, std::size_t padding) : padding_(
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+PaddedText::PaddedText(int fd, std::size_t size, std::size_t padding)
+    : size_(size), padding_(padding), fd_(fd) {}
+
+std::unique_ptr<PaddedText> PaddedText::sibling() const {
+    if (fd_ < 0) return std::unique_ptr<PaddedText>(new PaddedText(window_, size_));
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<PaddedText>(new PaddedText(fd, size_, padding_));
+}
+
 PaddedText::~PaddedText() {
     if (fd_ >= 0) ::close(fd_);
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "import/catalog/geojson_extent.h"
+#include "import/geojson/geojson_extent.h"
 
 namespace tarvik::test {
 
