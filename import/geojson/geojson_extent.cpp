@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -533,7 +535,9 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
     enum class Run { Done, Cancelled, Stopped };
     const auto onAllThreads = [&](const auto& work) {
         std::atomic<std::size_t> nextChunk{0};
-        std::atomic<unsigned> running{threads};
+        std::mutex mutex;
+        std::condition_variable finished;
+        unsigned running = threads;
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t) {
             pool.emplace_back([&, t] {
@@ -544,18 +548,22 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
                 } catch (...) {  // a failed read or allocation: read again on one thread
                     stop = true;
                 }
-                --running;
+                const std::lock_guard lock(mutex);
+                if (--running == 0) finished.notify_one();
             });
         }
         bool cancelled = false;
-        while (running.load() != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(4), [&] { return running == 0; })) {
+            lock.unlock();
             lastFraction_ = std::max(lastFraction_, fraction());
             if (!cancelled && progress_ && !progress_(lastFraction_)) {
                 cancelled = true;
                 stop = true;
             }
+            lock.lock();
         }
+        lock.unlock();
         for (std::thread& thread : pool) thread.join();
         return cancelled ? Run::Cancelled : stop ? Run::Stopped : Run::Done;
     };
@@ -581,7 +589,7 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
     std::vector<ChunkReading> readings(chunks);
     std::vector<std::unique_ptr<ExtentReader>> readers;
     const GeoJsonProgress noProgress;
-    const GeoJsonReadOptions oneThread{1, 0};
+    const GeoJsonReadOptions oneThread{1, 0, nullptr};
     for (unsigned t = 0; t < threads; ++t)
         readers.push_back(std::make_unique<ExtentReader>(*texts[t], noProgress, oneThread));
     const Run read = onAllThreads([&](std::size_t chunk, unsigned t) {
@@ -613,6 +621,7 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
             bounds_ = bounds;
             features_ = features;
             end = reading.arrayEnd;
+            if (options_.joined != nullptr) *options_.joined = true;
             lastFraction_ = std::max(lastFraction_, static_cast<double>(end) / static_cast<double>(size_));
             return Parallel::Read;
         }

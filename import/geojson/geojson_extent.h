@@ -45,6 +45,9 @@ using GeoJsonProgress = std::function<bool(double fraction)>;
 struct GeoJsonReadOptions {
     unsigned threads = 0;        // 0: one for each CPU the process may run on
     std::size_t chunkBytes = 0;  // the bytes each thread takes at a time; 0: chosen by size
+    // When set, told whether features were read on several threads and
+    // joined, rather than on one (for tests and benchmarks).
+    bool* joined = nullptr;
 };
 
 // `path` is UTF-8 bytes. The file is read a block at a time, so memory stays
