@@ -88,19 +88,22 @@ bool IsPlainNumber(std::string_view token) {
 GeometryReading ReadOrdinate(std::string_view token, JsonDialect dialect, double& ordinate) {
     const char* const end = token.data() + token.size();
     if (IsPlainNumber(token)) {
+        // One conversion: for an integer, too, it is strtoll's value made a
+        // double, except for zero (strtoll has no -0) and beyond 64 bits
+        // (strtoll saturates), which are read as below. fast_float gives
+        // infinity for a value beyond a double: GDAL's to judge.
+        const auto real = fast_float::from_chars(token.data(), end, ordinate);
+        if (real.ptr == end && real.ec == std::errc{} && std::isfinite(ordinate) &&
+            ((ordinate != 0 && std::fabs(ordinate) < 0x1p63) ||
+             token.find_first_of(".eE") != std::string_view::npos))
+            return GeometryReading::Read;
         std::int64_t integer = 0;
         const auto whole = std::from_chars(token.data(), end, integer);
-        if (whole.ptr == end) {
-            const std::size_t digits = token[0] == '-' ? 1 : 0;
-            if (whole.ec == std::errc{} && !(token[digits] == '0' && token.size() > digits + 1)) {
-                ordinate = static_cast<double>(integer);
-                return GeometryReading::Read;
-            }
-        } else if (*whole.ptr == '.' || *whole.ptr == 'e' || *whole.ptr == 'E') {
-            // fast_float gives infinity for a value beyond a double: GDAL's to judge.
-            const auto real = fast_float::from_chars(token.data(), end, ordinate);
-            if (real.ptr == end && real.ec == std::errc{} && std::isfinite(ordinate))
-                return GeometryReading::Read;
+        const std::size_t digits = token[0] == '-' ? 1 : 0;
+        if (whole.ptr == end && whole.ec == std::errc{} &&
+            !(token[digits] == '0' && token.size() > digits + 1)) {
+            ordinate = static_cast<double>(integer);
+            return GeometryReading::Read;
         }
     }
     const JsonNumber read = ReadJsonNumber(token, dialect);
