@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_geojson_extent [--threads N] FILE\n");
         return 2;
     }
-    const tarvik::GeoJsonExtentResult result =
-        tarvik::ReadGeoJsonExtent(argv[1], [](double) { return true; }, options);
+    const tarvik::GeoJsonExtentResult result = tarvik::ReadGeoJsonExtent(
+        argv[1], [](double) { return true; }, options);
     using Status = tarvik::GeoJsonExtentResult::Status;
     if (result.status == Status::Extent) {
         std::printf("Extent: (%f, %f) - (%f, %f)\n", result.minX, result.minY, result.maxX,

@@ -1,8 +1,7 @@
 #include "import/geojson/geojson_extent.h"
 
-#include <simdjson.h>
-
 #include <sched.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "import/geojson/json_number.h"
 #include "import/geojson/geojson_geometry.h"
+#include "import/geojson/json_number.h"
 #include "import/geojson/json_value_scanner.h"
 #include "import/geojson/padded_text.h"
 #include "import/geojson/structural_scan.h"
@@ -131,9 +130,9 @@ unsigned UsableCpus() {
 
 // What one thread read of a stretch of the features array.
 struct ChunkReading {
-    ElementStart start;      // the first feature that begins in the stretch
-    bool ok = false;         // its features read without a failure
-    std::size_t next = 0;    // where the feature after its last begins
+    ElementStart start;        // the first feature that begins in the stretch
+    bool ok = false;           // its features read without a failure
+    std::size_t next = 0;      // where the feature after its last begins
     std::size_t arrayEnd = 0;  // past the array's ']', when it was reached
     long long features = 0;
     PlanarBounds bounds;
@@ -143,8 +142,7 @@ class ExtentReader {
   public:
     ExtentReader(PaddedText& text, const GeoJsonProgress& progress,
                  const GeoJsonReadOptions& options)
-        : text_(text), size_(text.size()), progress_(progress), options_(options),
-          scanner_(text) {}
+        : text_(text), size_(text.size()), progress_(progress), options_(options), scanner_(text) {}
 
     GeoJsonExtentResult read();
     // The features that begin in [start.offset, limit), one after another.
@@ -506,12 +504,12 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
                                                             JsonDialect dialect) {
     const unsigned threads = options_.threads != 0 ? options_.threads : UsableCpus();
     const std::size_t bytes = size_ - first;
-    if (threads < 2 || (options_.chunkBytes == 0 && bytes < kParallelBytes)) return Parallel::NotRead;
+    if (threads < 2 || (options_.chunkBytes == 0 && bytes < kParallelBytes))
+        return Parallel::NotRead;
     const std::size_t chunkBytes =
-        options_.chunkBytes != 0
-            ? options_.chunkBytes
-            : std::clamp<std::size_t>(bytes / (threads * kChunksPerThread), kProgressBytes,
-                                      kLargestChunk);
+        options_.chunkBytes != 0 ? options_.chunkBytes
+                                 : std::clamp<std::size_t>(bytes / (threads * kChunksPerThread),
+                                                           kProgressBytes, kLargestChunk);
     std::vector<std::size_t> begins;
     for (std::size_t at = first; at < size_; at += chunkBytes) begins.push_back(at);
     const std::size_t chunks = begins.size();
@@ -554,7 +552,8 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
         }
         bool cancelled = false;
         std::unique_lock lock(mutex);
-        while (!finished.wait_for(lock, std::chrono::milliseconds(4), [&] { return running == 0; })) {
+        while (
+            !finished.wait_for(lock, std::chrono::milliseconds(4), [&] { return running == 0; })) {
             lock.unlock();
             lastFraction_ = std::max(lastFraction_, fraction());
             if (!cancelled && progress_ && !progress_(lastFraction_)) {
@@ -578,7 +577,8 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
         summaries[chunk] =
             SummarizeStretch(*texts[t], begins[chunk], begins[chunk + 1], escapedFirst[chunk]);
     });
-    if (summed != Run::Done) return summed == Run::Cancelled ? Parallel::Cancelled : Parallel::NotRead;
+    if (summed != Run::Done)
+        return summed == Run::Cancelled ? Parallel::Cancelled : Parallel::NotRead;
     std::vector<TextState> states(chunks);
     states[0].depth = 1;  // inside the array
     for (std::size_t chunk = 0; chunk + 1 < chunks; ++chunk)
@@ -622,7 +622,8 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
             features_ = features;
             end = reading.arrayEnd;
             if (options_.joined != nullptr) *options_.joined = true;
-            lastFraction_ = std::max(lastFraction_, static_cast<double>(end) / static_cast<double>(size_));
+            lastFraction_ =
+                std::max(lastFraction_, static_cast<double>(end) / static_cast<double>(size_));
             return Parallel::Read;
         }
         expected = reading.next;

@@ -1,5 +1,7 @@
 #include "import/geojson/geojson_geometry.h"
 
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,8 +10,6 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
-
-#include <fast_float/fast_float.h>
 
 #include "import/geojson/json_number.h"
 

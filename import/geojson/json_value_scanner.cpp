@@ -35,15 +35,14 @@ std::size_t NextStructural(std::string_view window, std::size_t i) {
     const __m128i openBrace = _mm_set1_epi8('{');
     const __m128i closeBrace = _mm_set1_epi8('}');
     for (; i < window.size(); i += 16) {
-        const __m128i bytes =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.data() + i));
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.data() + i));
         const __m128i folded = _mm_or_si128(bytes, lowerCase);
-        const __m128i hits =
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
-                         _mm_or_si128(_mm_cmpeq_epi8(folded, openBrace),
-                                      _mm_cmpeq_epi8(folded, closeBrace)));
+        const __m128i hits = _mm_or_si128(
+            _mm_cmpeq_epi8(bytes, quote),
+            _mm_or_si128(_mm_cmpeq_epi8(folded, openBrace), _mm_cmpeq_epi8(folded, closeBrace)));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (mask != 0) return std::min(window.size(), i + static_cast<std::size_t>(__builtin_ctz(mask)));
+        if (mask != 0)
+            return std::min(window.size(), i + static_cast<std::size_t>(__builtin_ctz(mask)));
     }
     return window.size();
 #else

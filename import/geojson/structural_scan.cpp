@@ -109,13 +109,12 @@ StretchSummary Summarize(PaddedText& text, std::size_t begin, std::size_t end, b
         const std::size_t length = std::min(window.size(), end - at);
         // The window is followed by padding, so a last short block can be read whole.
         for (std::size_t i = 0; i < length; i += 64) {
-            const BlockMasks masks =
-                MasksOf(window.data() + i, static_cast<unsigned>(std::min<std::size_t>(64, length - i)));
+            const BlockMasks masks = MasksOf(
+                window.data() + i, static_cast<unsigned>(std::min<std::size_t>(64, length - i)));
             const std::uint64_t quotes = masks.quote & ~Escaped(masks.backslash, carry);
             const std::uint64_t strings = PrefixXor(quotes) ^ inString;
             inString = static_cast<std::uint64_t>(0) - (strings >> 63);
-            summary.depthIfOutside +=
-                count(masks.open & ~strings) - count(masks.close & ~strings);
+            summary.depthIfOutside += count(masks.open & ~strings) - count(masks.close & ~strings);
             summary.depthIfInside += count(masks.open & strings) - count(masks.close & strings);
         }
         at += length;
@@ -128,8 +127,10 @@ long CountPlain(std::uint64_t bits) { return __builtin_popcountll(bits); }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same with the CPU's popcount, where it has one (most since 2008).
-__attribute__((target("popcnt"))) StretchSummary SummarizeWithPopcount(
-    PaddedText& text, std::size_t begin, std::size_t end, bool escapedFirst) {
+__attribute__((target("popcnt"))) StretchSummary SummarizeWithPopcount(PaddedText& text,
+                                                                       std::size_t begin,
+                                                                       std::size_t end,
+                                                                       bool escapedFirst) {
     return Summarize(text, begin, end, escapedFirst,
                      [](std::uint64_t bits) -> long { return __builtin_popcountll(bits); });
 }

@@ -11,9 +11,9 @@ namespace tarvik {
 // escapes tracked as simdjson's first stage tracks them, so that stretches
 // can be summed up on all cores and then joined in order.
 struct StretchSummary {
-    bool quotesOdd = false;     // it changes whether a string is open
-    long depthIfOutside = 0;    // brackets opened minus closed outside strings,
-    long depthIfInside = 0;     // when it starts outside, and inside, a string
+    bool quotesOdd = false;   // it changes whether a string is open
+    long depthIfOutside = 0;  // brackets opened minus closed outside strings,
+    long depthIfInside = 0;   // when it starts outside, and inside, a string
 };
 
 // The state at a byte: whether it stands in a string, and whether a backslash

@@ -204,8 +204,8 @@ TEST(GeoJsonChunks, AFailureInALaterChunkReadsAsOnOneThread) {
     broken.replace(broken.find("[30,1]"), 6, "[30,1}");
     const std::string trailingComma = good.substr(0, good.size() - 2) + ",]}";
     const std::string textAfter = good + "x";
-    for (const std::string* text :
-         std::initializer_list<const std::string*>{&unreadable, &broken, &trailingComma, &textAfter}) {
+    for (const std::string* text : std::initializer_list<const std::string*>{
+             &unreadable, &broken, &trailingComma, &textAfter}) {
         const GeoJsonExtentResult whole = ReadText(*text);
         EXPECT_NE(whole.status, Status::Extent);
         for (const std::size_t chunk : {1, 7, 100, 1000}) {

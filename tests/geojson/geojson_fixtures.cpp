@@ -214,9 +214,7 @@ const std::vector<GeoJsonCase>& GeoJsonCases() {
     return cases;
 }
 
-GeoJsonExtentResult ReadText(const std::string& text) {
-    return ReadTextInChunks(text, 0, 1);
-}
+GeoJsonExtentResult ReadText(const std::string& text) { return ReadTextInChunks(text, 0, 1); }
 
 GeoJsonExtentResult ReadTextInChunks(const std::string& text, std::size_t chunkBytes,
                                      unsigned threads, bool* joined) {
@@ -247,8 +245,7 @@ std::string ChunkedDifference(const std::string& text) {
     if (text.find("features") == std::string::npos) return "";
     const GeoJsonExtentResult whole = ReadText(text);
     for (const std::size_t chunkBytes : {1, 2, 5, 13}) {
-        const std::string difference =
-            ReadingDifference(whole, ReadTextInChunks(text, chunkBytes));
+        const std::string difference = ReadingDifference(whole, ReadTextInChunks(text, chunkBytes));
         if (!difference.empty())
             return "in chunks of " + std::to_string(chunkBytes) + ": " + difference;
     }
