@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -538,17 +539,24 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
         unsigned running = threads;
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t) {
-            pool.emplace_back([&, t] {
-                try {
-                    for (std::size_t chunk = nextChunk++; chunk < chunks && !stop;
-                         chunk = nextChunk++)
-                        work(chunk, t);
-                } catch (...) {  // a failed read or allocation: read again on one thread
-                    stop = true;
-                }
+            try {
+                pool.emplace_back([&, t] {
+                    try {
+                        for (std::size_t chunk = nextChunk++; chunk < chunks && !stop;
+                             chunk = nextChunk++)
+                            work(chunk, t);
+                    } catch (...) {  // a failed read or allocation: read again on one thread
+                        stop = true;
+                    }
+                    const std::lock_guard lock(mutex);
+                    if (--running == 0) finished.notify_one();
+                });
+            } catch (const std::system_error&) {  // no more threads to be had
+                stop = true;
                 const std::lock_guard lock(mutex);
-                if (--running == 0) finished.notify_one();
-            });
+                running -= threads - t;
+                break;
+            }
         }
         bool cancelled = false;
         std::unique_lock lock(mutex);

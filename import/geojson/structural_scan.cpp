@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TARVIK_WIDE_SCAN 1
+#endif
 
 namespace tarvik {
 
@@ -23,52 +27,82 @@ struct BlockMasks {
     std::uint64_t close = 0;
 };
 
-#if defined(__SSE2__)
-std::uint64_t Matches(const char* data, char c) {
-    const __m128i wanted = _mm_set1_epi8(c);
-    std::uint64_t mask = 0;
-    for (int part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
-        mask |= static_cast<std::uint64_t>(
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
-                << (16 * part);
-    }
-    return mask;
+// 64 bytes, of which the first `valid` count.
+std::uint64_t ValidBits(unsigned valid) {
+    return valid >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
 }
 
+#if defined(__SSE2__)
 // '[' and ']' are '{' and '}' without the 0x20 bit.
-std::uint64_t FoldedMatches(const char* data, char c) {
-    const __m128i wanted = _mm_set1_epi8(c);
+BlockMasks MasksOf(const char* data, unsigned valid) {
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i quote = _mm_set1_epi8('"');
     const __m128i lowerCase = _mm_set1_epi8(0x20);
-    std::uint64_t mask = 0;
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    BlockMasks masks;
     for (int part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_or_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part)), lowerCase);
-        mask |= static_cast<std::uint64_t>(
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
-                << (16 * part);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+        const __m128i folded = _mm_or_si128(bytes, lowerCase);
+        const auto bits = [&](__m128i matches) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(matches)))
+                   << (16 * part);
+        };
+        masks.backslash |= bits(_mm_cmpeq_epi8(bytes, backslash));
+        masks.quote |= bits(_mm_cmpeq_epi8(bytes, quote));
+        masks.open |= bits(_mm_cmpeq_epi8(folded, open));
+        masks.close |= bits(_mm_cmpeq_epi8(folded, close));
     }
-    return mask;
+    const std::uint64_t keep = ValidBits(valid);
+    return {masks.backslash & keep, masks.quote & keep, masks.open & keep, masks.close & keep};
 }
 #else
-std::uint64_t Matches(const char* data, char c) {
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(data[i] == c) << i;
-    return mask;
-}
-std::uint64_t FoldedMatches(const char* data, char c) {
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>((data[i] | 0x20) == c) << i;
-    return mask;
+BlockMasks MasksOf(const char* data, unsigned valid) {
+    BlockMasks masks;
+    for (unsigned i = 0; i < std::min(valid, 64u); ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        const char c = data[i];
+        if (c == '\\') masks.backslash |= bit;
+        if (c == '"') masks.quote |= bit;
+        if ((c | 0x20) == '{') masks.open |= bit;
+        if ((c | 0x20) == '}') masks.close |= bit;
+    }
+    return masks;
 }
 #endif
 
-// 64 bytes, of which the first `valid` count.
-BlockMasks MasksOf(const char* data, unsigned valid) {
-    const std::uint64_t keep = valid >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
-    return {Matches(data, '\\') & keep, Matches(data, '"') & keep, FoldedMatches(data, '{') & keep,
-            FoldedMatches(data, '}') & keep};
+#if defined(TARVIK_WIDE_SCAN)
+// The same 32 bytes at a time, for CPUs with AVX2 (most since 2013).
+__attribute__((target("avx2"))) BlockMasks WideMasksOf(const char* data, unsigned valid) {
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i lowerCase = _mm256_set1_epi8(0x20);
+    const __m256i open = _mm256_set1_epi8('{');
+    const __m256i close = _mm256_set1_epi8('}');
+    BlockMasks masks;
+    // No lambda here: it would not be compiled for AVX2.
+    for (int part = 0; part < 2; ++part) {
+        const __m256i bytes =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32 * part));
+        const __m256i folded = _mm256_or_si256(bytes, lowerCase);
+        const int shift = 32 * part;
+        masks.backslash |= std::uint64_t{static_cast<std::uint32_t>(
+                               _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, backslash)))}
+                           << shift;
+        masks.quote |= std::uint64_t{static_cast<std::uint32_t>(
+                           _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, quote)))}
+                       << shift;
+        masks.open |= std::uint64_t{static_cast<std::uint32_t>(
+                          _mm256_movemask_epi8(_mm256_cmpeq_epi8(folded, open)))}
+                      << shift;
+        masks.close |= std::uint64_t{static_cast<std::uint32_t>(
+                           _mm256_movemask_epi8(_mm256_cmpeq_epi8(folded, close)))}
+                       << shift;
+    }
+    const std::uint64_t keep = ValidBits(valid);
+    return {masks.backslash & keep, masks.quote & keep, masks.open & keep, masks.close & keep};
 }
+#endif
 
 // The bytes escaped by a backslash; a backslash that is escaped escapes
 // nothing. `carry`: the first byte is escaped, and on return, the next
@@ -98,9 +132,11 @@ std::uint64_t PrefixXor(std::uint64_t bits) {
     return bits;
 }
 
-template <typename Count>
-StretchSummary Summarize(PaddedText& text, std::size_t begin, std::size_t end, bool escapedFirst,
-                         Count count) {
+// Inlined into each caller, so that it is compiled for the caller's CPU.
+template <typename Masks, typename Count>
+[[gnu::always_inline]] inline StretchSummary Summarize(PaddedText& text, std::size_t begin,
+                                                       std::size_t end, bool escapedFirst,
+                                                       Masks masksOf, Count count) {
     StretchSummary summary;
     bool carry = escapedFirst;
     std::uint64_t inString = 0;  // all ones when a string is open, starting outside
@@ -109,7 +145,7 @@ StretchSummary Summarize(PaddedText& text, std::size_t begin, std::size_t end, b
         const std::size_t length = std::min(window.size(), end - at);
         // The window is followed by padding, so a last short block can be read whole.
         for (std::size_t i = 0; i < length; i += 64) {
-            const BlockMasks masks = MasksOf(
+            const BlockMasks masks = masksOf(
                 window.data() + i, static_cast<unsigned>(std::min<std::size_t>(64, length - i)));
             const std::uint64_t quotes = masks.quote & ~Escaped(masks.backslash, carry);
             const std::uint64_t strings = PrefixXor(quotes) ^ inString;
@@ -125,14 +161,15 @@ StretchSummary Summarize(PaddedText& text, std::size_t begin, std::size_t end, b
 
 long CountPlain(std::uint64_t bits) { return __builtin_popcountll(bits); }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same with the CPU's popcount, where it has one (most since 2008).
-__attribute__((target("popcnt"))) StretchSummary SummarizeWithPopcount(PaddedText& text,
-                                                                       std::size_t begin,
-                                                                       std::size_t end,
-                                                                       bool escapedFirst) {
-    return Summarize(text, begin, end, escapedFirst,
-                     [](std::uint64_t bits) -> long { return __builtin_popcountll(bits); });
+#if defined(TARVIK_WIDE_SCAN)
+__attribute__((target("avx2,popcnt"))) long CountWide(std::uint64_t bits) {
+    return __builtin_popcountll(bits);
+}
+__attribute__((target("avx2,popcnt"))) StretchSummary SummarizeWide(PaddedText& text,
+                                                                    std::size_t begin,
+                                                                    std::size_t end,
+                                                                    bool escapedFirst) {
+    return Summarize(text, begin, end, escapedFirst, WideMasksOf, CountWide);
 }
 #endif
 
@@ -140,11 +177,11 @@ __attribute__((target("popcnt"))) StretchSummary SummarizeWithPopcount(PaddedTex
 
 StretchSummary SummarizeStretch(PaddedText& text, std::size_t begin, std::size_t end,
                                 bool escapedFirst) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool popcount = __builtin_cpu_supports("popcnt");
-    if (popcount) return SummarizeWithPopcount(text, begin, end, escapedFirst);
+#if defined(TARVIK_WIDE_SCAN)
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    if (wide) return SummarizeWide(text, begin, end, escapedFirst);
 #endif
-    return Summarize(text, begin, end, escapedFirst, CountPlain);
+    return Summarize(text, begin, end, escapedFirst, MasksOf, CountPlain);
 }
 
 TextState After(const TextState& state, const StretchSummary& summary) {
