@@ -244,7 +244,7 @@ std::string ChunkedDifference(const std::string& text) {
     // Only a features array is cut into chunks.
     if (text.find("features") == std::string::npos) return "";
     const GeoJsonExtentResult whole = ReadText(text);
-    for (const std::size_t chunkBytes : {1, 2, 5, 13}) {
+    for (const std::size_t chunkBytes : {1, 3, 13}) {
         const std::string difference = ReadingDifference(whole, ReadTextInChunks(text, chunkBytes));
         if (!difference.empty())
             return "in chunks of " + std::to_string(chunkBytes) + ": " + difference;

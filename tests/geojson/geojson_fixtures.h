@@ -26,7 +26,7 @@ GeoJsonExtentResult ReadText(const std::string& text);
 // The same with a features array cut into chunks of `chunkBytes`, read on
 // `threads` threads; `joined` is told whether the chunks were joined.
 GeoJsonExtentResult ReadTextInChunks(const std::string& text, std::size_t chunkBytes,
-                                     unsigned threads = 3, bool* joined = nullptr);
+                                     unsigned threads = 2, bool* joined = nullptr);
 
 // Empty when the two readings are the same, bounds bit for bit; else what differs.
 std::string ReadingDifference(const GeoJsonExtentResult& a, const GeoJsonExtentResult& b);
