@@ -18,12 +18,14 @@ using Verdict = JsonValueScanner::Verdict;
 // Past this a number or literal is no ordinate GDAL could mean; GDAL decides.
 constexpr std::size_t kLongestAtom = 4096;
 
+#if !defined(__SSE2__)
 constexpr std::array<bool, 256> MakeStructuralTable() {
     std::array<bool, 256> table{};
     for (const unsigned char c : {'"', '[', ']', '{', '}'}) table[c] = true;
     return table;
 }
 constexpr std::array<bool, 256> kStructural = MakeStructuralTable();
+#endif
 
 // Bit i: data[i] of 16 bytes is a quote or a bracket. SSE2 is part of every
 // amd64 CPU.
