@@ -52,8 +52,8 @@ struct GeoJsonReadOptions {
 
 // `path` is UTF-8 bytes. The file is read a block at a time, so memory stays
 // a few MiB beyond the largest geometry, and about 1 MiB more for each
-// thread; a file that shrinks meanwhile is
-// Failed with "the file changed while it was read".
+// thread; a file that shrinks meanwhile is Failed with "the file changed
+// while it was read".
 GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress,
                                       const GeoJsonReadOptions& options = {});
 
