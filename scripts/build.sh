@@ -14,13 +14,13 @@ case "$1" in run|test) ;; *) usage ;; esac
 packages=(
   g++ cmake make pkgconf
   qt6-base-dev qt6-qpa-plugins qt6-svg-dev libqt6svg6 libgl-dev
-  libgdal-dev libsimdjson-dev libpq-dev
+  libgdal-dev libsimdjson-dev libfast-float-dev libpq-dev
   fonts-dejavu-core
 )
 if [ "$1" = test ]; then
   packages+=(
     googletest libgtest-dev libgmock-dev
-    gdal-bin hyperfine
+    gdal-bin hyperfine qemu-user
     postgresql-15 postgresql-15-postgis-3
     clang libclang-rt-14-dev clang-format
     desktop-file-utils appstream dpkg-dev man-db

@@ -1,10 +1,11 @@
 // The yardstick for the extent reader: simdjson's On-Demand API over the
-// whole file, summing every number and touching every string, with nothing
-// else to do. Prints the sum and the count of numbers.
+// whole file, summing every number and reading every string, with nothing
+// else to do. Prints the count of numbers and their sum.
 //   bench_simdjson_sum FILE
 #include <simdjson.h>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -53,7 +54,7 @@ simdjson::error_code Add(simdjson::ondemand::value value, Sum& sum) {
             return value.get_bool().get(flag);
         }
         case simdjson::ondemand::json_type::null:
-            return value.is_null().error();
+            return simdjson::SUCCESS;
     }
     return simdjson::INCORRECT_TYPE;
 }
@@ -66,15 +67,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     simdjson::padded_string text;
-    if (auto error = simdjson::padded_string::load(argv[1]).get(text)) {
-        std::fprintf(stderr, "%s\n", simdjson::error_message(error));
-        return 1;
-    }
+    simdjson::error_code error = simdjson::padded_string::load(argv[1]).get(text);
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document document;
     simdjson::ondemand::value root;
     Sum sum;
-    simdjson::error_code error = parser.iterate(text).get(document);
+    if (!error) error = parser.iterate(text).get(document);
     if (!error) error = document.get_value().get(root);
     if (!error) error = Add(root, sum);
     if (error) {

@@ -12,9 +12,9 @@
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
-#include "import/catalog/geojson_extent.h"
 #include "import/catalog/source_access.h"
 #include "import/catalog/spatial_reference.h"
+#include "import/geojson/geojson_extent.h"
 
 namespace tarvik::catalog {
 namespace {

@@ -96,6 +96,9 @@ bool MeansNonFinite(const std::string& text) {
 // Empty when both agree, else what differs.
 std::string Disagreement(const std::string& text) {
     const GeoJsonExtentResult ours = ReadText(text);
+    // Read on several threads, the answer is the same as on one.
+    if (const std::string chunked = ChunkedDifference(text); !chunked.empty())
+        return "on several threads, " + chunked;
     // The catalog then reads the file with GDAL: its answer by definition.
     if (ours.status == Status::LeftToGdal) return "";
     const GdalReading gdal = ReadWithGdal(text);

@@ -120,27 +120,120 @@ TEST(GeoJsonExtent, AFileThatShrinksWhileReadIsRefused) {
     }
 }
 
+// On one thread and on several (progress then comes from the thread that
+// waits for the others).
 TEST(GeoJsonExtent, ProgressRisesFromZeroAndCancelStops) {
     const std::string text = ManyPoints(100000);  // about 8 MB
     std::string padded = text + std::string(GeoJsonBufferPadding(), '\0');
-    std::vector<double> fractions;
-    const GeoJsonExtentResult done =
-        ReadGeoJsonExtentFromBuffer(padded.data(), text.size(), [&](double fraction) {
-            fractions.push_back(fraction);
-            return true;
-        });
-    ASSERT_EQ(done.status, Status::Extent);
-    EXPECT_EQ(done.maxX, 99999);
-    ASSERT_GE(fractions.size(), 5u);
-    EXPECT_EQ(fractions.front(), 0.0);
-    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
-    EXPECT_LE(fractions.back(), 1.0);
+    for (const GeoJsonReadOptions& options :
+         {GeoJsonReadOptions{1, 0, nullptr}, GeoJsonReadOptions{4, 64 << 10, nullptr}}) {
+        std::vector<double> fractions;
+        const GeoJsonExtentResult done = ReadGeoJsonExtentFromBuffer(
+            padded.data(), text.size(),
+            [&](double fraction) {
+                fractions.push_back(fraction);
+                return true;
+            },
+            options);
+        ASSERT_EQ(done.status, Status::Extent) << options.threads;
+        EXPECT_EQ(done.maxX, 99999);
+        ASSERT_GE(fractions.size(), options.threads == 1 ? 5u : 2u) << options.threads;
+        EXPECT_EQ(fractions.front(), 0.0);
+        EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end())) << options.threads;
+        EXPECT_LE(fractions.back(), 1.0);
 
-    int calls = 0;
-    const GeoJsonExtentResult cancelled = ReadGeoJsonExtentFromBuffer(
-        padded.data(), text.size(), [&](double) { return ++calls < 3; });
-    EXPECT_EQ(cancelled.status, Status::Cancelled);
-    EXPECT_EQ(calls, 3);
+        int calls = 0;
+        const GeoJsonExtentResult cancelled = ReadGeoJsonExtentFromBuffer(
+            padded.data(), text.size(), [&](double) { return ++calls < 2; }, options);
+        EXPECT_EQ(cancelled.status, Status::Cancelled) << options.threads;
+        EXPECT_EQ(calls, 2) << options.threads;
+    }
+}
+
+// Features read on several threads give the single thread's answer, also
+// when a chunk boundary falls inside a string, an escape or a number, and
+// when a property's text looks like features and brackets: in chunks of one
+// byte every byte starts a chunk. The chunks must be joined, not read again.
+TEST(GeoJsonChunks, ReadTheSameWhereverTheTextIsCut) {
+    const auto collection = [](const std::string& properties) {
+        std::string text = R"({"type":"FeatureCollection","features":[)";
+        for (int i = 0; i < 4; ++i) {
+            text += std::string(i > 0 ? ",\n " : "") + R"({"type":"Feature","properties":)" +
+                    properties + R"(,"geometry":{"type":"LineString","coordinates":[[)" +
+                    std::to_string(i) + R"(.125,-2.5e1],[1234567.8901234567890123,)" +
+                    std::to_string(-i) + "]]}}";
+        }
+        return text + "]}";
+    };
+    const std::string cases[] = {
+        R"({})",
+        R"({"s":"{\"type\":\"Feature\"},[{]}"})",
+        R"({"s":"\\","t":"\\\"{","u":"\\\\"})",
+        R"({"s":"\u005c\"]","n":[[-0.000001e-5,{"a":[]}]]})",
+        R"({"s":"}}]]\"\"\\"})",
+        "{\"s\":\"caf\u00e9 â¬\"}",
+    };
+    for (const std::string& properties : cases) {
+        const std::string text = collection(properties);
+        const GeoJsonExtentResult whole = ReadText(text);
+        ASSERT_EQ(whole.status, Status::Extent) << text << whole.message;
+        EXPECT_EQ(whole.minX, 0.125);
+        EXPECT_EQ(whole.maxX, 1234567.8901234567890123);
+        for (std::size_t chunk = 1; chunk <= 24; ++chunk) {
+            bool joined = false;
+            const GeoJsonExtentResult read = ReadTextInChunks(text, chunk, 3, &joined);
+            EXPECT_EQ(ReadingDifference(whole, read), "") << chunk << " " << text;
+            EXPECT_TRUE(joined) << chunk << " " << text;
+        }
+    }
+}
+
+// Every fixture, refusals and texts left to GDAL included, in small chunks.
+TEST(GeoJsonChunks, EveryFixtureReadsTheSameInChunks) {
+    for (const GeoJsonCase& fixture : GeoJsonCases())
+        EXPECT_EQ(ChunkedDifference(fixture.text), "") << fixture.name;
+}
+
+// A failure in a later chunk names the feature a single thread names, and
+// broken text after the features is found as on one thread.
+TEST(GeoJsonChunks, AFailureInALaterChunkReadsAsOnOneThread) {
+    const std::string good = ManyPoints(50);
+    std::string unreadable = good;
+    unreadable.replace(unreadable.find("[40,1]"), 6, "[40]");
+    std::string broken = good;
+    broken.replace(broken.find("[30,1]"), 6, "[30,1}");
+    const std::string trailingComma = good.substr(0, good.size() - 2) + ",]}";
+    const std::string textAfter = good + "x";
+    for (const std::string* text : std::initializer_list<const std::string*>{
+             &unreadable, &broken, &trailingComma, &textAfter}) {
+        const GeoJsonExtentResult whole = ReadText(*text);
+        EXPECT_NE(whole.status, Status::Extent);
+        for (const std::size_t chunk : {1, 7, 100, 1000}) {
+            EXPECT_EQ(ReadingDifference(whole, ReadTextInChunks(*text, chunk)), "")
+                << chunk << " " << whole.message;
+        }
+    }
+    const GeoJsonExtentResult named = ReadTextInChunks(unreadable, 100);
+    EXPECT_NE(named.message.find("feature 40"), std::string::npos) << named.message;
+}
+
+// From a file, each thread with its own window on it.
+TEST(GeoJsonChunks, AFileReadOnSeveralThreads) {
+    const std::string text = ManyPoints(30000);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tarvik_geojson_threads_" + std::to_string(::getpid()) + ".geojson");
+    std::ofstream(path, std::ios::binary) << text;
+    bool joined = false;
+    const GeoJsonExtentResult read =
+        ReadGeoJsonExtent(path.string(), nullptr, GeoJsonReadOptions{4, 100000, &joined});
+    const GeoJsonExtentResult one =
+        ReadGeoJsonExtent(path.string(), nullptr, GeoJsonReadOptions{1, 0, nullptr});
+    std::filesystem::remove(path);
+    ASSERT_EQ(read.status, Status::Extent) << read.message;
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(read.maxX, 29999);
+    EXPECT_EQ(ReadingDifference(one, read), "");
 }
 
 }  // namespace

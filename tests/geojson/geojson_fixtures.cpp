@@ -1,5 +1,8 @@
 #include "tests/geojson/geojson_fixtures.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace tarvik::test {
 
 namespace {
@@ -211,10 +214,42 @@ const std::vector<GeoJsonCase>& GeoJsonCases() {
     return cases;
 }
 
-GeoJsonExtentResult ReadText(const std::string& text) {
+GeoJsonExtentResult ReadText(const std::string& text) { return ReadTextInChunks(text, 0, 1); }
+
+GeoJsonExtentResult ReadTextInChunks(const std::string& text, std::size_t chunkBytes,
+                                     unsigned threads, bool* joined) {
     std::string padded = text;
     padded.append(GeoJsonBufferPadding(), '\0');
-    return ReadGeoJsonExtentFromBuffer(padded.data(), text.size(), nullptr);
+    GeoJsonReadOptions options;
+    options.threads = threads;
+    options.chunkBytes = chunkBytes;
+    options.joined = joined;
+    return ReadGeoJsonExtentFromBuffer(padded.data(), text.size(), nullptr, options);
+}
+
+std::string ReadingDifference(const GeoJsonExtentResult& a, const GeoJsonExtentResult& b) {
+    if (a.status != b.status)
+        return "status " + std::to_string(int(a.status)) + " and " + std::to_string(int(b.status));
+    if (a.message != b.message) return "message \"" + a.message + "\" and \"" + b.message + "\"";
+    if (a.crsJson != b.crsJson) return "crs " + a.crsJson + " and " + b.crsJson;
+    const double first[] = {a.minX, a.minY, a.maxX, a.maxY};
+    const double second[] = {b.minX, b.minY, b.maxX, b.maxY};
+    for (int i = 0; i < 4; ++i)
+        if (std::bit_cast<std::uint64_t>(first[i]) != std::bit_cast<std::uint64_t>(second[i]))
+            return "bound " + std::to_string(i);
+    return "";
+}
+
+std::string ChunkedDifference(const std::string& text) {
+    // Only a features array is cut into chunks.
+    if (text.find("features") == std::string::npos) return "";
+    const GeoJsonExtentResult whole = ReadText(text);
+    for (const std::size_t chunkBytes : {1, 3, 13}) {
+        const std::string difference = ReadingDifference(whole, ReadTextInChunks(text, chunkBytes));
+        if (!difference.empty())
+            return "in chunks of " + std::to_string(chunkBytes) + ": " + difference;
+    }
+    return "";
 }
 
 }  // namespace tarvik::test

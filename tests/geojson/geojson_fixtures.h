@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "import/catalog/geojson_extent.h"
+#include "import/geojson/geojson_extent.h"
 
 namespace tarvik::test {
 
@@ -18,7 +19,21 @@ struct GeoJsonCase {
 // Small files covering each form GDAL reads and each way a file is refused.
 const std::vector<GeoJsonCase>& GeoJsonCases();
 
-// Reads `text` through the in-memory entry point, padded as it requires.
+// Reads `text` through the in-memory entry point, padded as it requires, on
+// one thread.
 GeoJsonExtentResult ReadText(const std::string& text);
+
+// The same with a features array cut into chunks of `chunkBytes`, read on
+// `threads` threads; `joined` is told whether the chunks were joined.
+GeoJsonExtentResult ReadTextInChunks(const std::string& text, std::size_t chunkBytes,
+                                     unsigned threads = 2, bool* joined = nullptr);
+
+// Empty when the two readings are the same, bounds bit for bit; else what differs.
+std::string ReadingDifference(const GeoJsonExtentResult& a, const GeoJsonExtentResult& b);
+
+// Empty when `text` reads the same on one thread as in chunks of each of a
+// few small sizes (of one byte: each byte starts a chunk), cut inside
+// strings, escapes and numbers; else the first difference.
+std::string ChunkedDifference(const std::string& text);
 
 }  // namespace tarvik::test

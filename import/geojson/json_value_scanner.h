@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "import/catalog/gdal_json_number.h"
-#include "import/catalog/padded_text.h"
+#include "import/geojson/json_number.h"
+#include "import/geojson/padded_text.h"
 
 namespace tarvik {
 

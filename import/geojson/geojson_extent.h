@@ -38,15 +38,30 @@ struct GeoJsonExtentResult {
 // few milliseconds of work; returning false cancels the read.
 using GeoJsonProgress = std::function<bool(double fraction)>;
 
+// How a FeatureCollection's features are read: a fast pass over the bytes
+// finds where features begin, then they are read on several threads, and
+// joined in order, so the answer is the one a single thread gives, bit for
+// bit; whatever the threads do not agree on is read again on one.
+struct GeoJsonReadOptions {
+    unsigned threads = 0;        // 0: one for each CPU the process may run on
+    std::size_t chunkBytes = 0;  // the bytes each thread takes at a time; 0: chosen by size
+    // When set, told whether features were read on several threads and
+    // joined, rather than on one (for tests and benchmarks).
+    bool* joined = nullptr;
+};
+
 // `path` is UTF-8 bytes. The file is read a block at a time, so memory stays
-// a few MiB beyond the largest geometry; a file that shrinks meanwhile is
-// Failed with "the file changed while it was read".
-GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress);
+// a few MiB beyond the largest geometry, and about 1 MiB more for each
+// thread; a file that shrinks meanwhile is Failed with "the file changed
+// while it was read".
+GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress,
+                                      const GeoJsonReadOptions& options = {});
 
 // The same from memory: `data` must be followed by at least
 // GeoJsonBufferPadding() readable bytes after `size`.
 GeoJsonExtentResult ReadGeoJsonExtentFromBuffer(const char* data, std::size_t size,
-                                                const GeoJsonProgress& progress);
+                                                const GeoJsonProgress& progress,
+                                                const GeoJsonReadOptions& options = {});
 std::size_t GeoJsonBufferPadding();
 
 }  // namespace tarvik

@@ -32,6 +32,10 @@ class PaddedText {
     PaddedText(const PaddedText&) = delete;
     PaddedText& operator=(const PaddedText&) = delete;
 
+    // Another reader of the same text, with a window of its own, for
+    // another thread; null when it cannot be had.
+    std::unique_ptr<PaddedText> sibling() const;
+
     bool isOpen() const { return error_.empty(); }
     const std::string& error() const { return error_; }
     std::size_t size() const { return size_; }
@@ -58,6 +62,7 @@ class PaddedText {
     void keepNothing() { keep_ = kNone; }
 
   private:
+    PaddedText(int fd, std::size_t size, std::size_t padding);
     static constexpr std::size_t kNone = ~std::size_t{0};
     void load(std::size_t begin, std::size_t end);
 

@@ -1,9 +1,13 @@
-#include "import/catalog/json_value_scanner.h"
+#include "import/geojson/json_value_scanner.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvik {
 
@@ -14,12 +18,33 @@ using Verdict = JsonValueScanner::Verdict;
 // Past this a number or literal is no ordinate GDAL could mean; GDAL decides.
 constexpr std::size_t kLongestAtom = 4096;
 
+#if !defined(__SSE2__)
 constexpr std::array<bool, 256> MakeStructuralTable() {
     std::array<bool, 256> table{};
     for (const unsigned char c : {'"', '[', ']', '{', '}'}) table[c] = true;
     return table;
 }
 constexpr std::array<bool, 256> kStructural = MakeStructuralTable();
+#endif
+
+// Bit i: data[i] of 16 bytes is a quote or a bracket. SSE2 is part of every
+// amd64 CPU.
+unsigned StructuralMask(const char* data) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    // '[' and ']' are '{' and '}' without the 0x20 bit.
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                                   _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+#else
+    unsigned mask = 0;
+    for (int i = 0; i < 16; ++i)
+        mask |= static_cast<unsigned>(kStructural[static_cast<unsigned char>(data[i])]) << i;
+    return mask;
+#endif
+}
 
 bool IsWhitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
@@ -153,33 +178,39 @@ JsonValueScanner::Span JsonValueScanner::valueSpan(std::size_t offset, int level
     closers_.clear();
     int deepest = level;
     std::size_t at = offset;
+    // 16 bytes at a time; the window is followed by readable padding. After
+    // a string the window may have moved, so the scan starts again past it.
     while (at < size) {
         const std::string_view window = text_.from(at);
-        std::size_t i = 0;
-        while (i < window.size() && !kStructural[static_cast<unsigned char>(window[i])]) ++i;
-        at += i;
-        if (i == window.size()) continue;
-        const char c = window[i];
-        if (c == '"') {
-            const std::size_t end = stringEnd(at);
-            if (end == 0) return failure(at, "a string is not closed");
-            at = end;
-            continue;
-        }
-        if (c == '[' || c == '{') {
-            const int nesting = level + static_cast<int>(closers_.size()) + 1;
-            if (nesting > maxLevel) {
-                return failure(at, "arrays and objects are nested more than " +
-                                       std::to_string(maxLevel) + " levels deep");
+        std::size_t afterString = 0;
+        for (std::size_t block = 0; block < window.size() && afterString == 0; block += 16) {
+            unsigned mask = StructuralMask(window.data() + block);
+            if (window.size() - block < 16) mask &= (1u << (window.size() - block)) - 1;
+            for (; mask != 0; mask &= mask - 1) {
+                const std::size_t here = at + block + static_cast<std::size_t>(__builtin_ctz(mask));
+                const char c = window[here - at];
+                if (c == '"') {
+                    afterString = stringEnd(here);
+                    if (afterString == 0) return failure(here, "a string is not closed");
+                    break;
+                }
+                if (c == '[' || c == '{') {
+                    const int nesting = level + static_cast<int>(closers_.size()) + 1;
+                    if (nesting > maxLevel) {
+                        return failure(here, "arrays and objects are nested more than " +
+                                                 std::to_string(maxLevel) + " levels deep");
+                    }
+                    if (nesting > deepest) deepest = nesting;
+                    closers_.push_back(c == '[' ? ']' : '}');
+                } else {
+                    if (closers_.back() != c) return failure(here, "mismatched bracket");
+                    closers_.pop_back();
+                    if (closers_.empty())
+                        return Span{true, here + 1, deepest, 0, {}, Verdict::Valid};
+                }
             }
-            if (nesting > deepest) deepest = nesting;
-            closers_.push_back(c == '[' ? ']' : '}');
-        } else {
-            if (closers_.back() != c) return failure(at, "mismatched bracket");
-            closers_.pop_back();
-            if (closers_.empty()) return Span{true, at + 1, deepest, 0, {}, Verdict::Valid};
         }
-        ++at;
+        at = afterString != 0 ? afterString : at + window.size();
     }
     return failure(size, "the text ends inside an array or object");
 }

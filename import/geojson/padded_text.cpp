@@ -1,4 +1,4 @@
-#include "import/catalog/padded_text.h"
+#include "import/geojson/padded_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,6 +42,16 @@ PaddedText::PaddedText(const std::string& path, std::size_t padding) : padding_(
     }
     size_ = static_cast<std::size_t>(status.st_size);
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+PaddedText::PaddedText(int fd, std::size_t size, std::size_t padding)
+    : size_(size), padding_(padding), fd_(fd) {}
+
+std::unique_ptr<PaddedText> PaddedText::sibling() const {
+    if (fd_ < 0) return std::unique_ptr<PaddedText>(new PaddedText(window_, size_));
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<PaddedText>(new PaddedText(fd, size_, padding_));
 }
 
 PaddedText::~PaddedText() {

@@ -1,14 +1,17 @@
-#include "import/catalog/geojson_geometry.h"
+#include "import/geojson/geojson_geometry.h"
+
+#include <fast_float/fast_float.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
-#include "import/catalog/gdal_json_number.h"
+#include "import/geojson/json_number.h"
 
 namespace tarvik {
 
@@ -77,58 +80,30 @@ bool IsPlainNumber(std::string_view token) {
            std::isdigit(static_cast<unsigned char>(token.back()));
 }
 
-// simdjson 3.0.1 misreads some numbers of more than 19 digits (its digit
-// count overflows); with fewer its conversion is exact, and faster than
-// from_chars, which converts the longer ones.
-constexpr std::size_t kExactDigits = 19;
-
-// The digits before any exponent, and whether the text is a real number:
-// one pass, as this runs for every ordinate.
-struct NumberShape {
-    std::size_t digits = 0;
-    bool real = false;
-};
-
-NumberShape ShapeOf(std::string_view token) {
-    NumberShape shape;
-    bool exponent = false;
-    for (const char c : token) {
-        if (c >= '0' && c <= '9') {
-            shape.digits += exponent ? 0 : 1;
-        } else if (c == '.' || c == 'e' || c == 'E') {
-            shape.real = true;
-            exponent = exponent || c != '.';
-        }
-    }
-    return shape;
-}
-
 // Any form beyond a plain number, an integer beyond 64 bits and a value
 // beyond a double's range are read as GDAL's parser for the dialect reads
-// them.
-GeometryReading ReadOrdinate(value number, JsonDialect dialect, double& ordinate) {
-    const std::string_view token = TokenText(number);
+// them. For a plain number GDAL's parsers give strtod's value (strtoll's for
+// an integer), which one correct conversion of the text equals; simdjson
+// 3.0.1's own misreads some long fractions.
+GeometryReading ReadOrdinate(std::string_view token, JsonDialect dialect, double& ordinate) {
     const char* const end = token.data() + token.size();
     if (IsPlainNumber(token)) {
-        const NumberShape shape = ShapeOf(token);
-        if (shape.real) {
-            if (shape.digits <= kExactDigits) {
-                if (number.get_double().get(ordinate) == simdjson::SUCCESS)
-                    return GeometryReading::Read;
-            } else {
-                const auto parsed = std::from_chars(token.data(), end, ordinate);
-                if (parsed.ptr == end && parsed.ec == std::errc{}) return GeometryReading::Read;
-            }
-        } else {
-            std::int64_t integer = 0;
-            const auto parsed = std::from_chars(token.data(), end, integer);
-            const std::size_t digits = token[0] == '-' ? 1 : 0;
-            const bool strict = parsed.ptr == end && parsed.ec == std::errc{} &&
-                                !(token[digits] == '0' && token.size() > digits + 1);
-            if (strict) {
-                ordinate = static_cast<double>(integer);
-                return GeometryReading::Read;
-            }
+        // One conversion: for an integer, too, it is strtoll's value made a
+        // double, except for zero (strtoll has no -0) and beyond 64 bits
+        // (strtoll saturates), which are read as below. fast_float gives
+        // infinity for a value beyond a double: GDAL's to judge.
+        const auto real = fast_float::from_chars(token.data(), end, ordinate);
+        if (real.ptr == end && real.ec == std::errc{} && std::isfinite(ordinate) &&
+            ((ordinate != 0 && std::fabs(ordinate) < 0x1p63) ||
+             token.find_first_of(".eE") != std::string_view::npos))
+            return GeometryReading::Read;
+        std::int64_t integer = 0;
+        const auto whole = std::from_chars(token.data(), end, integer);
+        const std::size_t digits = token[0] == '-' ? 1 : 0;
+        if (whole.ptr == end && whole.ec == std::errc{} &&
+            !(token[digits] == '0' && token.size() > digits + 1)) {
+            ordinate = static_cast<double>(integer);
+            return GeometryReading::Read;
         }
     }
     const JsonNumber read = ReadJsonNumber(token, dialect);
@@ -180,7 +155,7 @@ GeometryReading WalkCoordinates(value coordinates, JsonDialect dialect, Coordina
                 return GeometryReading::Unreadable;
             }
             double ordinate = 0;
-            const GeometryReading number = ReadOrdinate(item, dialect, ordinate);
+            const GeometryReading number = ReadOrdinate(token, dialect, ordinate);
             if (number != GeometryReading::Read) return number;
             if (ordinates < 2) xy[ordinates] = ordinate;
             ++ordinates;

@@ -1,19 +1,28 @@
-#include "import/catalog/geojson_extent.h"
+#include "import/geojson/geojson_extent.h"
 
+#include <sched.h>
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "import/catalog/gdal_json_number.h"
-#include "import/catalog/geojson_geometry.h"
-#include "import/catalog/json_value_scanner.h"
-#include "import/catalog/padded_text.h"
+#include "import/geojson/geojson_geometry.h"
+#include "import/geojson/json_number.h"
+#include "import/geojson/json_value_scanner.h"
+#include "import/geojson/padded_text.h"
+#include "import/geojson/structural_scan.h"
 
 namespace tarvik {
 
@@ -30,6 +39,12 @@ constexpr int kObjectMaxLevel = 32;
 constexpr std::size_t kProgressBytes = std::size_t{1} << 20;
 // Longer member names and type strings are none that GDAL knows, escaped or not.
 constexpr std::size_t kLongestName = 256;
+// A features array shorter than this is read on one thread: starting
+// threads would cost more than they save.
+constexpr std::size_t kParallelBytes = std::size_t{8} << 20;
+// Chunks per thread, so that threads that finish early take more.
+constexpr std::size_t kChunksPerThread = 8;
+constexpr std::size_t kLargestChunk = std::size_t{16} << 20;
 
 // ASCII only, whatever the locale, as GDAL compares names.
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -107,12 +122,33 @@ GeoJsonExtentResult UnexpectedAt(char c, std::size_t offset, const std::string& 
     return IsBeyondJson(c) ? LeftToGdal() : InvalidJsonAt(offset, reason);
 }
 
+// The CPUs this process may run on, as taskset limits them.
+unsigned UsableCpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// What one thread read of a stretch of the features array.
+struct ChunkReading {
+    ElementStart start;        // the first feature that begins in the stretch
+    bool ok = false;           // its features read without a failure
+    std::size_t next = 0;      // where the feature after its last begins
+    std::size_t arrayEnd = 0;  // past the array's ']', when it was reached
+    long long features = 0;
+    PlanarBounds bounds;
+};
+
 class ExtentReader {
   public:
-    ExtentReader(PaddedText& text, const GeoJsonProgress& progress)
-        : text_(text), size_(text.size()), progress_(progress), scanner_(text) {}
+    ExtentReader(PaddedText& text, const GeoJsonProgress& progress,
+                 const GeoJsonReadOptions& options)
+        : text_(text), size_(text.size()), progress_(progress), options_(options), scanner_(text) {}
 
     GeoJsonExtentResult read();
+    // The features that begin in [start.offset, limit), one after another.
+    void readChunk(std::size_t limit, JsonDialect dialect, const std::atomic<bool>& stop,
+                   ChunkReading& reading);
 
   private:
     struct Member {
@@ -143,6 +179,8 @@ class ExtentReader {
     std::size_t offsetOf(std::size_t begin, const char* at) const;
     std::optional<GeoJsonExtentResult> readFeatures(std::size_t begin, std::size_t& end,
                                                     JsonDialect dialect);
+    enum class Parallel { Read, NotRead, Cancelled };
+    Parallel readFeaturesInParallel(std::size_t first, std::size_t& end, JsonDialect dialect);
     std::optional<GeoJsonExtentResult> walkObject(std::size_t begin, int level, int maxLevel,
                                                   JsonDialect dialect, ObjectWalk& walk);
     std::optional<GeoJsonExtentResult> readGeometry(std::size_t begin, std::size_t end, int level,
@@ -164,11 +202,13 @@ class ExtentReader {
     PaddedText& text_;
     std::size_t size_;
     const GeoJsonProgress& progress_;
+    const GeoJsonReadOptions options_;
     JsonValueScanner scanner_;
     simdjson::ondemand::parser parser_;
     simdjson::ondemand::parser nameParser_;  // decodes names while a document is open
     PlanarBounds bounds_;
     std::size_t lastProgress_ = 0;
+    double lastFraction_ = 0;
     long long features_ = 0;
     std::string crsJson_;
     std::string copy_;              // a value's text without raw controls, while read
@@ -198,10 +238,13 @@ std::size_t ExtentReader::offsetOf(std::size_t begin, const char* at) const {
     return begin + static_cast<std::size_t>(at - parsed_);
 }
 
+// Never backwards, even when features read on all cores are read again.
 bool ExtentReader::reportProgress(std::size_t offset) {
     if (offset - lastProgress_ < kProgressBytes) return true;
     lastProgress_ = offset;
-    return !progress_ || progress_(static_cast<double>(offset) / static_cast<double>(size_));
+    lastFraction_ =
+        std::max(lastFraction_, static_cast<double>(offset) / static_cast<double>(size_));
+    return !progress_ || progress_(lastFraction_);
 }
 
 // A member name as GDAL compares it: its escapes decoded. A name too long
@@ -389,6 +432,16 @@ std::optional<GeoJsonExtentResult> ExtentReader::readFeatures(std::size_t begin,
         end = at + 1;
         return std::nullopt;
     }
+    if (at < size_ && text_.at(at) == '{') {
+        switch (readFeaturesInParallel(at, end, dialect)) {
+            case Parallel::Read:
+                return std::nullopt;
+            case Parallel::Cancelled:
+                return Cancelled();
+            case Parallel::NotRead:
+                break;
+        }
+    }
     while (true) {
         if (!reportProgress(at)) return Cancelled();
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the features");
@@ -417,6 +470,173 @@ std::optional<GeoJsonExtentResult> ExtentReader::readFeatures(std::size_t begin,
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the features");
         return UnexpectedAt(text_.at(at), at, "expected , or ] after a feature");
     }
+}
+
+void ExtentReader::readChunk(std::size_t limit, JsonDialect dialect, const std::atomic<bool>& stop,
+                             ChunkReading& reading) {
+    std::size_t at = reading.start.offset;
+    while (!stop.load(std::memory_order_relaxed)) {
+        if (at >= size_ || text_.at(at) != '{') return;
+        std::size_t featureEnd = 0;
+        if (readFeature(at, 2, kCollectionMaxLevel, dialect, features_, featureEnd)) return;
+        ++features_;
+        at = scanner_.skipWhitespace(featureEnd);
+        if (at < size_ && text_.at(at) == ']') {
+            reading.arrayEnd = at + 1;
+            break;
+        }
+        if (at >= size_ || text_.at(at) != ',') return;
+        at = scanner_.skipWhitespace(at + 1);
+        if (at >= limit) break;
+    }
+    reading.ok = !stop.load(std::memory_order_relaxed);
+    reading.next = at;
+    reading.features = features_;
+    reading.bounds = bounds_;
+}
+
+// The features array whose first feature begins at `first`, cut into
+// chunks: each chunk's string and nesting state is summed up on all cores,
+// joined in order, and then the features that begin in each chunk are read
+// on all cores. The chunks are joined only when each one's first feature
+// is where the one before it left off, so each starts where a single
+// thread would be; else the features are NotRead, to be read on one.
+ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, std::size_t& end,
+                                                            JsonDialect dialect) {
+    const unsigned threads = options_.threads != 0 ? options_.threads : UsableCpus();
+    const std::size_t bytes = size_ - first;
+    if (threads < 2 || (options_.chunkBytes == 0 && bytes < kParallelBytes))
+        return Parallel::NotRead;
+    const std::size_t chunkBytes =
+        options_.chunkBytes != 0 ? options_.chunkBytes
+                                 : std::clamp<std::size_t>(bytes / (threads * kChunksPerThread),
+                                                           kProgressBytes, kLargestChunk);
+    std::vector<std::size_t> begins;
+    for (std::size_t at = first; at < size_; at += chunkBytes) begins.push_back(at);
+    const std::size_t chunks = begins.size();
+    if (chunks < 2) return Parallel::NotRead;
+    begins.push_back(size_);
+
+    std::vector<std::unique_ptr<PaddedText>> texts;
+    for (unsigned i = 0; i < threads; ++i) {
+        texts.push_back(text_.sibling());
+        if (!texts.back()) return Parallel::NotRead;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> bytesDone{0};
+    const auto fraction = [&] {
+        return (static_cast<double>(first) +
+                static_cast<double>(std::min(bytesDone.load(), bytes))) /
+               static_cast<double>(size_);
+    };
+    // Runs `work(chunk, thread)` for every chunk on all threads, reporting
+    // progress meanwhile.
+    enum class Run { Done, Cancelled, Stopped };
+    const auto onAllThreads = [&](const auto& work) {
+        std::atomic<std::size_t> nextChunk{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+        unsigned running = threads;
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t) {
+            try {
+                pool.emplace_back([&, t] {
+                    try {
+                        for (std::size_t chunk = nextChunk++; chunk < chunks && !stop;
+                             chunk = nextChunk++)
+                            work(chunk, t);
+                    } catch (...) {  // a failed read or allocation: read again on one thread
+                        stop = true;
+                    }
+                    const std::lock_guard lock(mutex);
+                    if (--running == 0) finished.notify_one();
+                });
+            } catch (const std::system_error&) {  // no more threads to be had
+                stop = true;
+                const std::lock_guard lock(mutex);
+                running -= threads - t;
+                break;
+            }
+        }
+        bool cancelled = false;
+        std::unique_lock lock(mutex);
+        while (
+            !finished.wait_for(lock, std::chrono::milliseconds(4), [&] { return running == 0; })) {
+            lock.unlock();
+            lastFraction_ = std::max(lastFraction_, fraction());
+            if (!cancelled && progress_ && !progress_(lastFraction_)) {
+                cancelled = true;
+                stop = true;
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        for (std::thread& thread : pool) thread.join();
+        return cancelled ? Run::Cancelled : stop ? Run::Stopped : Run::Done;
+    };
+
+    // Each chunk's effect on the state, whatever it starts in.
+    std::vector<StretchSummary> summaries(chunks);
+    std::vector<char> escapedFirst(chunks, 0);
+    const Run summed = onAllThreads([&](std::size_t chunk, unsigned t) {
+        bool known = true;
+        escapedFirst[chunk] = chunk > 0 && EscapedAt(*texts[t], begins[chunk], first, known);
+        if (!known) stop = true;
+        summaries[chunk] =
+            SummarizeStretch(*texts[t], begins[chunk], begins[chunk + 1], escapedFirst[chunk]);
+    });
+    if (summed != Run::Done)
+        return summed == Run::Cancelled ? Parallel::Cancelled : Parallel::NotRead;
+    std::vector<TextState> states(chunks);
+    states[0].depth = 1;  // inside the array
+    for (std::size_t chunk = 0; chunk + 1 < chunks; ++chunk)
+        states[chunk + 1] = After(states[chunk], summaries[chunk]);
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+        states[chunk].escaped = escapedFirst[chunk] != 0;
+
+    std::vector<ChunkReading> readings(chunks);
+    std::vector<std::unique_ptr<ExtentReader>> readers;
+    const GeoJsonProgress noProgress;
+    const GeoJsonReadOptions oneThread{1, 0, nullptr};
+    for (unsigned t = 0; t < threads; ++t)
+        readers.push_back(std::make_unique<ExtentReader>(*texts[t], noProgress, oneThread));
+    const Run read = onAllThreads([&](std::size_t chunk, unsigned t) {
+        ChunkReading& reading = readings[chunk];
+        if (states[chunk].depth >= 1) {
+            reading.start =
+                FindElementStart(*texts[t], begins[chunk], begins[chunk + 1], states[chunk]);
+        }
+        if (reading.start.kind == ElementStart::Kind::Object) {
+            ExtentReader& reader = *readers[t];
+            reader.bounds_ = PlanarBounds{};
+            reader.features_ = 0;
+            reader.readChunk(begins[chunk + 1], dialect, stop, reading);
+        }
+        bytesDone += begins[chunk + 1] - begins[chunk];
+    });
+    if (read != Run::Done) return read == Run::Cancelled ? Parallel::Cancelled : Parallel::NotRead;
+
+    // Joined in order, from the first feature, which is known.
+    PlanarBounds bounds = bounds_;
+    long long features = features_;
+    std::size_t expected = first;
+    for (const ChunkReading& reading : readings) {
+        if (reading.start.kind != ElementStart::Kind::Object) continue;
+        if (reading.start.offset != expected || !reading.ok) return Parallel::NotRead;
+        bounds.merge(reading.bounds);
+        features += reading.features;
+        if (reading.arrayEnd != 0) {
+            bounds_ = bounds;
+            features_ = features;
+            end = reading.arrayEnd;
+            if (options_.joined != nullptr) *options_.joined = true;
+            lastFraction_ =
+                std::max(lastFraction_, static_cast<double>(end) / static_cast<double>(size_));
+            return Parallel::Read;
+        }
+        expected = reading.next;
+    }
+    return Parallel::NotRead;
 }
 
 // Walks the members of the top-level object, reading a "features" array on
@@ -706,17 +926,19 @@ GeoJsonExtentResult ExtentReader::read() {
 std::size_t GeoJsonBufferPadding() { return simdjson::SIMDJSON_PADDING; }
 
 GeoJsonExtentResult ReadGeoJsonExtentFromBuffer(const char* data, std::size_t size,
-                                                const GeoJsonProgress& progress) {
+                                                const GeoJsonProgress& progress,
+                                                const GeoJsonReadOptions& options) {
     PaddedText text(data, size);
-    ExtentReader reader(text, progress);
+    ExtentReader reader(text, progress, options);
     return reader.read();
 }
 
-GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress) {
+GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress,
+                                      const GeoJsonReadOptions& options) {
     PaddedText text(path, GeoJsonBufferPadding());
     if (!text.isOpen()) return Failed(text.error());
     try {
-        ExtentReader reader(text, progress);
+        ExtentReader reader(text, progress, options);
         return reader.read();
     } catch (const TextReadFailure& failure) {
         return Failed(failure.what());

@@ -1,4 +1,4 @@
-#include "import/catalog/gdal_json_number.h"
+#include "import/geojson/json_number.h"
 
 #include <locale.h>
 

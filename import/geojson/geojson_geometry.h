@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "import/catalog/gdal_json_number.h"
+#include "import/geojson/json_number.h"
 
 namespace tarvik {
 
