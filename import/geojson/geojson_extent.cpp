@@ -324,6 +324,7 @@ std::optional<GeoJsonExtentResult> ExtentReader::readGeometry(std::size_t begin,
 std::optional<GeoJsonExtentResult> ExtentReader::addGeometry(GeometryReading reading,
                                                              const PlanarBounds& bounds,
                                                              const std::string& subject) {
+    if (reading == GeometryReading::ThirdOrdinate) return LeftToGdal();
     if (reading == GeometryReading::Unreadable)
         return Failed(subject + " has a geometry that cannot be read");
     if (reading == GeometryReading::NotFinite)

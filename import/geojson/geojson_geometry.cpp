@@ -154,6 +154,7 @@ GeometryReading WalkCoordinates(value coordinates, JsonDialect dialect, Coordina
                 if (!SkipJsonValue(item, dialect)) return GeometryReading::InvalidJson;
                 return GeometryReading::Unreadable;
             }
+            if (ordinates == 2) return GeometryReading::ThirdOrdinate;
             double ordinate = 0;
             const GeometryReading number = ReadOrdinate(token, dialect, ordinate);
             if (number != GeometryReading::Read) return number;

@@ -8,8 +8,8 @@
 
 namespace tarvik {
 
-// Bounds of x and y; only x and y count: a third ordinate is read and
-// checked but adds nothing. -0 and 0 are equal yet distinct bits, so which
+// Bounds of x and y (a third ordinate ends the reading, see
+// GeometryReading::ThirdOrdinate). -0 and 0 are equal yet distinct bits, so which
 // one is kept follows GDAL's envelopes: the first along a line or ring
 // (add), the later one between parts, geometries and features (merge).
 struct PlanarBounds {
@@ -39,6 +39,9 @@ enum class GeometryReading {
     Unreadable,   // no known type, or coordinates that do not fit it
     NotFinite,    // a coordinate overflows a double, such as 1e400
     InvalidJson,  // the text itself is broken
+    // A position with a third ordinate: the data have Z values, whose range
+    // this reader does not take, so the file is GDAL's to read.
+    ThirdOrdinate,
 };
 
 // Reads a GeoJSON geometry object (GeometryCollection included) and adds

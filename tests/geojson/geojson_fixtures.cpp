@@ -36,8 +36,9 @@ const std::vector<GeoJsonCase>& GeoJsonCases() {
              Feature(R"({"type":"MultiPolygon","coordinates":[[[[1,1],[2,1],[2,2],[1,1]]]]})") +
              "," + Feature(R"({"coordinates":[[-5,3],[4,9]],"type":"linestring"})")),
          Status::Extent, -5, 1, 4, 9, ""},
-        {"third_ordinate_ignored", Collection(Feature(Point("[1,2,-1000]"))), Status::Extent, 1, 2,
-         1, 2, ""},
+        // Z values: their range is GDAL's scan's to give.
+        {"third_ordinate_is_gdals", Collection(Feature(Point("[1,2,-1000]"))), Status::LeftToGdal,
+         0, 0, 0, 0, ""},
         {"exponent_numbers", Collection(Feature(Point("[1e2,-2.5E-1]"))), Status::Extent, 100,
          -0.25, 100, -0.25, ""},
         {"integer_beyond_int64_saturates", Collection(Feature(Point("[12345678901234567890,1]"))),

@@ -119,6 +119,8 @@ const FormatCase kFormats[] = {
      kZ,
      kM},
     {"geojson_lines_z", "GeoJSON", "lines.json", &kLinesZ, {}, false, kZ, std::nullopt},
+    // Read by path, as our own reader would: Z makes it GDAL's to read.
+    {"geojson_by_path_lines_z", "GeoJSON", "lines.geojson", &kLinesZ, {}, false, kZ, std::nullopt},
     {"csv_wkt_lines_z", "CSV", "lines.csv", &kLinesZ, {"GEOMETRY=AS_WKT"}, false, kZ, std::nullopt},
     {"shapefile_without_z_or_m",
      "ESRI Shapefile",
