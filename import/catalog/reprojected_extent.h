@@ -20,11 +20,13 @@ struct Reprojection {
     QString label;  // names the data in messages
 };
 
-// The extent of the layer's vertices in the target system. The geometries
-// are read in order and their vertices transformed in batches on all cores.
-// A vertex the transformation cannot place raises "Cannot reproject <label>
-// from <source> into <target>: ...", as does a transformation GDAL cannot
-// set up; nothing partial is returned.
+// The extent of the layer's vertices in the target system, and the Z and M
+// ranges of the transformed geometries. The geometries are read in order
+// and transformed as ogr2ogr transforms them (a line across the antimeridian
+// into longitudes is cut there), in batches on all cores. A vertex the
+// transformation cannot place raises "Cannot reproject <label> from <source>
+// into <target>: feature N ...", as does a transformation GDAL cannot set
+// up; nothing partial is returned.
 LayerExtent ReadReprojectedLayerExtent(OGRLayer& layer, const Reprojection& reprojection,
                                        ProgressPacer& pacer, GdalErrorCapture& capture);
 
