@@ -573,6 +573,12 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
         }
         lock.unlock();
         for (std::thread& thread : pool) thread.join();
+        // One report at least for every pass, however quick it was, so that
+        // Cancel is always asked.
+        if (!cancelled && !stop && progress_) {
+            lastFraction_ = std::max(lastFraction_, fraction());
+            cancelled = !progress_(lastFraction_);
+        }
         return cancelled ? Run::Cancelled : stop ? Run::Stopped : Run::Done;
     };
 

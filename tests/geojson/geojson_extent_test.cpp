@@ -106,13 +106,18 @@ TEST(GeoJsonExtent, AFileThatShrinksWhileReadIsRefused) {
     for (const std::uintmax_t kept : {std::uintmax_t{0}, std::uintmax_t{text.size() / 2}}) {
         std::ofstream(path, std::ios::binary) << text;
         bool cut = false;
-        const GeoJsonExtentResult result = ReadGeoJsonExtent(path.string(), [&](double fraction) {
-            if (fraction > 0 && !cut) {
-                std::filesystem::resize_file(path, kept);
-                cut = true;
-            }
-            return true;
-        });
+        // One thread reports every MiB; on several, a quick read may end
+        // before the first report.
+        const GeoJsonExtentResult result = ReadGeoJsonExtent(
+            path.string(),
+            [&](double fraction) {
+                if (fraction > 0 && !cut) {
+                    std::filesystem::resize_file(path, kept);
+                    cut = true;
+                }
+                return true;
+            },
+            GeoJsonReadOptions{1, 0, nullptr});
         std::filesystem::remove(path);
         EXPECT_TRUE(cut) << kept;
         EXPECT_EQ(result.status, Status::Failed) << kept;

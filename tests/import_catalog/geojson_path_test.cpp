@@ -132,14 +132,15 @@ TEST_F(GeojsonPathTest, CancelStopsTheRead) {
     }
 }
 
-// Emptied once the read is under way: a message, not a crash.
+// Emptied once the read is under way (at its first report, once the file
+// is open and its first block read): a message, not a crash.
 TEST_F(GeojsonPathTest, AFileEmptiedWhileReadNamesTheChange) {
     const QString file = write("shrinks.geojson", BigCollection(60000));
     bool cut = false;
     QString failure;
     try {
-        ReadExtent(file, [&](double fraction) {
-            if (fraction > 0 && !cut) cut = QFile::resize(file, 0);
+        ReadExtent(file, [&](double) {
+            if (!cut) cut = QFile::resize(file, 0);
             return true;
         });
     } catch (const Failure& caught) {
