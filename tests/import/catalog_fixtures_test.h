@@ -16,14 +16,6 @@ namespace tarvik::testing {
 
 class CatalogFixturesTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        folder_ = new QTemporaryDir;
-        fixtures_ = new GdalFixtures(MakeGdalFixtures(folder_->path()));
-    }
-    static void TearDownTestSuite() {
-        delete fixtures_;
-        delete folder_;
-    }
     // A details read still running when its dialog went closes its dataset
     // when it ends.
     void TearDown() override {
@@ -31,12 +23,8 @@ class CatalogFixturesTest : public ::testing::Test {
         EXPECT_TRUE(closed) << OpenGdalDatasets().join(u", ").toStdString();
     }
 
-    static const GdalFixtures& fixtures() { return *fixtures_; }
-    static QString At(const QString& relative) { return fixtures_->folder + u'/' + relative; }
-
-  private:
-    static inline QTemporaryDir* folder_ = nullptr;
-    static inline GdalFixtures* fixtures_ = nullptr;
+    static const GdalFixtures& fixtures() { return SharedFixtures(); }
+    static QString At(const QString& relative) { return fixtures().folder + u'/' + relative; }
 };
 
 }  // namespace tarvik::testing

@@ -30,15 +30,6 @@ inline constexpr char kCatalogDialog[] = "tarvik::import::CatalogDialog";
 
 class WindowImportTest : public OutputMenuWindowTest {
   protected:
-    static void SetUpTestSuite() {
-        folder_ = new QTemporaryDir;
-        fixtures_ = new GdalFixtures(MakeGdalFixtures(folder_->path()));
-    }
-    static void TearDownTestSuite() {
-        delete fixtures_;
-        delete folder_;
-    }
-
     void SetUp() override { Open(std::make_unique<QueuedDialogs>(queues_), {kModuleFolder}); }
 
     // Each click releases everything it opened, also when it failed.
@@ -47,7 +38,7 @@ class WindowImportTest : public OutputMenuWindowTest {
         OutputMenuWindowTest::TearDown();
     }
 
-    const GdalFixtures& fixtures() const { return *fixtures_; }
+    const GdalFixtures& fixtures() const { return SharedFixtures(); }
 
     // Clicks Import or Add; the catalog dialog gets `path` typed into its
     // location field and Enter; `thenSelect` given: that item of the list
@@ -80,10 +71,6 @@ class WindowImportTest : public OutputMenuWindowTest {
                 NumberToText(extent.maxY)};
     }
     QString Sources() const { return window_->analysisState().varSources; }
-
-  private:
-    static inline QTemporaryDir* folder_ = nullptr;
-    static inline GdalFixtures* fixtures_ = nullptr;
 };
 
 }  // namespace tarvik::testing

@@ -37,15 +37,4 @@ bool operator==(const Entry& a, const Entry& b) {
 
 }  // namespace tarvik::catalog
 
-namespace tarvik::testing {
-
-const GdalFixtures& SharedFixtures() {
-    static const auto folder = std::make_unique<QTemporaryDir>();
-    static const GdalFixtures fixtures = [] {
-        if (!folder->isValid()) throw std::runtime_error("no temporary folder");
-        return MakeGdalFixtures(folder->path());
-    }();
-    return fixtures;
-}
-
-}  // namespace tarvik::testing
+namespace tarvik::testing {}  // namespace tarvik::testing

@@ -23,9 +23,4 @@ void PrintTo(const Entry& entry, std::ostream* out);
 bool operator==(const Entry& a, const Entry& b);
 }  // namespace tarvik::catalog
 
-namespace tarvik::testing {
-
-// Made in a temporary folder on first use, removed when the program ends.
-const GdalFixtures& SharedFixtures();
-
-}  // namespace tarvik::testing
+namespace tarvik::testing {}  // namespace tarvik::testing

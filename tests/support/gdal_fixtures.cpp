@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
@@ -15,6 +16,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -339,6 +341,15 @@ void MakePointsGeojson(const QString& path, int count, const catalog::Extent& ex
         const double y = last ? extent.maxY : extent.minY + v * (extent.maxY - extent.minY);
         AddPoint(*layer, "p", {x, y});
     }
+}
+
+const GdalFixtures& SharedFixtures() {
+    static const auto folder = std::make_unique<QTemporaryDir>();
+    static const GdalFixtures fixtures = [] {
+        if (!folder->isValid()) throw std::runtime_error("no temporary folder");
+        return MakeGdalFixtures(folder->path());
+    }();
+    return fixtures;
 }
 
 }  // namespace tarvik::testing

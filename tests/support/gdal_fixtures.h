@@ -36,6 +36,9 @@ struct GdalFixtures {
     QString emptyGeopackage;      // "tables.gpkg": only the table "notes"
 };
 
+// Every fixture above, made once for the process in a folder of its own.
+const GdalFixtures& SharedFixtures();
+
 // The layer texts the layer files name themselves by.
 inline constexpr char kLyrxLayerText[] = "Main roads";
 inline constexpr char kQlrLayerText[] = "Parcels 2024";
