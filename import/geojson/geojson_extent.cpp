@@ -22,6 +22,7 @@
 #include "import/geojson/json_number.h"
 #include "import/geojson/json_value_scanner.h"
 #include "import/geojson/padded_text.h"
+#include "import/geojson/plain_geometry.h"
 #include "import/geojson/structural_scan.h"
 
 namespace tarvik {
@@ -362,7 +363,18 @@ std::optional<GeoJsonExtentResult> ExtentReader::walkObject(std::size_t begin, i
         at = scanner_.skipWhitespace(at + 1);
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
         std::size_t valueEnd = 0;
-        if (key == Name::Geometry && text_.at(at) != 'n') {
+        // Most geometries are plain JSON, read in one pass; the rest, and
+        // any that could nest too deep, go through the scanner and simdjson.
+        PlanarBounds plainBounds;
+        const std::size_t plainLength = key == Name::Geometry && text_.at(at) == '{' &&
+                                                maxLevel - objectLevel >= kPlainGeometryNesting
+                                            ? ReadPlainGeometry(text_.from(at), plainBounds)
+                                            : 0;
+        if (plainLength != 0) {
+            walk.bounds = plainBounds;
+            walk.reading = GeometryReading::Read;
+            valueEnd = at + plainLength;
+        } else if (key == Name::Geometry && text_.at(at) != 'n') {
             text_.keepFrom(at);
             const JsonValueScanner::Span span = scanner_.valueSpan(at, objectLevel, maxLevel);
             if (!span.ok) {

@@ -19,9 +19,6 @@ namespace {
 
 using simdjson::ondemand::value;
 
-constexpr int kCollection = -1;
-constexpr int kUnknownType = -2;
-
 // ASCII only, whatever the locale, as GDAL compares names.
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -29,25 +26,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return LowerAscii(x) == LowerAscii(y);
            });
-}
-
-// How many arrays hold each position: the nesting of "coordinates".
-int PositionLevel(std::string_view type) {
-    struct Kind {
-        std::string_view name;
-        int level;
-    };
-    static constexpr std::array<Kind, 7> kKinds{{{"Point", 0},
-                                                 {"LineString", 1},
-                                                 {"MultiPoint", 1},
-                                                 {"Polygon", 2},
-                                                 {"MultiLineString", 2},
-                                                 {"MultiPolygon", 3},
-                                                 {"GeometryCollection", kCollection}}};
-    for (const Kind& kind : kKinds) {
-        if (EqualsIgnoringCase(type, kind.name)) return kind.level;
-    }
-    return kUnknownType;
 }
 
 // The text of a value up to the next structural character: a whole
@@ -113,14 +91,6 @@ GeometryReading ReadOrdinate(std::string_view token, JsonDialect dialect, double
     return GeometryReading::Read;
 }
 
-// An array's bounds read as a line or ring of its positions, and as
-// separate points (a MultiPoint's).
-struct ArrayBounds {
-    PlanarBounds asCurve;
-    PlanarBounds asPoints;
-    bool isPosition = false;
-};
-
 struct CoordinateWalk {
     int positionLevel = -1;  // none seen yet
     int deepestArray = -1;
@@ -165,20 +135,13 @@ GeometryReading WalkCoordinates(value coordinates, JsonDialect dialect, Coordina
         ArrayBounds child;
         const GeometryReading reading = WalkCoordinates(item, dialect, walk, level + 1, child);
         if (reading != GeometryReading::Read) return reading;
-        if (child.isPosition) {
-            arrayBounds.asCurve.add(child.asCurve.minX, child.asCurve.minY);
-        } else {
-            arrayBounds.asCurve.merge(child.asCurve);
-        }
-        arrayBounds.asPoints.merge(child.asPoints);
+        arrayBounds.addElement(child);
     }
     if (!isPosition) return GeometryReading::Read;
     if (ordinates < 2) return GeometryReading::Unreadable;
     if (walk.positionLevel != -1 && walk.positionLevel != level) return GeometryReading::Unreadable;
     walk.positionLevel = level;
-    arrayBounds.isPosition = true;
-    arrayBounds.asCurve.add(xy[0], xy[1]);
-    arrayBounds.asPoints = arrayBounds.asCurve;
+    arrayBounds.setPosition(xy[0], xy[1]);
     return GeometryReading::Read;
 }
 
@@ -200,6 +163,26 @@ GeometryReading ReadCollection(value geometries, JsonDialect dialect, PlanarBoun
 }
 
 }  // namespace
+
+int PositionLevel(std::string_view type) {
+    struct Kind {
+        std::string_view name;
+        int level;
+    };
+    static constexpr std::array<Kind, 7> kKinds{{{"Point", 0},
+                                                 {"LineString", 1},
+                                                 {"MultiPoint", 1},
+                                                 {"Polygon", 2},
+                                                 {"MultiLineString", 2},
+                                                 {"MultiPolygon", 3},
+                                                 {"GeometryCollection", kCollectionLevel}}};
+    for (const Kind& kind : kKinds) {
+        if (EqualsIgnoringCase(type, kind.name)) return kind.level;
+    }
+    return kUnknownTypeLevel;
+}
+
+bool IsMultiPointType(std::string_view type) { return EqualsIgnoringCase(type, "MultiPoint"); }
 
 bool SkipJsonValue(value item, JsonDialect dialect) {
     const std::string_view token = TokenText(item);
@@ -245,7 +228,7 @@ GeometryReading ReadGeometryBounds(value geometry, JsonDialect dialect, PlanarBo
     }
     // Members come in any order, so read the coordinates before knowing
     // the type and check that they fit it at the end.
-    int expectedLevel = kUnknownType;
+    int expectedLevel = kUnknownTypeLevel;
     bool hasCoordinates = false;
     bool hasGeometries = false;
     CoordinateWalk walk;
@@ -268,7 +251,7 @@ GeometryReading ReadGeometryBounds(value geometry, JsonDialect dialect, PlanarBo
                 return GeometryReading::Unreadable;
             }
             expectedLevel = PositionLevel(type);
-            isMultiPoint = EqualsIgnoringCase(type, "MultiPoint");
+            isMultiPoint = IsMultiPointType(type);
         } else if (key == "coordinates") {
             hasCoordinates = true;
             walk = CoordinateWalk{};
@@ -285,8 +268,8 @@ GeometryReading ReadGeometryBounds(value geometry, JsonDialect dialect, PlanarBo
             return GeometryReading::InvalidJson;
         }
     }
-    if (expectedLevel == kUnknownType) return GeometryReading::Unreadable;
-    if (expectedLevel == kCollection) {
+    if (expectedLevel == kUnknownTypeLevel) return GeometryReading::Unreadable;
+    if (expectedLevel == kCollectionLevel) {
         if (!hasGeometries) return GeometryReading::Unreadable;
         if (collectionReading != GeometryReading::Read) return collectionReading;
         bounds.merge(collectionBounds);
@@ -296,7 +279,7 @@ GeometryReading ReadGeometryBounds(value geometry, JsonDialect dialect, PlanarBo
         (walk.positionLevel != -1 && walk.positionLevel != expectedLevel)) {
         return GeometryReading::Unreadable;
     }
-    bounds.merge(isMultiPoint ? coordinateBounds.asPoints : coordinateBounds.asCurve);
+    bounds.merge(coordinateBounds.of(isMultiPoint));
     return GeometryReading::Read;
 }
 

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <limits>
+#include <string_view>
 
 #include "import/geojson/json_number.h"
 
@@ -32,6 +33,38 @@ struct PlanarBounds {
         maxX = maxX > other.maxX ? maxX : other.maxX;
         maxY = maxY > other.maxY ? maxY : other.maxY;
     }
+};
+
+// How many arrays hold each position of a geometry type named in any case
+// (Point 0 ... MultiPolygon 3), kCollectionLevel for a GeometryCollection,
+// kUnknownTypeLevel for a name GDAL does not know.
+constexpr int kCollectionLevel = -1;
+constexpr int kUnknownTypeLevel = -2;
+int PositionLevel(std::string_view type);
+bool IsMultiPointType(std::string_view type);
+
+// An array's bounds inside "coordinates", read as a line or ring of its
+// positions and as separate points (a MultiPoint's).
+struct ArrayBounds {
+    PlanarBounds asCurve;
+    PlanarBounds asPoints;
+    bool isPosition = false;
+
+    void setPosition(double x, double y) {
+        isPosition = true;
+        asCurve.add(x, y);
+        asPoints = asCurve;
+    }
+    // The positions of a line are added, its parts merged.
+    void addElement(const ArrayBounds& element) {
+        if (element.isPosition) {
+            asCurve.add(element.asCurve.minX, element.asCurve.minY);
+        } else {
+            asCurve.merge(element.asCurve);
+        }
+        asPoints.merge(element.asPoints);
+    }
+    const PlanarBounds& of(bool isMultiPoint) const { return isMultiPoint ? asPoints : asCurve; }
 };
 
 enum class GeometryReading {

@@ -1,0 +1,178 @@
+#include "import/geojson/plain_geometry.h"
+
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+namespace tarvik {
+
+namespace {
+
+// The deepest array a position may sit in: a MultiPolygon's.
+constexpr int kDeepestPositionLevel = 3;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One pass, no backtracking: every refusal means "not plain", never "broken";
+// the full parser says which.
+class PlainGeometryReader {
+  public:
+    explicit PlainGeometryReader(std::string_view text)
+        : begin_(text.data()), at_(text.data()), end_(text.data() + text.size()) {}
+
+    std::size_t read(PlanarBounds& bounds);
+
+  private:
+    void skipSpace() {
+        while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    }
+    // Past white space and then `c`, when it is there.
+    bool expect(char c) {
+        skipSpace();
+        if (at_ == end_ || *at_ != c) return false;
+        ++at_;
+        return true;
+    }
+    bool string(std::string_view& contents);
+    bool number(double& value);
+    bool coordinates(int level, ArrayBounds& bounds);
+
+    const char* begin_;
+    const char* at_;
+    const char* end_;
+    int positionLevel_ = -1;  // none seen yet
+    int deepestArray_ = -1;
+};
+
+// Printable ASCII only: no escape to decode, no UTF-8 to check.
+bool PlainGeometryReader::string(std::string_view& contents) {
+    if (at_ == end_ || *at_ != '"') return false;
+    const char* const first = ++at_;
+    while (at_ < end_ && *at_ != '"') {
+        if (*at_ < 0x20 || *at_ > 0x7e || *at_ == '\\') return false;
+        ++at_;
+    }
+    if (at_ == end_) return false;
+    contents = std::string_view(first, static_cast<std::size_t>(at_ - first));
+    ++at_;
+    return true;
+}
+
+// JSON's number grammar, converted once. The numbers taken are those whose
+// value GDAL's parsers and ReadGeometryBounds agree on without a second
+// look: no integer zero (strtoll has no -0), no integer of 2^63 or more
+// (strtoll saturates), nothing beyond a double.
+bool PlainGeometryReader::number(double& value) {
+    const char* const first = at_;
+    const char* at = at_;
+    if (at < end_ && *at == '-') ++at;
+    if (at == end_ || !IsDigit(*at)) return false;
+    if (*at == '0') {
+        ++at;
+    } else {
+        while (at < end_ && IsDigit(*at)) ++at;
+    }
+    bool integer = true;
+    if (at < end_ && *at == '.') {
+        const char* const digits = ++at;
+        while (at < end_ && IsDigit(*at)) ++at;
+        if (at == digits) return false;
+        integer = false;
+    }
+    if (at < end_ && (*at == 'e' || *at == 'E')) {
+        ++at;
+        if (at < end_ && (*at == '+' || *at == '-')) ++at;
+        const char* const digits = at;
+        while (at < end_ && IsDigit(*at)) ++at;
+        if (at == digits) return false;
+        integer = false;
+    }
+    const auto converted = fast_float::from_chars(first, at, value);
+    if (converted.ptr != at || converted.ec != std::errc{} || !std::isfinite(value)) return false;
+    if (integer && (value == 0 || std::fabs(value) >= 0x1p63)) return false;
+    at_ = at;
+    return true;
+}
+
+// The array opening at at_, `level` arrays deep inside "coordinates". As in
+// ReadGeometryBounds, an array whose first element is a number is a
+// position; any other holds arrays.
+bool PlainGeometryReader::coordinates(int level, ArrayBounds& bounds) {
+    if (level > kDeepestPositionLevel || at_ == end_ || *at_ != '[') return false;
+    ++at_;
+    deepestArray_ = std::max(deepestArray_, level);
+    skipSpace();
+    if (at_ == end_) return false;
+    if (*at_ == ']') {
+        ++at_;
+        return true;
+    }
+    if (*at_ != '[') {
+        double x = 0;
+        double y = 0;
+        // A third ordinate, too, is not plain: the data have Z values.
+        if (!number(x) || !expect(',')) return false;
+        skipSpace();
+        if (!number(y) || !expect(']')) return false;
+        if (positionLevel_ != -1 && positionLevel_ != level) return false;
+        positionLevel_ = level;
+        bounds.setPosition(x, y);
+        return true;
+    }
+    while (true) {
+        ArrayBounds element;
+        if (!coordinates(level + 1, element)) return false;
+        bounds.addElement(element);
+        skipSpace();
+        if (at_ == end_) return false;
+        if (*at_ == ']') {
+            ++at_;
+            return true;
+        }
+        if (*at_ != ',') return false;
+        ++at_;
+        skipSpace();
+    }
+}
+
+std::size_t PlainGeometryReader::read(PlanarBounds& bounds) {
+    if (at_ == end_ || *at_ != '{') return 0;
+    ++at_;
+    int expectedLevel = kUnknownTypeLevel;
+    bool isMultiPoint = false;
+    bool hasCoordinates = false;
+    ArrayBounds coordinateBounds;
+    do {
+        skipSpace();
+        std::string_view name;
+        if (!string(name) || !expect(':')) return 0;
+        skipSpace();
+        if (name == "type" && expectedLevel == kUnknownTypeLevel) {
+            std::string_view type;
+            if (!string(type)) return 0;
+            expectedLevel = PositionLevel(type);
+            if (expectedLevel < 0) return 0;
+            isMultiPoint = IsMultiPointType(type);
+        } else if (name == "coordinates" && !hasCoordinates) {
+            if (!coordinates(0, coordinateBounds)) return 0;
+            hasCoordinates = true;
+        } else {
+            return 0;
+        }
+    } while (expect(','));
+    if (!expect('}') || !hasCoordinates || expectedLevel < 0 || deepestArray_ > expectedLevel ||
+        (positionLevel_ != -1 && positionLevel_ != expectedLevel))
+        return 0;
+    bounds.merge(coordinateBounds.of(isMultiPoint));
+    return static_cast<std::size_t>(at_ - begin_);
+}
+
+}  // namespace
+
+std::size_t ReadPlainGeometry(std::string_view text, PlanarBounds& bounds) {
+    return PlainGeometryReader(text).read(bounds);
+}
+
+}  // namespace tarvik

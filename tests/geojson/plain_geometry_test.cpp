@@ -1,0 +1,127 @@
+// The one-pass reader of plain geometries against the full parser: what it
+// takes it reads bit for bit as the full parser does, and everything it
+// leaves to that parser it leaves without touching the bounds.
+
+#include "import/geojson/plain_geometry.h"
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+namespace tarvik {
+namespace {
+
+std::string Bits(const PlanarBounds& bounds) {
+    std::string text;
+    for (const double value : {bounds.minX, bounds.minY, bounds.maxX, bounds.maxY})
+        text += std::to_string(std::bit_cast<std::uint64_t>(value)) + " ";
+    return text;
+}
+
+PlanarBounds FullParserBounds(const std::string& text, const PlanarBounds& start) {
+    const simdjson::padded_string padded(text);
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    simdjson::ondemand::value geometry;
+    PlanarBounds bounds = start;
+    EXPECT_EQ(parser.iterate(padded).get(document), simdjson::SUCCESS);
+    EXPECT_EQ(document.get_value().get(geometry), simdjson::SUCCESS);
+    EXPECT_EQ(ReadGeometryBounds(geometry, JsonDialect::Streaming, bounds), GeometryReading::Read);
+    return bounds;
+}
+
+// Bounds that already hold a point at -0, 0: a geometry's own zeros must
+// merge with them as GDAL's envelopes do.
+PlanarBounds StartBounds() {
+    PlanarBounds bounds;
+    bounds.add(-0.0, 0.0);
+    return bounds;
+}
+
+struct PlainCase {
+    const char* name;
+    const char* text;
+};
+
+class PlainGeometry : public testing::TestWithParam<PlainCase> {};
+
+TEST_P(PlainGeometry, ReadsAsTheFullParserDoes) {
+    const std::string text = GetParam().text;
+    PlanarBounds plain = StartBounds();
+    ASSERT_EQ(ReadPlainGeometry(text + ", \"next\": 1}", plain), text.size());
+    EXPECT_EQ(Bits(plain), Bits(FullParserBounds(text, StartBounds())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PlainGeometry,
+    testing::Values(
+        PlainCase{"Point", R"({"type":"Point","coordinates":[1.5,-2]})"},
+        PlainCase{"MembersInEitherOrderAndJsonSpace",
+                  "{ \"coordinates\" :\t[ 3.25 ,\r\n-7e2 ] ,\n\"type\" : \"POINT\" }"},
+        // The first of equal values along a line, the later between parts.
+        PlainCase{"SignedZerosAlongALine",
+                  R"({"type":"LineString","coordinates":[[0.0,-0.0],[-0.0,0.0],[1,1]]})"},
+        PlainCase{"SignedZerosBetweenPoints",
+                  R"({"type":"MultiPoint","coordinates":[[0.0,-0.0],[-0.0,0.0]]})"},
+        PlainCase{"PolygonWithAHole",
+                  R"({"type":"Polygon","coordinates":[[[0.5,0.5],[9,0.5],[9,9],[0.5,0.5]],)"
+                  R"([[-0.0,2],[3,3],[0.0,2]]]})"},
+        PlainCase{"MultiLineString",
+                  R"({"type":"MultiLineString","coordinates":[[[1e-3,2E+2],[3,4]],[[-5.5,6]]]})"},
+        PlainCase{"MultiPolygon", R"({"type":"MultiPolygon","coordinates":[[[[1,2],[3,4],[1,2]]],)"
+                                  R"([[[-1.25,0.0],[8,9],[-1.25,0.0]]]]})"},
+        PlainCase{"EmptyCoordinates", R"({"type":"Polygon","coordinates":[]})"},
+        PlainCase{"EmptyRing", R"({"type":"Polygon","coordinates":[[],[[1,2],[3,4]]]})"},
+        PlainCase{
+            "LongNumbersConvertedExactly",
+            R"({"type":"Point","coordinates":[0.1000000000000000055511151231257827021181583404541015625,)"
+            R"(-9007199254740993]})"}),
+    [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
+
+class NotPlainGeometry : public testing::TestWithParam<PlainCase> {};
+
+TEST_P(NotPlainGeometry, IsLeftToTheFullParserUntouched) {
+    PlanarBounds bounds = StartBounds();
+    EXPECT_EQ(ReadPlainGeometry(GetParam().text, bounds), 0u);
+    EXPECT_EQ(Bits(bounds), Bits(StartBounds()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NotPlainGeometry,
+    testing::Values(
+        PlainCase{"ThirdOrdinate", R"({"type":"Point","coordinates":[1.5,2,3]})"},
+        PlainCase{"OneOrdinate", R"({"type":"Point","coordinates":[1.5]})"},
+        // strtoll has no -0 and saturates past 2^63: GDAL's readings differ.
+        PlainCase{"IntegerZero", R"({"type":"Point","coordinates":[0,1.5]})"},
+        PlainCase{"IntegerOf2To63", R"({"type":"Point","coordinates":[9223372036854775808,1.5]})"},
+        PlainCase{"BeyondADouble", R"({"type":"Point","coordinates":[1e400,1.5]})"},
+        PlainCase{"LeadingZero", R"({"type":"Point","coordinates":[01.5,1.5]})"},
+        PlainCase{"BareFraction", R"({"type":"Point","coordinates":[1.,1.5]})"},
+        PlainCase{"PlusSign", R"({"type":"Point","coordinates":[+1.5,1.5]})"},
+        PlainCase{"Literal", R"({"type":"Point","coordinates":[null,1.5]})"},
+        PlainCase{"EscapedName", R"({"typ\u0065":"Point","coordinates":[1.5,1.5]})"},
+        PlainCase{"NonAsciiType", "{\"type\":\"Po\xc3\xafnt\",\"coordinates\":[1.5,1.5]}"},
+        PlainCase{"UnknownType", R"({"type":"Points","coordinates":[1.5,1.5]})"},
+        PlainCase{"Collection", R"({"type":"GeometryCollection","geometries":[]})"},
+        PlainCase{"OtherMember", R"({"type":"Point","bbox":[1,1,2,2],"coordinates":[1.5,1.5]})"},
+        PlainCase{"RepeatedType",
+                  R"({"type":"Point","type":"LineString","coordinates":[[1.5,1.5]]})"},
+        PlainCase{"RepeatedCoordinates",
+                  R"({"type":"Point","coordinates":[1.5,1.5],"coordinates":[2.5,2.5]})"},
+        PlainCase{"NoType", R"({"coordinates":[1.5,1.5]})"},
+        PlainCase{"NoCoordinates", R"({"type":"Point"})"},
+        PlainCase{"TooDeepForItsType", R"({"type":"Point","coordinates":[[1.5,1.5]]})"},
+        PlainCase{"PositionsAtTwoDepths",
+                  R"({"type":"MultiPolygon","coordinates":[[[[1.5,1.5]]],[[1.5,1.5]]]})"},
+        PlainCase{"NumberAmongArrays", R"({"type":"LineString","coordinates":[[1.5,1.5],2]})"},
+        PlainCase{"TrailingComma", R"({"type":"Point","coordinates":[1.5,1.5],})"},
+        PlainCase{"FormFeed", "{\"type\":\"Point\",\f\"coordinates\":[1.5,1.5]}"},
+        PlainCase{"CutShort", R"({"type":"Point","coordinates":[1.5,1.5])"},
+        PlainCase{"NotAnObject", R"([1.5,1.5])"}),
+    [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarvik
