@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace tarvik {
@@ -14,6 +15,15 @@ namespace {
 constexpr int kDeepestPositionLevel = 3;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Every integer up to 2^53 and every power of ten up to 10^22 is a double.
+constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
+constexpr int kExactPower = 22;
+constexpr double kPowersOfTen[kExactPower + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// An exponent past any double's; larger ones are held at it.
+constexpr int kLargestPower = 100000;
 
 // One pass, no backtracking: every refusal means "not plain", never "broken";
 // the full parser says which.
@@ -60,37 +70,63 @@ bool PlainGeometryReader::string(std::string_view& contents) {
     return true;
 }
 
-// JSON's number grammar, converted once. The numbers taken are those whose
-// value GDAL's parsers and ReadGeometryBounds agree on without a second
-// look: no integer zero (strtoll has no -0), no integer of 2^63 or more
-// (strtoll saturates), nothing beyond a double.
+// JSON's number grammar, converted on the way. The numbers taken are those
+// whose value GDAL's parsers and ReadGeometryBounds agree on without a
+// second look: no integer zero (strtoll has no -0), no integer of 2^63 or
+// more (strtoll saturates), nothing beyond a double.
 bool PlainGeometryReader::number(double& value) {
     const char* const first = at_;
     const char* at = at_;
-    if (at < end_ && *at == '-') ++at;
+    const bool negative = at < end_ && *at == '-';
+    if (negative) ++at;
     if (at == end_ || !IsDigit(*at)) return false;
+    // The digits as one integer (meaningful up to 19 of them) and the power
+    // of ten that scales it.
+    std::uint64_t digits = 0;
+    int digitCount = 0;
+    int exponent = 0;
     if (*at == '0') {
         ++at;
     } else {
-        while (at < end_ && IsDigit(*at)) ++at;
+        for (; at < end_ && IsDigit(*at); ++at, ++digitCount)
+            digits = digits * 10 + static_cast<unsigned>(*at - '0');
     }
     bool integer = true;
     if (at < end_ && *at == '.') {
-        const char* const digits = ++at;
-        while (at < end_ && IsDigit(*at)) ++at;
-        if (at == digits) return false;
+        const char* const fraction = ++at;
+        for (; at < end_ && IsDigit(*at); ++at)
+            digits = digits * 10 + static_cast<unsigned>(*at - '0');
+        if (at == fraction) return false;
+        digitCount += static_cast<int>(at - fraction);
+        exponent = -static_cast<int>(at - fraction);
         integer = false;
     }
     if (at < end_ && (*at == 'e' || *at == 'E')) {
         ++at;
+        const bool negativePower = at < end_ && *at == '-';
         if (at < end_ && (*at == '+' || *at == '-')) ++at;
-        const char* const digits = at;
-        while (at < end_ && IsDigit(*at)) ++at;
-        if (at == digits) return false;
+        const char* const powerDigits = at;
+        int power = 0;
+        for (; at < end_ && IsDigit(*at); ++at)
+            power = std::min(power * 10 + (*at - '0'), kLargestPower);
+        if (at == powerDigits) return false;
+        exponent += negativePower ? -power : power;
         integer = false;
     }
-    const auto converted = fast_float::from_chars(first, at, value);
-    if (converted.ptr != at || converted.ec != std::errc{} || !std::isfinite(value)) return false;
+    // Clinger's fast path: both operands exact, so the one rounding of the
+    // product or quotient is the correct rounding of the decimal. Anything
+    // else is fast_float's.
+    if (digitCount <= 19 && digits <= kExactIntegers && exponent >= -kExactPower &&
+        exponent <= kExactPower) {
+        const double whole = static_cast<double>(digits);
+        const double magnitude =
+            exponent < 0 ? whole / kPowersOfTen[-exponent] : whole * kPowersOfTen[exponent];
+        value = negative ? -magnitude : magnitude;
+    } else {
+        const auto converted = fast_float::from_chars(first, at, value);
+        if (converted.ptr != at || converted.ec != std::errc{} || !std::isfinite(value))
+            return false;
+    }
     if (integer && (value == 0 || std::fabs(value) >= 0x1p63)) return false;
     at_ = at;
     return true;

@@ -81,6 +81,38 @@ INSTANTIATE_TEST_SUITE_P(
             R"(-9007199254740993]})"}),
     [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
 
+// Either side of where a product or quotient of two exact doubles stops
+// being the answer, each number read on its own as a point's x and y.
+TEST(PlainGeometryNumbers, ConvertAsTheFullParserDoes) {
+    for (const char* number : {"1e22",
+                               "-1e-22",
+                               "1e23",
+                               "1e-23",
+                               "9007199254740992.5",
+                               "-9007199254740993.0",
+                               "8.589973e9",
+                               "-0.3e-5",
+                               "4.9e-324",
+                               "-1.7976931348623157e308",
+                               "2.5E+0",
+                               "1234567890123456789.5",
+                               "12345678901234567890.5",
+                               "0.000000000000000000000017",
+                               "-0.0",
+                               "7e-0",
+                               "-20037508.342789244",
+                               "1e-400",
+                               "12347262.7",
+                               "-1234.64708"}) {
+        SCOPED_TRACE(number);
+        const std::string text =
+            std::string(R"({"type":"Point","coordinates":[)") + number + "," + number + "]}";
+        PlanarBounds plain;
+        ASSERT_EQ(ReadPlainGeometry(text, plain), text.size());
+        EXPECT_EQ(Bits(plain), Bits(FullParserBounds(text, PlanarBounds{})));
+    }
+}
+
 class NotPlainGeometry : public testing::TestWithParam<PlainCase> {};
 
 TEST_P(NotPlainGeometry, IsLeftToTheFullParserUntouched) {
