@@ -72,8 +72,8 @@ bool PlainGeometryReader::string(std::string_view& contents) {
 
 // JSON's number grammar, converted on the way. The numbers taken are those
 // whose value GDAL's parsers and ReadGeometryBounds agree on without a
-// second look: no integer zero (strtoll has no -0), no integer of 2^63 or
-// more (strtoll saturates), nothing beyond a double.
+// second look: no integer of 2^63 or more (strtoll saturates), nothing
+// beyond a double.
 bool PlainGeometryReader::number(double& value) {
     const char* const first = at_;
     const char* at = at_;
@@ -127,7 +127,8 @@ bool PlainGeometryReader::number(double& value) {
         if (converted.ptr != at || converted.ec != std::errc{} || !std::isfinite(value))
             return false;
     }
-    if (integer && (value == 0 || std::fabs(value) >= 0x1p63)) return false;
+    if (integer && std::fabs(value) >= 0x1p63) return false;
+    if (integer && value == 0) value = 0.0;  // strtoll's: it has no -0
     at_ = at;
     return true;
 }

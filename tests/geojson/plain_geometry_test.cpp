@@ -84,26 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Either side of where a product or quotient of two exact doubles stops
 // being the answer, each number read on its own as a point's x and y.
 TEST(PlainGeometryNumbers, ConvertAsTheFullParserDoes) {
-    for (const char* number : {"1e22",
-                               "-1e-22",
-                               "1e23",
-                               "1e-23",
-                               "9007199254740992.5",
-                               "-9007199254740993.0",
-                               "8.589973e9",
-                               "-0.3e-5",
-                               "4.9e-324",
-                               "-1.7976931348623157e308",
-                               "2.5E+0",
-                               "1234567890123456789.5",
-                               "12345678901234567890.5",
-                               "0.000000000000000000000017",
-                               "-0.0",
-                               "7e-0",
-                               "-20037508.342789244",
-                               "1e-400",
-                               "12347262.7",
-                               "-1234.64708"}) {
+    for (const char* number :
+         {"1e22", "-1e-22", "1e23", "1e-23", "9007199254740992.5", "-9007199254740993.0",
+          "8.589973e9", "-0.3e-5", "4.9e-324", "-1.7976931348623157e308", "2.5E+0",
+          "1234567890123456789.5", "12345678901234567890.5", "0.000000000000000000000017", "-0.0",
+          "7e-0", "-20037508.342789244", "1e-400", "12347262.7", "-1234.64708",
+          // strtoll's readings: no -0
+          "0", "-0", "-9223372036854774784"}) {
         SCOPED_TRACE(number);
         const std::string text =
             std::string(R"({"type":"Point","coordinates":[)") + number + "," + number + "]}";
@@ -126,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PlainCase{"ThirdOrdinate", R"({"type":"Point","coordinates":[1.5,2,3]})"},
         PlainCase{"OneOrdinate", R"({"type":"Point","coordinates":[1.5]})"},
-        // strtoll has no -0 and saturates past 2^63: GDAL's readings differ.
-        PlainCase{"IntegerZero", R"({"type":"Point","coordinates":[0,1.5]})"},
+        // strtoll saturates past 2^63: GDAL's readings differ.
         PlainCase{"IntegerOf2To63", R"({"type":"Point","coordinates":[9223372036854775808,1.5]})"},
         PlainCase{"BeyondADouble", R"({"type":"Point","coordinates":[1e400,1.5]})"},
         PlainCase{"LeadingZero", R"({"type":"Point","coordinates":[01.5,1.5]})"},
