@@ -171,6 +171,8 @@ class ExtentReader {
     enum class Name { Type, Geometry, Features, Crs, Other };
     std::string memberName(std::size_t begin, std::size_t end);
     Name nameOf(std::size_t begin, std::size_t end);
+    std::optional<GeoJsonExtentResult> readMemberName(std::size_t& at, int level, int maxLevel,
+                                                      JsonDialect dialect, Name& key);
     std::optional<GeoJsonExtentResult> readTopObject(std::size_t begin, std::size_t& end,
                                                      Kind& topKind);
     std::optional<GeoJsonExtentResult> readMemberLayers(const std::vector<Member>& members);
@@ -283,6 +285,21 @@ ExtentReader::Name ExtentReader::nameOf(std::size_t begin, std::size_t end) {
     return Name::Other;
 }
 
+// The member name opening at `at` in an object `level` deep, checked as
+// `dialect` reads it, and its colon; `at` is moved to where the value starts.
+std::optional<GeoJsonExtentResult> ExtentReader::readMemberName(std::size_t& at, int level,
+                                                                int maxLevel, JsonDialect dialect,
+                                                                Name& key) {
+    const JsonValueScanner::Span name = scanner_.checkedSpan(at, level, maxLevel, dialect);
+    if (!name.ok) return SpanFailure(name);
+    key = nameOf(at, name.end);
+    at = scanner_.skipWhitespace(name.end);
+    if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
+    if (text_.at(at) != ':') return UnexpectedAt(text_.at(at), at, "expected :");
+    at = scanner_.skipWhitespace(at + 1);
+    return std::nullopt;
+}
+
 // Decodes a "type" member's value.
 ExtentReader::Kind ExtentReader::kindOfType(std::size_t begin, std::size_t end) {
     if (text_.at(begin) != '"' || end - begin > kLongestName) return Kind::Unknown;
@@ -353,14 +370,8 @@ std::optional<GeoJsonExtentResult> ExtentReader::walkObject(std::size_t begin, i
     while (true) {
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
         if (text_.at(at) != '"') return LeftToGdal();  // a trailing comma, a bare name, ...
-        const JsonValueScanner::Span name =
-            scanner_.checkedSpan(at, objectLevel, maxLevel, dialect);
-        if (!name.ok) return SpanFailure(name);
-        const Name key = nameOf(at, name.end);
-        at = scanner_.skipWhitespace(name.end);
-        if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
-        if (text_.at(at) != ':') return UnexpectedAt(text_.at(at), at, "expected :");
-        at = scanner_.skipWhitespace(at + 1);
+        Name key = Name::Other;
+        if (auto failure = readMemberName(at, objectLevel, maxLevel, dialect, key)) return failure;
         if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
         std::size_t valueEnd = 0;
         // Most geometries are plain JSON, read in one pass; the rest, and
@@ -677,14 +688,9 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
                        ? LeftToGdal()
                        : InvalidJsonAt(at, "expected a member name");
         }
-        const JsonValueScanner::Span name =
-            scanner_.checkedSpan(at, 1, kCollectionMaxLevel, JsonDialect::Streaming);
-        if (!name.ok) return SpanFailure(name);
-        const Name key = nameOf(at, name.end);
-        at = scanner_.skipWhitespace(name.end);
-        if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
-        if (text_.at(at) != ':') return UnexpectedAt(text_.at(at), at, "expected :");
-        at = scanner_.skipWhitespace(at + 1);
+        Name key = Name::Other;
+        if (auto failure = readMemberName(at, 1, kCollectionMaxLevel, JsonDialect::Streaming, key))
+            return failure;
         std::size_t valueEnd = 0;
         if (key == Name::Features && at < size_ && text_.at(at) == '[' && !featureFailure) {
             hasFeatureArray = true;

@@ -39,19 +39,12 @@ QByteArray ReadAll(const QString& path) {
 
 class CliAnalyze : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        folder_ = new QTemporaryDir;
-        fixtures_ = new testing::GdalFixtures(testing::MakeGdalFixtures(folder_->path()));
-    }
-    static void TearDownTestSuite() {
-        delete fixtures_;
-        delete folder_;
-    }
-    static const testing::GdalFixtures& fixtures() { return *fixtures_; }
+    static void SetUpTestSuite() { folder_ = new QTemporaryDir; }
+    static void TearDownTestSuite() { delete folder_; }
+    static const testing::GdalFixtures& fixtures() { return testing::SharedFixtures(); }
     static QString Temp(const char* name) { return folder_->filePath(QString::fromUtf8(name)); }
 
-    static inline QTemporaryDir* folder_ = nullptr;
-    static inline testing::GdalFixtures* fixtures_ = nullptr;
+    static inline QTemporaryDir* folder_ = nullptr;  // files the tests write
 };
 
 TEST_F(CliAnalyze, TypedExtentGivesTheReportSaveAppends) {

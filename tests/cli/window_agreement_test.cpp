@@ -40,14 +40,8 @@ struct Analysis {
 
 class CliWindowAgreement : public testing::WindowFixture {
   protected:
-    static void SetUpTestSuite() {
-        folder_ = new QTemporaryDir;
-        fixtures_ = new testing::GdalFixtures(testing::MakeGdalFixtures(folder_->path()));
-    }
-    static void TearDownTestSuite() {
-        delete fixtures_;
-        delete folder_;
-    }
+    static void SetUpTestSuite() { folder_ = new QTemporaryDir; }
+    static void TearDownTestSuite() { delete folder_; }
     void SetUp() override {
         Open(std::make_unique<testing::QueuedDialogs>(queues_),
              {QStringLiteral(TARVIK_IMPORT_MODULE_DIR)});
@@ -56,9 +50,10 @@ class CliWindowAgreement : public testing::WindowFixture {
     void Pick(Control button, const QString& path) {
         // Enter opens a feature dataset: it is picked whole where it is
         // listed, in its geodatabase, with Select.
-        const bool opens = path == fixtures_->fileGeodatabase + u"/Transport"_s;
+        const bool opens = path == testing::SharedFixtures().fileGeodatabase + u"/Transport"_s;
         testing::ModalAnswer<QDialog> answer(kCatalogDialog, [&](QDialog* dialog) {
-            testing::EnterLocation(dialog, opens ? fixtures_->fileGeodatabase : path);
+            testing::EnterLocation(dialog,
+                                   opens ? testing::SharedFixtures().fileGeodatabase : path);
             if (!opens) return;
             auto* items = dialog->findChild<QTreeView*>(u"items"_s);
             const QModelIndexList found = items->model()->match(
@@ -122,12 +117,11 @@ class CliWindowAgreement : public testing::WindowFixture {
         return arguments + analysis.imported;
     }
 
-    static inline QTemporaryDir* folder_ = nullptr;
-    static inline testing::GdalFixtures* fixtures_ = nullptr;
+    static inline QTemporaryDir* folder_ = nullptr;  // the reports both write
 };
 
 TEST_F(CliWindowAgreement, ReportAndLayerOptionsAreTheWindowsBytes) {
-    const testing::GdalFixtures& f = *fixtures_;
+    const testing::GdalFixtures& f = testing::SharedFixtures();
     const Analysis analyses[] = {
         {"a shapefile with an isotropic buffer", {f.shapefile}, {}, "10.0", {}, "0.001"},
         {"two GeoPackage layers, four buffers, Finest Fit",
