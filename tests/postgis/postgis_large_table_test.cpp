@@ -19,7 +19,9 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // Each test's reads go by a name of their own: ctest runs them side by side.
+// libpq is pointed at the cluster first, before any thread of the test reads.
 QString Points(const char* reader) {
+    testing::Cluster();
     return u"PG:service=big application_name=%1|public.points"_s.arg(QString::fromLatin1(reader));
 }
 
@@ -41,13 +43,25 @@ TEST(PostgisLargeTable, TheExtentIsTheServersStExtentOverEveryRow) {
 TEST(PostgisLargeTable, CancelEndsTheQueryOnTheServerWithinASecond) {
     std::atomic<bool> cancel = false;
     QElapsedTimer sinceCancel;
+    const QString points = Points("cancelled");
     auto read = std::async(std::launch::async, [&] {
-        return ReadDatasetExtent(Points("cancelled"), [&](double) { return !cancel.load(); });
+        return ReadDatasetExtent(points, [&](double) { return !cancel.load(); });
     });
     QElapsedTimer waited;
     waited.start();
-    while (!ScanRunning("cancelled") && waited.elapsed() < 20000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!ScanRunning("cancelled") && waited.elapsed() < 20000 &&
+           read.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    }
+    if (read.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        QString outcome = u"an extent"_s;
+        try {
+            if (!read.get()) outcome = u"no extent"_s;
+        } catch (const Failure& failure) {
+            outcome = failure.description();
+        }
+        FAIL() << "the read ended before its scan was seen, with " << outcome.toStdString()
+               << " after " << waited.elapsed() << " ms";
+    }
     ASSERT_TRUE(ScanRunning("cancelled")) << "the scan never started";
     sinceCancel.start();
     cancel = true;
@@ -58,9 +72,10 @@ TEST(PostgisLargeTable, CancelEndsTheQueryOnTheServerWithinASecond) {
 }
 
 TEST(PostgisLargeTable, AConnectionTerminatedDuringTheReadSaysSo) {
+    const QString points = Points("terminated");
     auto read = std::async(std::launch::async, [&] {
         try {
-            ReadDatasetExtent(Points("terminated"), {});
+            ReadDatasetExtent(points, {});
         } catch (const Failure& failure) {
             return failure.description();
         }
