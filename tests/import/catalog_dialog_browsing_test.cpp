@@ -380,7 +380,7 @@ TEST_F(CatalogBrowsingTest, DetailsAreReadWhileTheDialogGoesOn) {
     // Closed while reading: the read ends on its own and nothing is left open.
     Click(*dialog, u"big.geojson"_s);
     dialog.reset();
-    EXPECT_TRUE(QTest::qWaitFor([] { return testing::OpenGdalDatasets().isEmpty(); }, 10000));
+    EXPECT_EQ(testing::OpenGdalDatasetsOnceIdle(), QStringList());
 }
 
 TEST_F(CatalogBrowsingTest, DetailsShowTheCodeTheUnitTheGridAndAStoredExtent) {

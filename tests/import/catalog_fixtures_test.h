@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <QTest>
 
 #include "tests/import/open_gdal_datasets.h"
 #include "tests/support/gdal_fixtures.h"
@@ -16,11 +15,9 @@ namespace tarvik::testing {
 
 class CatalogFixturesTest : public ::testing::Test {
   protected:
-    // A details read still running when its dialog went closes its dataset
-    // when it ends.
     void TearDown() override {
-        const bool closed = QTest::qWaitFor([] { return OpenGdalDatasets().isEmpty(); }, 10000);
-        EXPECT_TRUE(closed) << OpenGdalDatasets().join(u", ").toStdString();
+        const QStringList open = OpenGdalDatasetsOnceIdle();
+        EXPECT_TRUE(open.isEmpty()) << open.join(u", ").toStdString();
     }
 
     static const GdalFixtures& fixtures() { return SharedFixtures(); }

@@ -34,7 +34,8 @@ class WindowImportTest : public OutputMenuWindowTest {
 
     // Each click releases everything it opened, also when it failed.
     void TearDown() override {
-        EXPECT_EQ(OpenGdalDatasets(), QStringList());
+        EXPECT_EQ(OpenGdalDatasetsOnceIdle([this] { return window_->importWorkersRunning(); }),
+                  QStringList());
         OutputMenuWindowTest::TearDown();
     }
 
