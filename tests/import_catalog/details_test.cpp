@@ -68,7 +68,7 @@ const DetailsCase kCases[] = {
     {"PlainTiffHasASizeButNoCells", &GdalFixtures::plainTiff, "", "Raster", "GeoTIFF", "",
      std::nullopt, "", "", "", std::nullopt, false,
      RasterGrid{kPlainTiffColumns, kPlainTiffRows, 0, 0}},
-    {"LayerFile", &GdalFixtures::lyrx, "", "Layer file", "ArcGIS Pro layer file", "", std::nullopt,
+    {"LayerFile", &GdalFixtures::lyrx, "", "Layer file", "Layer file (.lyrx)", "", std::nullopt,
      "", "", "", std::nullopt, false, std::nullopt},
     {"TextFile", &GdalFixtures::textFile, "", "File", "", "", std::nullopt, "", "", "",
      std::nullopt, false, std::nullopt},

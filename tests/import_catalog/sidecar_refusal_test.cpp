@@ -74,7 +74,7 @@ const SidecarCase kSidecars[] = {
     {"ShapefileProjection", "blocks", "blocks.shp", "blocks.prj", Special::Fifo},
     {"ShapefileCodePageInCapitals", "blocks", "blocks.shp", "blocks.CPG", Special::Fifo},
     {"ShapefileSpatialIndexSocket", "blocks", "blocks.shp", "blocks.qix", Special::Socket},
-    {"ShapefileEsriIndex", "blocks", "blocks.shp", "BLOCKS.sbn", Special::Fifo},
+    {"ShapefileSpatialIndex", "blocks", "blocks.shp", "BLOCKS.sbn", Special::Fifo},
     {"ShapefileMetadata", "blocks", "blocks.shp", "blocks.shp.xml", Special::Fifo},
     {"RasterAuxXml", "dem", "dem.tif", "dem.tif.aux.xml", Special::Fifo},
     {"RasterOverviews", "dem", "dem.tif", "dem.ovr", Special::Fifo},
