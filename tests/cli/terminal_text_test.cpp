@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "tests/cli/program_run.h"
+#include "tests/support/fixture_writing.h"
 
 namespace tarvik {
 namespace {
@@ -72,11 +73,28 @@ struct Route {
     int exitCode;
 };
 
-// A folder with one file of the hostile name that holds no data.
+// UTM zone 35 north, after the name of the system.
+const QByteArray kUtm35Body =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+    "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+    "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+    "PARAMETER[\"central_meridian\",27],PARAMETER[\"scale_factor\",0.9996],"
+    "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+
+const QByteArray kUnreadable = ".geojson: Try a different datatype!: Exception on datatype";
+
+// A folder with one file of the hostile name that holds no data, and a
+// shapefile whose coordinate system bears the name.
 class FolderWithName {
   public:
     explicit FolderWithName(const QByteArray& name) {
         path_ = QFile::encodeName(folder_.path());
+        const QString shapefile = folder_.filePath(QStringLiteral("system.shp"));
+        testing::WriteWktLayer("ESRI Shapefile", shapefile, "EPSG:32635",
+                               {"POINT (500000 4000000)"});
+        QFile projection(folder_.filePath(QStringLiteral("system.prj")));
+        EXPECT_TRUE(projection.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        projection.write("PROJCS[\"" + name + "\"," + kUtm35Body);
         file_ = path_ + "/" + name + ".geojson";
         const int descriptor = ::open(file_.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         EXPECT_GE(descriptor, 0) << file_.toStdString();
@@ -97,8 +115,6 @@ class FolderWithName {
     QByteArray path_;
     QByteArray file_;
 };
-
-const QByteArray kUnreadable = ".geojson: Try a different datatype!: Exception on datatype";
 
 std::vector<Route> Routes() {
     const QByteArray missing = "/nonexistent-tarvik-folder/";
@@ -158,7 +174,8 @@ TEST(CliTerminalText, HostileTextsArriveCleanedOnEveryRoute) {
 }
 
 // The inventory's rows on standard output, as CSV and as JSON, and its
-// message on standard error, for a file of the hostile name.
+// message on standard error, for a file of the hostile name and a system
+// named so; and the system's name in the analysis as JSON.
 TEST(CliTerminalText, InventoryRowsAndMessagesArriveCleaned) {
     for (const HostileText& hostile : kHostileTexts) {
         SCOPED_TRACE(hostile.name);
@@ -171,9 +188,10 @@ TEST(CliTerminalText, InventoryRowsAndMessagesArriveCleaned) {
         EXPECT_EQ(csv.exitCode, 2);
         EXPECT_TRUE(OnlyPrintable(csv.out));
         EXPECT_TRUE(OnlyPrintable(csv.err));
-        EXPECT_TRUE(csv.out.endsWith("\r\n" + path + ".geojson,File,,,,,,,,," + message + "\r\n"))
+        EXPECT_TRUE(csv.out.contains("\r\n" + path + ".geojson,File,,,,,,,,," + message + "\r\n"))
             << csv.out.toStdString();
         EXPECT_EQ(csv.err, "tarvik: " + message + "\n");
+        EXPECT_TRUE(csv.out.contains(hostile.shown)) << csv.out.toStdString();
 
         const ProgramRun json =
             RunTarvikWithBytes({"inventory", "--format", "json", folder.path()});
@@ -183,6 +201,13 @@ TEST(CliTerminalText, InventoryRowsAndMessagesArriveCleaned) {
         EXPECT_TRUE(json.out.contains("\"path\": \"" + path + ".geojson\""))
             << json.out.toStdString();
         EXPECT_TRUE(json.out.contains("\"message\": \"" + message + "\""));
+
+        const ProgramRun analysis = RunTarvikWithBytes(
+            {"analyze", "--finest", "--format", "json", folder.path() + "/system.shp"});
+        ASSERT_TRUE(analysis.finished);
+        EXPECT_EQ(analysis.exitCode, 0) << analysis.err.toStdString();
+        EXPECT_TRUE(OnlyPrintable(analysis.out));
+        EXPECT_TRUE(analysis.out.contains("\"name\": \"a")) << analysis.out.toStdString();
     }
 }
 
