@@ -86,6 +86,10 @@ class Controls {
     // Appends an item to the combo box's list.
     virtual void addItem(Control control, const QString& item) = 0;
 
+    // Whether there is a Picture1 at all. Without one the diagram is neither
+    // drawn nor computed, so a size that only a drawing cannot hold fails
+    // nothing.
+    virtual bool hasPicture() const { return true; }
     // Blanks Picture1.
     virtual void clearPicture() = 0;
     // Draws a thin black rectangle outline on Picture1 in twips; the

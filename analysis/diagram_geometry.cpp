@@ -48,6 +48,7 @@ DiagramRect ComputeDiagramRect(double minX, double minY, double maxX, double max
 }
 
 void DrawExtent(const AnalysisState& state, Controls& controls) {
+    if (!controls.hasPicture()) return;
     controls.drawRectangle(ComputeDiagramRect(state.dblMinX, state.dblMinY, state.dblMaxX,
                                               state.dblMaxY, state.dblPrecision));
 }

@@ -33,7 +33,7 @@ DiagramRect ComputeDiagramRect(double minX, double minY, double maxX, double max
 // the signed 32-bit range.
 std::int32_t RoundToInt32(double value, const char* what);
 
-// Draws the buffered extent of the state into Picture1.
+// Draws the buffered extent of the state into Picture1, where there is one.
 void DrawExtent(const AnalysisState& state, Controls& controls);
 
 }  // namespace tarvik

@@ -3,23 +3,29 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "accuracy_list.h"
 #include "analysis_state.h"
 #include "controls.h"
 #include "domain_calculation.h"
-#include "guarded_arithmetic.h"
 #include "number_text.h"
 
 namespace tarvik {
 namespace {
 
+// The wider side's span, which is beyond the range of doubles when its
+// bounds lie far apart on either side of zero.
+double WiderSpan(const AnalysisState& extent) {
+    return std::max(extent.dblMaxX - extent.dblMinX, extent.dblMaxY - extent.dblMinY);
+}
+
 // Storage units across the wider side at accuracy 1, where one unit is one
 // distance unit.
 QString UnitsNeededAtAccuracyOne(const AnalysisState& extent) {
-    const double width = Checked(extent.dblMaxX - extent.dblMinX, "the extent's width");
-    const double height = Checked(extent.dblMaxY - extent.dblMinY, "the extent's height");
-    return NumberToText(std::max(width, height));
+    const double span = WiderSpan(extent);
+    if (std::isfinite(span)) return NumberToText(span);
+    return QStringLiteral("more than ") + NumberToText(std::numeric_limits<double>::max());
 }
 
 // Past the list's finest accuracy by powers of ten, while the extent fits
@@ -46,6 +52,9 @@ QString FinerThanTheList(const AnalysisState& extent, QString finest) {
 }  // namespace
 
 std::optional<QString> FinestFittingAccuracy(const AnalysisState& extent) {
+    // Too wide for any domain: a span that no double holds is no fault of
+    // the search.
+    if (!std::isfinite(WiderSpan(extent))) return std::nullopt;
     for (auto item = std::rbegin(kAccuracyList); item != std::rend(kAccuracyList); ++item) {
         // The precision exactly as Apply derives it from the typed text.
         const double precision = 1 / TextToNumber(QString::fromLatin1(*item));

@@ -47,6 +47,8 @@ class HeadlessControls final : public Controls {
     void setEnabled(Control control, bool enabled) override;
     bool isSelected(Control control) const override { return selected_ == control; }
     void addItem(Control, const QString&) override {}
+    // The command line shows no diagram.
+    bool hasPicture() const override { return false; }
     void clearPicture() override {}
     void drawRectangle(const DiagramRect&) override {}
     MessageAnswer messageBox(const QString& text, const QString& title, MessageButtons buttons,

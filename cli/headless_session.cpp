@@ -16,9 +16,10 @@ QString MessageText(const Message& message) {
     return message.title + QStringLiteral(": ") + message.text;
 }
 
-// A failure's description, naming the dataset unless it already does.
+// A failure's description, naming the dataset unless it already does,
+// perhaps with the control characters that it is shown without.
 QString AboutDataset(const QString& shownPath, const QString& description) {
-    if (description.contains(shownPath)) return description;
+    if (DisplayText(description).contains(shownPath)) return description;
     return shownPath + QStringLiteral(": ") + description;
 }
 

@@ -48,5 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"Empty", QString(), QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// For a terminal: the text's own lines stay, whatever else would move the
+// cursor becomes U+FFFD; a CR not followed by LF among them.
+TEST(DisplayTextForTerminal, KeepsLineEndsOnly) {
+    EXPECT_EQ(DisplayText(QStringLiteral("a\r\nb\nc\rd\u001B[2J\u009B\be\r"),
+                          ControlCharacters::ReplacedButLineEnds),
+              QStringLiteral("a\r\nb\nc%1d%1[2J%1%1e%1").arg(kR));
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -120,9 +120,18 @@ TEST_F(CliAnalyze, InvalidInputsStopWithTheWindowsMessage) {
         {"finest fit reads the buffer too",
          Args({"analyze", "--extent", "0,0,1,1", "--buffer-nesw", "1,2,3,x", "--finest"}),
          "West Buffer: Please enter a numeric value"},
+        {"infinity typed", Args({"analyze", "--extent", "0,0,inf,1", "--accuracy", "1"}),
+         "Maximum X: Please enter a numeric value"},
+        {"not a number typed", Args({"analyze", "--extent", "nan,0,1,1", "--accuracy", "1"}),
+         "Minimum X: Please enter a numeric value"},
         {"buffer beyond the double range",
          Args({"analyze", "--extent", "0,0,1,1.7e308", "--buffer", "1.7e308", "--accuracy", "1"}),
          nullptr},
+        // The domain's own arithmetic leaves the double range before any verdict.
+        {"width beyond the double range",
+         Args({"analyze", "--extent", "-1e308,0,1e308,1", "--accuracy", "1"}), nullptr},
+        {"accuracy so coarse that the domain has no bounds",
+         Args({"analyze", "--extent", "0,0,1,1", "--accuracy", "1e308"}), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +181,61 @@ TEST_F(CliAnalyze, AnExtentThatDoesNotFitExitsOne) {
     EXPECT_EQ(finest.err,
               "tarvik: Finest Fit: The extent does not fit even at accuracy 1: it needs "
               "10000000000 storage units across, and the domain holds 2147483648.\n");
+}
+
+// Far too wide for the accuracy, so wide that no diagram could draw it: the
+// command line draws none, so the verdict is the one of any extent too wide.
+TEST_F(CliAnalyze, AnExtentFarBeyondItsDomainIsTheSameVerdict) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QByteArray outStart;
+    };
+    const Case cases[] = {
+        {"report of an extent of 1e308",
+         Args({"analyze", "--extent", "0,0,1e308,1e308", "--accuracy", "0.001"}),
+         "Domain analysis on:  Unknown\r\n"},
+        {"json of an extent of 1e308",
+         Args(
+             {"analyze", "--extent", "0,0,1e308,1e308", "--accuracy", "0.001", "--format", "json"}),
+         "{"},
+        {"options of a rectangle beyond 32 bits",
+         Args({"analyze", "--extent", "0,0,1e14,1", "--accuracy", "0.001", "--format",
+               "gdal-options"}),
+         "-lco XORIGIN="},
+        {"buffered beyond 32 bits",
+         Args({"analyze", "--extent", "0,0,1,1", "--buffer", "1e300", "--accuracy", "1"}),
+         "Domain analysis on:  Unknown\r\n"},
+    };
+    const QString log = Temp("far_beyond.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = RunTarvik(c.arguments + QStringList{u"--append"_s, log});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(c.outStart)) << run.out.toStdString();
+        EXPECT_EQ(run.err, "tarvik: " + kWarning + "\ntarvik: nothing was appended to " +
+                               log.toUtf8() + ": " + kWarning + "\n");
+        EXPECT_FALSE(QFile::exists(log));
+    }
+    const auto json = RunTarvik(Args(
+        {"analyze", "--extent", "0,0,1e308,1e308", "--accuracy", "0.001", "--format", "json"}));
+    const QJsonObject analysis = QJsonDocument::fromJson(json.out).object();
+    EXPECT_FALSE(analysis.value(u"fits"_s).toBool(true));
+    EXPECT_EQ(analysis.value(u"precision"_s).toDouble(), 1000);
+    EXPECT_EQ(analysis.value(u"domain"_s).toObject().value(u"minX"_s).toDouble(), 5e307);
+
+    // Finest Fit finds no accuracy, also for a width no double holds.
+    for (const char* extent : {"0,0,1e308,1e308", "-1e308,0,1e308,1"}) {
+        SCOPED_TRACE(extent);
+        const auto finest = RunTarvik(Args({"analyze", "--extent", extent, "--finest"}));
+        ASSERT_TRUE(finest.finished);
+        EXPECT_EQ(finest.exitCode, 1);
+        EXPECT_EQ(finest.out, QByteArray());
+        EXPECT_TRUE(finest.err.startsWith(
+            "tarvik: Finest Fit: The extent does not fit even at accuracy 1: it needs "))
+            << finest.err.toStdString();
+    }
 }
 
 TEST_F(CliAnalyze, AppendIsSavesAppend) {

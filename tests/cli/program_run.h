@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <vector>
 
 namespace tarvik::testing {
 
@@ -21,5 +22,9 @@ struct ProgramRun {
 // localised number. Ends the program after 60 seconds.
 ProgramRun RunTarvik(const QStringList& arguments, const QString& folder = QString(),
                      QProcessEnvironment environment = QProcessEnvironment());
+
+// The same with arguments of any bytes, also those that are no UTF-8, as a
+// shell passes them; from this test's working folder.
+ProgramRun RunTarvikWithBytes(const std::vector<QByteArray>& arguments);
 
 }  // namespace tarvik::testing

@@ -118,6 +118,9 @@ const Case kRefused[] = {
      "The extent does not fit even at accuracy 1: it needs 4000000000 storage units across, and the domain holds 2147483648.", "Finest Fit"},
     {"buffer_makes_it_too_wide", "0", "2147483648", "0", "10", {Mode::Isotropic, "1"}, nullptr, nullptr,
      "The extent does not fit even at accuracy 1: it needs 2147483650 storage units across, and the domain holds 2147483648.", "Finest Fit"},
+    // Its width is beyond the range of doubles: no fault, it fits no accuracy.
+    {"wider_than_any_double", "-1E308", "1E308", "0", "10", {}, nullptr, nullptr,
+     "The extent does not fit even at accuracy 1: it needs more than 1.79769313486231E+308 storage units across, and the domain holds 2147483648.", "Finest Fit"},
     {"minimum_x_not_numeric", "abc", "10", "0", "10", {}, nullptr, nullptr, "Please enter a numeric value", "Minimum X"},
     {"maximum_y_with_a_unit", "0", "10", "0", "12 m", {}, nullptr, nullptr, "Please enter a numeric value", "Maximum Y"},
     {"isotropic_buffer_not_numeric", "0", "10", "0", "10", {Mode::Isotropic, "x"}, nullptr, nullptr, "Please enter a numeric value", "Isotropic Buffer"},

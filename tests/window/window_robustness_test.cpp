@@ -63,6 +63,11 @@ std::vector<HostileCase> HostileCases() {
         // The domain still has bounds; the diagram's size leaves every integer.
         {"largest_double_as_max_x", Control::txtMaxX, QStringLiteral("1.7976931348623157E308"),
          Control::rbtNone, QStringLiteral("Overflow"), QStringLiteral("Tarvik"), true},
+        // The command line gives its verdict there; the window keeps the
+        // diagram's overflow, after the warning.
+        {"max_y_of_1e308_at_accuracy_0_001", Control::txtMaxY, QStringLiteral("1E308"),
+         Control::rbtNone, QStringLiteral("Overflow in the diagram's"), QStringLiteral("Tarvik"),
+         true},
         {"smallest_subnormal_accuracy", Control::cmbAccuracy, QStringLiteral("4.9E-324"),
          Control::rbtNone, QStringLiteral("Overflow"), QStringLiteral("Tarvik")},
         {"huge_accuracy", Control::cmbAccuracy, QStringLiteral("1E308"), Control::rbtNone,
