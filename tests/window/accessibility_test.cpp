@@ -110,14 +110,14 @@ TEST_F(Accessibility, LabelsAreReadAsTheyShowNow) {
     EXPECT_EQ(Name(W(Control::lblWarning)), QString());
 }
 
-struct Caption {
+struct ControlText {
     Control control;
     const char* text;
 };
 
 // The captions the window shows on its buttons and options.
 // clang-format off
-const Caption kButtonsAndOptions[] = {
+const ControlText kButtonsAndOptions[] = {
     {Control::cmdImport, "Import"},
     {Control::cmdAdd, "Add"},
     {Control::cmdWhyAdd, "Why Add?"},
@@ -136,7 +136,7 @@ const Caption kButtonsAndOptions[] = {
 
 // Heard as seen: a button or an option is read by the caption it shows.
 TEST_F(Accessibility, ButtonsAndOptionsAreReadByTheirCaptions) {
-    for (const Caption& row : kButtonsAndOptions) {
+    for (const ControlText& row : kButtonsAndOptions) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(Name(W(row.control)), QString::fromUtf8(row.text));
     }
@@ -154,7 +154,7 @@ TEST_F(Accessibility, TheThreeOptionsSayTheyAreTheBuffersModes) {
 
 // The placeholder each input shows while it holds no value.
 // clang-format off
-const Caption kInputs[] = {
+const ControlText kInputs[] = {
     {Control::txtMinX, "Minimum X Value"},
     {Control::txtMinY, "Minimum Y Value"},
     {Control::txtMaxX, "Maximum X Value"},
@@ -173,7 +173,7 @@ const Caption kInputs[] = {
 // its own would name the accuracy box by its text.
 TEST_F(Accessibility, EachInputIsNamedInItsPlaceholdersWordsAndHoldsItsTextAsValue) {
     QSet<QString> names;
-    for (const Caption& row : kInputs) {
+    for (const ControlText& row : kInputs) {
         const QString placeholder = QString::fromUtf8(row.text);
         SCOPED_TRACE(row.text);
         QWidget* input = W(row.control);
@@ -233,7 +233,7 @@ TEST_F(Accessibility, EachValueLabelSaysWhichHeadingItStandsUnder) {
 }
 
 // The diagram draws no text of its own: its name and description say it is
-// the domain's square, whose corners the labels mark 2^0 and 2^31.
+// the domain's square, 2^31 units a side as its axis labels mark it.
 TEST_F(Accessibility, TheDiagramSaysItIsTheSquareOfTheDomain) {
     QWidget* picture = W(Control::Picture1);
     EXPECT_TRUE(Words(Name(picture)).contains(u"domain"_qs)) << Name(picture).toStdString();
