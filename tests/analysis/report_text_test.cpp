@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/extent_analysis.h"
+#include "tests/support/isotropic_report.h"
 #include "tests/support/recording_controls.h"
 
 namespace tarvik {
@@ -16,32 +17,14 @@ struct ReportCase {
     const char *minX, *maxX, *minY, *maxY, *accuracy;
     Control mode;
     const char *iBuffer, *north, *east, *south, *west;
-    const char* report;
+    std::string report;
 };
 
-// Whole reports byte for byte, CR LF after every line.
+// Whole reports byte for byte, CR LF after every line; the isotropic ones as
+// the window's and the command line's tests expect them too.
 const ReportCase kReportCases[] = {
     {"isotropic_19_lines", "0", "1000", "0", "500", "0.001", Control::rbtIsotropic, "10", "", "",
-     "", "",
-     "Domain analysis on:  Unknown\r\n"
-     "\r\n"
-     "Extent:\r\n"
-     "  Min X: -10\r\n"
-     "  Max X: 1010\r\n"
-     "  Min Y: -10\r\n"
-     "  Max Y: 510\r\n"
-     "\r\n"
-     "Isotropic Buffer: 10\r\n"
-     "\r\n"
-     "Domain: \r\n"
-     "  Min X: -1073241.824\r\n"
-     "  Max X: 1074241.824\r\n"
-     "  Min Y: -1073491.824\r\n"
-     "  Max Y: 1073991.824\r\n"
-     "\r\n"
-     "Precision: 1000 for the provided Accuracy of 0.001\r\n"
-     "\r\n"
-     "\r\n"},
+     "", "", testing::IsotropicReport(testing::kTypedExtentReport).toStdString()},
     {"mode_none_accuracy_0_01", "0", "1000", "0", "500", "0.01", Control::rbtNone, "", "", "", "",
      "",
      "Domain analysis on:  Unknown\r\n"
@@ -88,25 +71,19 @@ const ReportCase kReportCases[] = {
      "\r\n"},
     // Buffers stand as typed; the buffered extent through the number text.
     {"buffer_text_as_typed", "0", "1", "0", "1", "1", Control::rbtIsotropic, "10.0", "", "", "", "",
-     "Domain analysis on:  Unknown\r\n"
-     "\r\n"
-     "Extent:\r\n"
-     "  Min X: -10\r\n"
-     "  Max X: 11\r\n"
-     "  Min Y: -10\r\n"
-     "  Max Y: 11\r\n"
-     "\r\n"
-     "Isotropic Buffer: 10.0\r\n"
-     "\r\n"
-     "Domain: \r\n"
-     "  Min X: -1073741823.5\r\n"
-     "  Max X: 1073741824.5\r\n"
-     "  Min Y: -1073741823.5\r\n"
-     "  Max Y: 1073741824.5\r\n"
-     "\r\n"
-     "Precision: 1 for the provided Accuracy of 1\r\n"
-     "\r\n"
-     "\r\n"},
+     testing::IsotropicReport({.sources = "Unknown",
+                               .minX = "-10",
+                               .maxX = "11",
+                               .minY = "-10",
+                               .maxY = "11",
+                               .buffer = "10.0",
+                               .domainMinX = "-1073741823.5",
+                               .domainMaxX = "1073741824.5",
+                               .domainMinY = "-1073741823.5",
+                               .domainMaxY = "1073741824.5",
+                               .precision = "1",
+                               .accuracy = "1"})
+         .toStdString()},
 };
 
 class Report : public ::testing::TestWithParam<ReportCase> {};
@@ -130,7 +107,7 @@ TEST_P(Report, IsComposedByteForByte) {
 
     cmdApply_Click(state, controls);
 
-    EXPECT_EQ(state.strAnalysis.toStdString(), std::string(c.report));
+    EXPECT_EQ(state.strAnalysis.toStdString(), c.report);
     EXPECT_TRUE(controls.messages().empty());
 }
 

@@ -15,6 +15,7 @@
 #include "tests/cli/program_run.h"
 #include "tests/support/fixture_writing.h"
 #include "tests/support/gdal_fixtures.h"
+#include "tests/support/isotropic_report.h"
 #include "tests/support/special_files.h"
 
 namespace tarvik {
@@ -51,26 +52,7 @@ TEST_F(CliAnalyze, TypedExtentGivesTheReportSaveAppends) {
     // The report of X 0..1000, Y 0..500, buffer 10, accuracy 0.001, line for
     // line, and the one CR LF that Save adds after it.
     const QByteArray expected =
-        "Domain analysis on:  Unknown\r\n"
-        "\r\n"
-        "Extent:\r\n"
-        "  Min X: -10\r\n"
-        "  Max X: 1010\r\n"
-        "  Min Y: -10\r\n"
-        "  Max Y: 510\r\n"
-        "\r\n"
-        "Isotropic Buffer: 10\r\n"
-        "\r\n"
-        "Domain: \r\n"
-        "  Min X: -1073241.824\r\n"
-        "  Max X: 1074241.824\r\n"
-        "  Min Y: -1073491.824\r\n"
-        "  Max Y: 1073991.824\r\n"
-        "\r\n"
-        "Precision: 1000 for the provided Accuracy of 0.001\r\n"
-        "\r\n"
-        "\r\n"
-        "\r\n";
+        testing::IsotropicReport(testing::kTypedExtentReport).toUtf8() + "\r\n";
     const auto run = RunTarvik(
         Args({"analyze", "--extent", "0,0,1000,500", "--buffer", "10", "--accuracy", "0.001"}));
     ASSERT_TRUE(run.finished);

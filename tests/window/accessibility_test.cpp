@@ -6,13 +6,17 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/window_fixture.h"
-#include "window/control_layout.h"
 #include "window/frm_tarvik.h"
 
 namespace tarvik {
@@ -25,114 +29,216 @@ QString AccessibleText(QWidget* widget, QAccessible::Text kind) {
     return accessible ? accessible->text(kind) : QString();
 }
 
+QString Name(QWidget* widget) { return AccessibleText(widget, QAccessible::Name); }
+
+QStringList Words(const QString& text) {
+    return text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 class Accessibility : public testing::WindowFixture {
   protected:
     void Type(Control control, const char* text) {
         WindowFixture::Type(control, QString::fromLatin1(text));
     }
+
+    // The window's controls as a screen reader walks them.
+    QList<QWidget*> Controls() const {
+        return window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    }
 };
 
+bool TakesTheFocus(const QWidget* widget) { return widget->focusPolicy() != Qt::NoFocus; }
+
 TEST_F(Accessibility, EveryControlThatTakesTheFocusHasANameFromTheStart) {
-    for (const ControlLayout& layout : WindowLayout()) {
-        if (layout.kind == ControlKind::Label || layout.kind == ControlKind::FilledRectangle) {
-            continue;
-        }
-        SCOPED_TRACE(ControlName(layout.control).toStdString());
-        EXPECT_FALSE(AccessibleText(window_->widget(layout.control), QAccessible::Name).isEmpty());
+    for (QWidget* control : Controls()) {
+        if (!TakesTheFocus(control)) continue;
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_FALSE(Name(control).isEmpty());
     }
 }
 
 // An extent far too wide for the accuracy fills every value label and the
 // warning; then nothing but the painted band (and the coordinate system's
-// label, empty for a typed extent) is left without a name, and a
-// value label's name is its value, so that the value is what is read out.
+// label, empty for a typed extent) is left without a name, and a label's
+// name is the text it shows, so that the value is what is read out.
 TEST_F(Accessibility, AfterAnAnalysisEveryControlButTheBandHasANameAndLabelsReadTheirText) {
-    Type(Control::txtMinX, "0");
-    Type(Control::txtMaxX, "1000000000");
-    Type(Control::txtMinY, "0");
-    Type(Control::txtMaxY, "1000000000");
-    Type(Control::cmbAccuracy, "0.000001");
-    QTest::mouseClick(window_->widget(Control::cmdApply), Qt::LeftButton);
+    TypeExtent("0", "1000000000", "0", "1000000000", "0.000001");
+    Click(Control::cmdApply);
     ASSERT_TRUE(queues_.messages.empty()) << queues_.messages.front().text.toStdString();
-    ASSERT_TRUE(window_->widget(Control::lblWarning)->isVisible());
+    ASSERT_TRUE(W(Control::lblWarning)->isVisible());
 
-    for (const ControlLayout& layout : WindowLayout()) {
-        if (layout.kind == ControlKind::FilledRectangle) continue;
-        SCOPED_TRACE(ControlName(layout.control).toStdString());
-        QWidget* widget = window_->widget(layout.control);
-        const QString name = AccessibleText(widget, QAccessible::Name);
+    for (QWidget* control : Controls()) {
+        auto* label = qobject_cast<QLabel*>(control);
+        if (!label && !TakesTheFocus(control)) continue;  // the band
+        SCOPED_TRACE(control->objectName().toStdString());
         // Nothing changed since the Apply, so the stale note stays empty.
-        if (layout.control != Control::lblStale) {
-            EXPECT_FALSE(name.isEmpty());
+        if (control != W(Control::lblStale)) {
+            EXPECT_FALSE(Name(control).isEmpty());
         }
-        if (layout.kind == ControlKind::Label) {
-            EXPECT_EQ(name, window_->caption(layout.control));
+        if (label) {
+            EXPECT_EQ(Name(label), label->text());
         }
     }
 }
 
-struct ExpectedTexts {
+// A listener who cannot see the window reads each label as it stands now, not
+// as it stood when first read: the name follows every new result and the
+// emptying by Clear All.
+TEST_F(Accessibility, LabelsAreReadAsTheyShowNow) {
+    const QString warning =
+        u"Warning: Insufficient Domain Space! Change the accuracy or select a smaller extent."_qs;
+    QWidget* minX = W(Control::lblMinXDomain);
+    QWidget* precision = W(Control::lblPrecision);
+
+    TypeExtent("0", "1000000000", "0", "1000000000", "0.000001");
+    Click(Control::cmdApply);
+    ASSERT_TRUE(queues_.messages.empty()) << queues_.messages.front().text.toStdString();
+    EXPECT_EQ(Name(W(Control::lblWarning)), warning);
+    EXPECT_EQ(Name(precision), u"1000000"_qs);
+    EXPECT_FALSE(Name(minX).isEmpty());
+
+    // At accuracy 1 the domain is 2^31 units wide about the centre 5e8.
+    Type(Control::cmbAccuracy, "1");
+    Click(Control::cmdApply);
+    EXPECT_FALSE(W(Control::lblWarning)->isVisible());
+    EXPECT_EQ(Name(precision), u"1"_qs);
+    EXPECT_EQ(Name(minX), u"-573741824"_qs);
+
+    Click(Control::cmdClearAll);
+    EXPECT_EQ(Name(minX), QString());
+    EXPECT_EQ(Name(precision), QString());
+    EXPECT_EQ(Name(W(Control::lblWarning)), QString());
+}
+
+struct ControlText {
     Control control;
-    const char* name;         // nullptr: not checked here
-    const char* description;  // nullptr: not checked here
+    const char* text;
 };
 
-// Typed from what a screen reader user should hear.
+// The captions the window shows on its buttons and options.
 // clang-format off
-const ExpectedTexts kExpectedTexts[] = {
-    {Control::txtMinX, "Minimum X", nullptr},
-    {Control::txtMaxX, "Maximum X", nullptr},
-    {Control::txtMinY, "Minimum Y", nullptr},
-    {Control::txtMaxY, "Maximum Y", nullptr},
-    {Control::cmbAccuracy, "Accuracy", nullptr},
-    {Control::txtIBuffer, "Buffer", nullptr},
-    {Control::txtNBuffer, "North buffer", nullptr},
-    {Control::txtSBuffer, "South buffer", nullptr},
-    {Control::txtEBuffer, "East buffer", nullptr},
-    {Control::txtWBuffer, "West buffer", nullptr},
-    {Control::rbtAnisotropic, "Anisotropic", nullptr},
-    {Control::cmdWhyAdd, "Why Add?", nullptr},
-    {Control::lblMinXDomain, nullptr, "Minimum X of the domain"},
-    {Control::lblMaxYDomain, nullptr, "Maximum Y of the domain"},
-    {Control::lblPrecision, nullptr, "Precision"},
-    {Control::lblPrec, "Precision", nullptr},
-    {Control::rbtNone, "None", "Buffer mode"},
-    {Control::rbtIsotropic, "Isotropic", "Buffer mode"},
-    {Control::Picture1, "Domain diagram",
-     "The extent of the data drawn as a rectangle inside the square of the domain, "
-     "2^31 storage units on each axis"},
+const ControlText kButtonsAndOptions[] = {
+    {Control::cmdImport, "Import"},
+    {Control::cmdAdd, "Add"},
+    {Control::cmdWhyAdd, "Why Add?"},
+    {Control::cmdAccuracy, "Accuracy?"},
+    {Control::cmdFinestFit, "Finest Fit"},
+    {Control::cmdCoordinateSystem, "System..."},
+    {Control::cmdApply, "Apply"},
+    {Control::cmdClearAll, "Clear All"},
+    {Control::cmdSave, "Save"},
+    {Control::cmdExit, "Exit"},
+    {Control::rbtNone, "None"},
+    {Control::rbtIsotropic, "Isotropic"},
+    {Control::rbtAnisotropic, "Anisotropic"},
 };
 // clang-format on
 
-TEST_F(Accessibility, ControlsSayWhatTheyAre) {
-    for (const ExpectedTexts& row : kExpectedTexts) {
-        SCOPED_TRACE(ControlName(row.control).toStdString());
-        QWidget* widget = window_->widget(row.control);
-        ASSERT_TRUE(widget);
-        if (row.name) {
-            EXPECT_EQ(AccessibleText(widget, QAccessible::Name), QString::fromUtf8(row.name));
+// Heard as seen: a button or an option is read by the caption it shows.
+TEST_F(Accessibility, ButtonsAndOptionsAreReadByTheirCaptions) {
+    for (const ControlText& row : kButtonsAndOptions) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(Name(W(row.control)), QString::fromUtf8(row.text));
+    }
+}
+
+// The options stand under the heading "Buffer:"; a listener hears them as
+// one group of the buffer's modes.
+TEST_F(Accessibility, TheThreeOptionsSayTheyAreTheBuffersModes) {
+    const QString group = AccessibleText(W(Control::rbtNone), QAccessible::Description);
+    EXPECT_TRUE(Words(group).contains(u"buffer"_qs)) << group.toStdString();
+    for (Control option : {Control::rbtIsotropic, Control::rbtAnisotropic}) {
+        EXPECT_EQ(AccessibleText(W(option), QAccessible::Description), group);
+    }
+}
+
+// The placeholder each input shows while it holds no value.
+// clang-format off
+const ControlText kInputs[] = {
+    {Control::txtMinX, "Minimum X Value"},
+    {Control::txtMinY, "Minimum Y Value"},
+    {Control::txtMaxX, "Maximum X Value"},
+    {Control::txtMaxY, "Maximum Y Value"},
+    {Control::cmbAccuracy, "Accuracy Value"},
+    {Control::txtIBuffer, "Buffer extent in distance units"},
+    {Control::txtNBuffer, "Buffer extent to the North"},
+    {Control::txtSBuffer, "Buffer extent to the South"},
+    {Control::txtEBuffer, "Buffer extent to the East"},
+    {Control::txtWBuffer, "Buffer extent to the West"},
+};
+// clang-format on
+
+// An input has no caption beside it: its name says in its placeholder's words
+// what it is for, and stays while what it holds, its value, changes. Qt on
+// its own would name the accuracy box by its text.
+TEST_F(Accessibility, EachInputIsNamedInItsPlaceholdersWordsAndHoldsItsTextAsValue) {
+    QSet<QString> names;
+    for (const ControlText& row : kInputs) {
+        const QString placeholder = QString::fromUtf8(row.text);
+        SCOPED_TRACE(row.text);
+        QWidget* input = W(row.control);
+        const QString name = Name(input);
+        ASSERT_FALSE(name.isEmpty());
+        for (const QString& word : Words(name)) {
+            EXPECT_TRUE(Words(placeholder).contains(word)) << name.toStdString();
         }
-        if (row.description) {
-            EXPECT_EQ(AccessibleText(widget, QAccessible::Description),
-                      QString::fromUtf8(row.description));
+        names << name;
+        for (const QString& shown : {placeholder, u"12.5"_qs, QString()}) {
+            if (shown != placeholder) window_->setText(row.control, shown);
+            EXPECT_EQ(Name(input), name);
+            EXPECT_EQ(AccessibleText(input, QAccessible::Value), shown);
+        }
+    }
+    // Two inputs of one name could not be told apart.
+    EXPECT_EQ(names.size(), std::size(kInputs));
+
+    // The field inside the accuracy box, which takes the typing, is named
+    // the same.
+    QWidget* accuracy = W(Control::cmbAccuracy);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(accuracy)->role(), QAccessible::ComboBox);
+    EXPECT_EQ(Name(Edit(Control::cmbAccuracy)), Name(accuracy));
+}
+
+struct ValueUnderHeading {
+    Control value;
+    Control heading;
+    const char* headingText;
+};
+
+// Each value label and the heading the window shows above it.
+// clang-format off
+const ValueUnderHeading kValueLabels[] = {
+    {Control::lblMaxYDomain, Control::lblMaxY, "Max Y"},
+    {Control::lblMinXDomain, Control::lblMinX, "Min X"},
+    {Control::lblMaxXDomain, Control::lblMaxX, "Max X"},
+    {Control::lblMinYDomain, Control::lblMinY, "Min Y"},
+    {Control::lblPrecision, Control::lblPrec, "Precision"},
+};
+// clang-format on
+
+// A value is read by itself; what it is, which a sighted user takes from the
+// heading above, its description spells out: every word of the heading
+// begins a word of it ("Min" of "Minimum").
+TEST_F(Accessibility, EachValueLabelSaysWhichHeadingItStandsUnder) {
+    for (const ValueUnderHeading& row : kValueLabels) {
+        SCOPED_TRACE(row.headingText);
+        EXPECT_EQ(Name(W(row.heading)), QString::fromUtf8(row.headingText));
+        const QString description = AccessibleText(W(row.value), QAccessible::Description);
+        for (const QString& headingWord : Words(QString::fromUtf8(row.headingText))) {
+            EXPECT_TRUE(std::ranges::any_of(Words(description), [&](const QString& word) {
+                return word.startsWith(headingWord);
+            })) << description.toStdString();
         }
     }
 }
 
-// The accuracy box is named for what it is for, whatever it holds; what it
-// holds is its value, and its field says the same.
-TEST_F(Accessibility, TheAccuracyBoxKeepsItsNameAndHoldsItsTextAsValue) {
-    QWidget* combo = window_->widget(Control::cmbAccuracy);
-    QWidget* field = combo->findChild<QLineEdit*>();
-    ASSERT_TRUE(field);
-    for (const char* typed : {"Accuracy Value", "0.001", ""}) {
-        SCOPED_TRACE(typed);
-        window_->setText(Control::cmbAccuracy, QString::fromLatin1(typed));
-        EXPECT_EQ(AccessibleText(combo, QAccessible::Name), u"Accuracy"_qs);
-        EXPECT_EQ(AccessibleText(combo, QAccessible::Value), QString::fromLatin1(typed));
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(combo)->role(), QAccessible::ComboBox);
-        EXPECT_EQ(AccessibleText(field, QAccessible::Name), u"Accuracy"_qs);
-    }
+// The diagram draws no text of its own: its name and description say it is
+// the domain's square, 2^31 units a side as its axis labels mark it.
+TEST_F(Accessibility, TheDiagramSaysItIsTheSquareOfTheDomain) {
+    QWidget* picture = W(Control::Picture1);
+    EXPECT_TRUE(Words(Name(picture)).contains(u"domain"_qs)) << Name(picture).toStdString();
+    const QString description = AccessibleText(picture, QAccessible::Description);
+    EXPECT_TRUE(description.contains(Name(W(Control::lbly)))) << description.toStdString();
 }
 
 // ---- keyboard ---------------------------------------------------------------
@@ -192,18 +298,16 @@ double Contrast(const QColor& a, const QColor& b) {
 // of control shows it against, it stands out at 3:1, the least WCAG asks of
 // a control's outline.
 TEST_F(Accessibility, TheFocusRingStandsOutOnEveryControlThatTakesTheFocus) {
-    for (const ControlLayout& layout : WindowLayout()) {
-        if (layout.kind == ControlKind::Label || layout.kind == ControlKind::FilledRectangle) {
-            continue;
-        }
-        SCOPED_TRACE(ControlName(layout.control).toStdString());
-        const QPalette& palette = window_->widget(layout.control)->palette();
+    for (QWidget* control : Controls()) {
+        if (!TakesTheFocus(control)) continue;
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QPalette& palette = control->palette();
         // Option buttons draw on their own blue; buttons and boxes on their
         // grey face or white field; the diagram on its white surface.
-        const QColor behind = layout.kind == ControlKind::OptionButton
-                                  ? palette.color(QPalette::Window)
-                              : layout.kind == ControlKind::Button ? palette.color(QPalette::Button)
-                                                                   : palette.color(QPalette::Base);
+        const QColor behind = qobject_cast<QRadioButton*>(control) ? palette.color(QPalette::Window)
+                              : qobject_cast<QPushButton*>(control)
+                                  ? palette.color(QPalette::Button)
+                                  : palette.color(QPalette::Base);
         EXPECT_GE(Contrast(palette.color(QPalette::Highlight), behind), 3.0)
             << palette.color(QPalette::Highlight).name().toStdString() << " on "
             << behind.name().toStdString();

@@ -6,6 +6,7 @@
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_controls.h"
+#include "tests/support/window_fixture.h"
 
 namespace tarvik {
 namespace {
@@ -40,6 +41,7 @@ TEST(FormLoad, SetsSourcesClearsFlagAndFillsTheAccuracyListOnly) {
     EXPECT_EQ(state.dblAccuracy, 0);
 }
 
+// The placeholder each input shows while it holds no value.
 struct InputPlaceholder {
     Control control;
     const char* placeholder;
@@ -58,20 +60,56 @@ const InputPlaceholder kInputs[] = {
     {Control::txtWBuffer, "Buffer extent to the West"},
 };
 
-// Each box tests and restores its own placeholder, never a neighbour's.
-TEST(Placeholders, EachInputClearsAndRestoresItsOwnText) {
+class PlaceholdersOnTheWindow : public testing::WindowFixture {
+  protected:
+    // A buffer box is shown by its mode, so that a user can reach it.
+    void ShowBox(Control input) {
+        if (input == Control::txtIBuffer) Click(Control::rbtIsotropic);
+        for (Control side :
+             {Control::txtNBuffer, Control::txtSBuffer, Control::txtEBuffer, Control::txtWBuffer}) {
+            if (input == side) Click(Control::rbtAnisotropic);
+        }
+    }
+};
+
+// Each input shows its own placeholder from the start, loses it to a click
+// (the accuracy box keeps it) and gets it back, never a neighbour's, when
+// the focus leaves it empty.
+TEST_F(PlaceholdersOnTheWindow, EachInputShowsClearsAndGetsBackItsOwnPlaceholder) {
+    for (const InputPlaceholder& input : kInputs) {
+        EXPECT_EQ(Text(input.control), QString::fromUtf8(input.placeholder))
+            << ControlName(input.control).toStdString();
+    }
     for (const InputPlaceholder& input : kInputs) {
         SCOPED_TRACE(ControlName(input.control).toStdString());
         const QString placeholder = QString::fromUtf8(input.placeholder);
-        RecordingControls controls;
-        controls.setText(input.control, placeholder);
+        ShowBox(input.control);
 
-        if (input.control != Control::cmbAccuracy) {
-            TextBox_Click(controls, input.control);
-            EXPECT_EQ(controls.text(input.control), QString());
+        Click(input.control);
+        if (input.control == Control::cmbAccuracy) {
+            EXPECT_EQ(Text(input.control), placeholder);
+            Type(input.control, QString());
         }
-        Input_LostFocus(controls, input.control);
-        EXPECT_EQ(controls.text(input.control), placeholder);
+        EXPECT_EQ(Text(input.control), QString());
+
+        Tab();
+        EXPECT_EQ(Text(input.control), placeholder);
+    }
+}
+
+// Every input, shown or hidden by the buffer mode, gets its placeholder back.
+TEST_F(PlaceholdersOnTheWindow, ClearAllGivesEveryInputItsPlaceholderBack) {
+    for (const InputPlaceholder& input : kInputs) {
+        ShowBox(input.control);
+        Type(input.control, QStringLiteral("12.5"));
+    }
+    ASSERT_FALSE(W(Control::txtIBuffer)->isVisible());
+
+    Click(Control::cmdClearAll);
+
+    for (const InputPlaceholder& input : kInputs) {
+        EXPECT_EQ(Text(input.control), QString::fromUtf8(input.placeholder))
+            << ControlName(input.control).toStdString();
     }
 }
 

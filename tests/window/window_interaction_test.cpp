@@ -18,6 +18,7 @@
 
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
+#include "tests/support/isotropic_report.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/queued_dialogs.h"
@@ -221,25 +222,7 @@ TEST_F(WindowTest, ApplyThroughTheWidgetsGivesTheReportAndTheBounds) {
 
     EXPECT_TRUE(queues_.messages.empty());
     EXPECT_EQ(window_->analysisState().strAnalysis,
-              QStringLiteral("Domain analysis on:  Unknown\r\n"
-                             "\r\n"
-                             "Extent:\r\n"
-                             "  Min X: -10\r\n"
-                             "  Max X: 1010\r\n"
-                             "  Min Y: -10\r\n"
-                             "  Max Y: 510\r\n"
-                             "\r\n"
-                             "Isotropic Buffer: 10\r\n"
-                             "\r\n"
-                             "Domain: \r\n"
-                             "  Min X: -1073241.824\r\n"
-                             "  Max X: 1074241.824\r\n"
-                             "  Min Y: -1073491.824\r\n"
-                             "  Max Y: 1073991.824\r\n"
-                             "\r\n"
-                             "Precision: 1000 for the provided Accuracy of 0.001\r\n"
-                             "\r\n"
-                             "\r\n"));
+              testing::IsotropicReport(testing::kTypedExtentReport));
     EXPECT_EQ(window_->caption(Control::lblPrecision), QStringLiteral("1000"));
     EXPECT_EQ(window_->caption(Control::lblMinXDomain), QStringLiteral("-1073241.824"));
     EXPECT_EQ(window_->caption(Control::lblMaxYDomain), QStringLiteral("1073991.824"));

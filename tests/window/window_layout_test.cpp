@@ -10,12 +10,12 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/queued_dialogs.h"
-#include "window/control_layout.h"
 #include "window/frm_tarvik.h"
 
 namespace tarvik {
@@ -31,95 +31,81 @@ const QColor kBlue(0, 0, 192);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(192, 0, 0);
 
-// The widget class a user's control of each kind is built as.
-const char* WidgetClassOf(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::FilledRectangle:
-            return "QFrame";
-        case ControlKind::Label:
-            return "QLabel";
-        case ControlKind::Button:
-            return "QPushButton";
-        case ControlKind::TextBox:
-            return "QLineEdit";
-        case ControlKind::ComboBox:
-            return "QComboBox";
-        case ControlKind::OptionButton:
-            return "QRadioButton";
-        case ControlKind::Picture:
-            return "tarvik::PictureBox";
-    }
-    return "";
-}
-
-std::optional<QColor> ForegroundSeen(Foreground foreground) {
-    switch (foreground) {
-        case Foreground::White:
-            return kWhite;
-        case Foreground::Red:
-            return kRed;
-        case Foreground::Default:
-            break;
-    }
-    return std::nullopt;
-}
-
-QRect TwipsRect(const ControlLayout& row) {
-    return QRect(row.left, row.top, row.width, row.height);
-}
-
-// What a user sees behind a control: its own fill, or for a transparent one
-// the band where it lies on the band, else the window; nothing where the
-// widget keeps its own palette.
-std::optional<QColor> BackgroundSeen(const ControlLayout& row) {
-    switch (row.background) {
-        case Background::Navy:
-            return kNavy;
-        case Background::Blue:
-            return kBlue;
-        case Background::White:
-            return kWhite;
-        case Background::Transparent:
-            for (const ControlLayout& band : tarvik::WindowLayout()) {
-                if (band.kind == ControlKind::FilledRectangle &&
-                    TwipsRect(band).contains(TwipsRect(row))) {
-                    return BackgroundSeen(band);
-                }
-            }
-            return kNavy;
-        case Background::Default:
-            break;
-    }
-    return std::nullopt;
-}
-
-// A few controls typed again as a user reads them on the window, so that a
-// wrong value in the window's table is caught, not only a wrong rule.
-struct TypedControl {
+// Every control as a user meets it on the window, typed from the window's
+// design, not taken from the table that builds it: class, text, place and
+// size in twips, tooltip, hidden at start, heading font, and the colours seen
+// behind it and in its text (nothing: the widget's own palette). A
+// transparent label shows what it lies on.
+struct ShownControl {
     const char* name;
     const char* widgetClass;
     const char* text;
     int left, top, width, height;  // twips
     const char* toolTip;
     bool hidden;
-    std::optional<QColor> background;  // nothing: the widget's own palette
+    bool heading;
+    std::optional<QColor> background;
     std::optional<QColor> foreground;
 };
 
 // clang-format off
-const TypedControl kTypedControls[] = {
-    {"txtMinX", "QLineEdit", "Minimum X Value", 120, 1560, 2175, 285, "", false, {}, {}},
-    {"cmbAccuracy", "QComboBox", "Accuracy Value", 1680, 2725, 2175, 315, "", false, {}, {}},
-    {"cmdFinestFit", "QPushButton", "Finest Fit", 5280, 2760, 1095, 255, "Use the finest accuracy that fits the extent", false, {}, {}},
-    {"lblCoordinateSystem", "QLabel", "", 6480, 2760, 5040, 1035, "", false, kBlue, kWhite},
-    {"cmdApply", "QPushButton", "Apply", 5160, 3360, 1215, 375, "Calculate the Domain extent and precision", false, {}, {}},
-    {"lblBuffer", "QLabel", "Buffer:", 6240, 240, 855, 255, "", false, kBlue, kWhite},
-    {"rbtIsotropic", "QRadioButton", "Isotropic", 7320, 480, 1695, 195, "", false, kBlue, kWhite},
-    {"lblWarning", "QLabel", "", 2880, 3840, 8655, 255, "", true, kWhite, kRed},
-    {"lblMaxY", "QLabel", "Max Y", 2040, 4320, 735, 255, "", false, kNavy, kWhite},
-    {"Picture1", "tarvik::PictureBox", "", 6720, 4200, 4350, 4350, "", false, kWhite, {}},
+const ShownControl kControls[] = {
+    // The input band.
+    {"shpInput", "QFrame", "", 0, 0, 11655, 3975, "", false, false, kBlue, {}},
+    {"lblSpatialExtent", "QLabel", "Spatial Extent", 240, 240, 1455, 255, "", false, true, kBlue, kWhite},
+    {"cmdImport", "QPushButton", "Import", 1800, 240, 1335, 375, "Import a spatial envelope", false, false, {}, {}},
+    {"cmdAdd", "QPushButton", "Add", 4080, 240, 1335, 375, "Add another feature class", false, false, {}, {}},
+    {"cmdWhyAdd", "QPushButton", "Why Add?", 4080, 720, 1335, 255, "When would I use the Add button?", false, false, {}, {}},
+    {"lblor", "QLabel", "... or fill it in yourself:", 1320, 720, 2175, 255, "", false, true, kBlue, kWhite},
+    {"txtMaxY", "QLineEdit", "Maximum Y Value", 1680, 1080, 2175, 285, "", false, false, {}, {}},
+    {"txtMinX", "QLineEdit", "Minimum X Value", 120, 1560, 2175, 285, "", false, false, {}, {}},
+    {"txtMaxX", "QLineEdit", "Maximum X Value", 3360, 1560, 2175, 285, "", false, false, {}, {}},
+    {"txtMinY", "QLineEdit", "Minimum Y Value", 1680, 2040, 2175, 285, "", false, false, {}, {}},
+    {"cmbAccuracy", "QComboBox", "Accuracy Value", 1680, 2725, 2175, 315, "", false, false, {}, {}},
+    {"cmdAccuracy", "QPushButton", "Accuracy?", 4080, 2760, 1095, 255, "What is the accuracy value?", false, false, {}, {}},
+    {"cmdFinestFit", "QPushButton", "Finest Fit", 5280, 2760, 1095, 255, "Use the finest accuracy that fits the extent", false, false, {}, {}},
+    {"cmdCoordinateSystem", "QPushButton", "System...", 5280, 3045, 1095, 255, "Choose the coordinate system the domain is planned in", false, false, {}, {}},
+    {"lblBuffer", "QLabel", "Buffer:", 6240, 240, 855, 255, "", false, true, kBlue, kWhite},
+    {"rbtNone", "QRadioButton", "None", 7320, 240, 1695, 195, "", false, false, kBlue, kWhite},
+    {"rbtIsotropic", "QRadioButton", "Isotropic", 7320, 480, 1695, 195, "", false, false, kBlue, kWhite},
+    {"rbtAnisotropic", "QRadioButton", "Anisotropic", 7320, 720, 1695, 195, "", false, false, kBlue, kWhite},
+    {"txtNBuffer", "QLineEdit", "Buffer extent to the North", 7680, 1080, 2175, 285, "", true, false, {}, {}},
+    {"txtWBuffer", "QLineEdit", "Buffer extent to the West", 6120, 1560, 2175, 285, "", true, false, {}, {}},
+    {"txtIBuffer", "QLineEdit", "Buffer extent in distance units", 7680, 1560, 2175, 285, "", true, false, {}, {}},
+    {"txtEBuffer", "QLineEdit", "Buffer extent to the East", 9360, 1560, 2175, 285, "", true, false, {}, {}},
+    {"txtSBuffer", "QLineEdit", "Buffer extent to the South", 7680, 2040, 2175, 285, "", true, false, {}, {}},
+    {"lblCoordinateSystem", "QLabel", "", 6480, 2760, 5040, 1035, "", false, false, kBlue, kWhite},
+    {"cmdApply", "QPushButton", "Apply", 5160, 3360, 1215, 375, "Calculate the Domain extent and precision", false, false, {}, {}},
+    {"lblInput", "QLabel", "Input", 120, 3600, 855, 255, "", false, true, kBlue, kWhite},
+    {"lblWarning", "QLabel", "", 2880, 3840, 8655, 255, "", true, true, kWhite, kRed},
+    // The output area on the navy.
+    {"lblOutput", "QLabel", "Output", 120, 4080, 855, 255, "", false, true, kNavy, kWhite},
+    {"lblMaxY", "QLabel", "Max Y", 2040, 4320, 735, 255, "", false, true, kNavy, kWhite},
+    {"lblMaxYDomain", "QLabel", "", 2040, 4800, 2775, 255, "", false, true, kNavy, kWhite},
+    {"lblMinX", "QLabel", "Min X", 240, 5280, 735, 255, "", false, true, kNavy, kWhite},
+    {"lblMinXDomain", "QLabel", "", 240, 5760, 2775, 255, "", false, true, kNavy, kWhite},
+    {"lblMaxX", "QLabel", "Max X", 3720, 5280, 735, 255, "", false, true, kNavy, kWhite},
+    {"lblMaxXDomain", "QLabel", "", 3720, 5760, 2775, 255, "", false, true, kNavy, kWhite},
+    {"lblMinY", "QLabel", "Min Y", 2040, 6240, 735, 255, "", false, true, kNavy, kWhite},
+    {"lblMinYDomain", "QLabel", "", 2040, 6720, 2775, 255, "", false, true, kNavy, kWhite},
+    {"lblPrec", "QLabel", "Precision", 240, 7200, 1095, 255, "", false, true, kNavy, kWhite},
+    {"lblPrecision", "QLabel", "", 240, 7680, 2655, 255, "", false, true, kNavy, kWhite},
+    {"lblStale", "QLabel", "", 240, 7965, 5760, 255, "", true, false, kNavy, kWhite},
+    {"Picture1", "tarvik::PictureBox", "", 6720, 4200, 4350, 4350, "", false, false, kWhite, {}},
+    {"lbly", "QLabel", "2^31", 6240, 4200, 375, 255, "", false, false, kNavy, kWhite},
+    {"lblx", "QLabel", "2^31", 11040, 8520, 375, 255, "", false, false, kNavy, kWhite},
+    {"lblzz", "QLabel", "2^0,2^0", 6120, 8520, 615, 255, "", false, false, kNavy, kWhite},
+    // The button row.
+    {"cmdClearAll", "QPushButton", "Clear All", 600, 8280, 1215, 375, "Clear Results", false, false, {}, {}},
+    {"cmdSave", "QPushButton", "Save", 2160, 8280, 1215, 375, "Append this analysis into a text file", false, false, {}, {}},
+    {"cmdExit", "QPushButton", "Exit", 3720, 8280, 1215, 375, "Quit the Program", false, false, {}, {}},
 };
 // clang-format on
+
+bool TakesTheFocus(const ShownControl& row) {
+    const QByteArray widgetClass(row.widgetClass);
+    return widgetClass != "QLabel" && widgetClass != "QFrame";
+}
 
 class WindowLayout : public ::testing::Test {
   protected:
@@ -154,50 +140,32 @@ TEST_F(WindowLayout, WindowHasItsCaptionAndClientSize) {
     EXPECT_FALSE(window_->layout());
 }
 
-TEST_F(WindowLayout, EveryRowIsBuiltAsItsControl) {
+TEST_F(WindowLayout, EveryControlHasItsClassPlaceTextAndFont) {
     ASSERT_EQ(window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
-              tarvik::WindowLayout().size());
+              std::size(kControls));
     const QFont ordinary = window_->font();
-    for (const ControlLayout& row : tarvik::WindowLayout()) {
-        const QString name = ControlName(row.control);
-        SCOPED_TRACE(name.toStdString());
-        QWidget* widget = Find(name);
+    for (const ShownControl& row : kControls) {
+        SCOPED_TRACE(row.name);
+        QWidget* widget = Find(row.name);
         ASSERT_TRUE(widget);
-        EXPECT_STREQ(widget->metaObject()->className(), WidgetClassOf(row.kind));
-        EXPECT_EQ(widget->geometry(), QRect(TwipsToPixels(row.left), TwipsToPixels(row.top),
-                                            TwipsToPixels(row.width), TwipsToPixels(row.height)));
+        EXPECT_STREQ(widget->metaObject()->className(), row.widgetClass);
+        EXPECT_EQ(widget->geometry(),
+                  QRect(Px(row.left), Px(row.top), Px(row.width), Px(row.height)));
         EXPECT_EQ(ShownText(widget), QString::fromUtf8(row.text));
-        EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.toolTip ? row.toolTip : ""));
-        EXPECT_EQ(!widget->toolTip().isEmpty(), row.kind == ControlKind::Button);
-        EXPECT_EQ(widget->isHidden(), row.has(look::kHidden));
+        EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.toolTip));
+        EXPECT_EQ(widget->isHidden(), row.hidden);
         EXPECT_TRUE(widget->isEnabled());
-        if (row.has(look::kHeading)) {
+        if (row.heading) {
             EXPECT_TRUE(widget->font().bold());
             EXPECT_EQ(widget->font().pointSizeF(), 9.75);
         } else {
             EXPECT_EQ(widget->font(), ordinary);
         }
+        // Only the warning is centred on its line.
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             EXPECT_EQ((label->alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter,
-                      row.has(look::kCentred));
+                      widget->objectName() == QStringLiteral("lblWarning"));
         }
-        if (auto* option = qobject_cast<QRadioButton*>(widget)) {
-            EXPECT_EQ(option->isChecked(), row.has(look::kSelected));
-        }
-    }
-}
-
-TEST_F(WindowLayout, TypedControlsHaveTheirPlaceTextAndToolTip) {
-    for (const TypedControl& typed : kTypedControls) {
-        SCOPED_TRACE(typed.name);
-        QWidget* widget = Find(typed.name);
-        ASSERT_TRUE(widget);
-        EXPECT_STREQ(widget->metaObject()->className(), typed.widgetClass);
-        EXPECT_EQ(widget->geometry(),
-                  QRect(Px(typed.left), Px(typed.top), Px(typed.width), Px(typed.height)));
-        EXPECT_EQ(ShownText(widget), QString::fromUtf8(typed.text));
-        EXPECT_EQ(widget->toolTip(), QString::fromUtf8(typed.toolTip));
-        EXPECT_EQ(widget->isHidden(), typed.hidden);
     }
 }
 
@@ -229,10 +197,7 @@ TEST_F(WindowLayout, ControlsThatTakeTheFocusDoNotOverlap) {
         if (widget->focusPolicy() != Qt::NoFocus) focusable << widget;
     }
     // Labels and the band take no focus; every other control does.
-    const auto takesFocus = [](const ControlLayout& row) {
-        return row.kind != ControlKind::Label && row.kind != ControlKind::FilledRectangle;
-    };
-    ASSERT_EQ(focusable.size(), std::ranges::count_if(tarvik::WindowLayout(), takesFocus));
+    ASSERT_EQ(focusable.size(), std::ranges::count_if(kControls, TakesTheFocus));
     int overlaps = 0;
     for (qsizetype i = 0; i < focusable.size(); ++i) {
         for (qsizetype j = i + 1; j < focusable.size(); ++j) {
@@ -339,40 +304,28 @@ class WindowColours : public WindowLayout {
     // Empty labels get a caption and hidden coloured controls are shown, so
     // that every colour of the table is on the image.
     QImage GrabWithEveryColourShown() {
-        for (const ControlLayout& row : tarvik::WindowLayout()) {
-            if (row.kind == ControlKind::Label && QString::fromUtf8(row.text).isEmpty()) {
-                window_->setCaption(row.control, QStringLiteral("-1073241.824"));
-            }
-            const bool coloured =
-                row.background != Background::Default || row.foreground != Foreground::Default;
-            if (coloured && row.has(look::kHidden)) window_->setVisible(row.control, true);
+        for (const ShownControl& row : kControls) {
+            QWidget* widget = Find(row.name);
+            auto* label = qobject_cast<QLabel*>(widget);
+            if (label && label->text().isEmpty()) label->setText(QStringLiteral("-1073241.824"));
+            if (row.hidden && (row.background || row.foreground)) widget->show();
         }
         return window_->grab().toImage();
     }
 };
 
-TEST_F(WindowColours, EveryRowPaintsItsColours) {
+TEST_F(WindowColours, EveryControlPaintsItsColours) {
     const QImage image = GrabWithEveryColourShown();
     ASSERT_EQ(image.size(), window_->size());
-    for (const ControlLayout& row : tarvik::WindowLayout()) {
-        const QString name = ControlName(row.control);
-        SCOPED_TRACE(name.toStdString());
-        QWidget* widget = Find(name);
+    for (const ShownControl& row : kControls) {
+        SCOPED_TRACE(row.name);
+        QWidget* widget = Find(row.name);
         ASSERT_TRUE(widget);
-        ExpectPainted(image, widget, BackgroundSeen(row), ForegroundSeen(row.foreground));
+        ExpectPainted(image, widget, row.background, row.foreground);
     }
-    // The window shows navy where no control lies.
+    // The window shows navy where no control lies, the diagram white in its
+    // middle.
     EXPECT_EQ(image.pixelColor(Px(5500), Px(6000)), kNavy);
-}
-
-TEST_F(WindowColours, TypedControlsPaintTheirColours) {
-    const QImage image = GrabWithEveryColourShown();
-    for (const TypedControl& typed : kTypedControls) {
-        SCOPED_TRACE(typed.name);
-        QWidget* widget = Find(typed.name);
-        ASSERT_TRUE(widget);
-        ExpectPainted(image, widget, typed.background, typed.foreground);
-    }
     EXPECT_EQ(image.pixelColor(Px(6720 + 2175), Px(4200 + 2175)), kWhite);
 }
 
