@@ -8,13 +8,16 @@
 namespace tarvik::cli {
 namespace {
 
-// One option: its name and what it does with its value (nothing for a flag).
-// Returns an error text, empty when the value was taken.
+// One option: its name, the name of its value (null for a flag), its help
+// and what it does with its value. `take` returns an error text, empty when
+// the value was taken.
 template <typename Options>
 struct Option {
     const char* name;
-    bool takesValue;
+    const char* metavar;
+    const char* help;
     std::function<QString(Options&, const QByteArray& value)> take;
+    bool takesValue() const { return metavar != nullptr; }
 };
 
 QString Text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
@@ -30,29 +33,31 @@ QString Twice(const char* name) { return QStringLiteral("%1 is given twice").arg
 
 const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
     static const std::vector<Option<AnalyzeOptions>> table = {
-        {"--accuracy", true,
+        {"--accuracy", "A", "the accuracy, as typed into the window",
          [](AnalyzeOptions& options, const QByteArray& value) {
              if (options.accuracy) return Twice("--accuracy");
              options.accuracy = Text(value);
              return QString();
          }},
-        {"--finest", false,
+        {"--finest", nullptr, "the finest accuracy at which the extent fits (Finest Fit)",
          [](AnalyzeOptions& options, const QByteArray&) {
              options.finest = true;
              return QString();
          }},
-        {"--reproject", false,
+        {"--reproject", nullptr,
+         "read data in another coordinate system into the first\n"
+         "dataset's, vertex by vertex (the window's Reproject)",
          [](AnalyzeOptions& options, const QByteArray&) {
              options.reproject = true;
              return QString();
          }},
-        {"--buffer", true,
+        {"--buffer", "B", "an isotropic buffer",
          [](AnalyzeOptions& options, const QByteArray& value) {
              if (options.buffer) return Twice("--buffer");
              options.buffer = Text(value);
              return QString();
          }},
-        {"--buffer-nesw", true,
+        {"--buffer-nesw", "N,E,S,W", "an anisotropic buffer: north, east, south, west",
          [](AnalyzeOptions& options, const QByteArray& value) {
              if (options.bufferNesw) return Twice("--buffer-nesw");
              options.bufferNesw = FourTexts(value);
@@ -60,7 +65,7 @@ const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
                         ? QString()
                         : QStringLiteral("--buffer-nesw takes four values: NORTH,EAST,SOUTH,WEST");
          }},
-        {"--extent", true,
+        {"--extent", "MINX,MINY,MAXX,MAXY", "a typed extent in place of datasets",
          [](AnalyzeOptions& options, const QByteArray& value) {
              if (options.extent) return Twice("--extent");
              options.extent = FourTexts(value);
@@ -68,13 +73,15 @@ const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
                         ? QString()
                         : QStringLiteral("--extent takes four values: MINX,MINY,MAXX,MAXY");
          }},
-        {"--append", true,
+        {"--append", "FILE", "also append the report to FILE, as Save does",
          [](AnalyzeOptions& options, const QByteArray& value) {
              if (options.appendFile) return Twice("--append");
              options.appendFile = catalog::DecodeFileName(value);
              return QString();
          }},
-        {"--format", true,
+        {"--format", "text|json|gdal-options",
+         "the report (default), the analysis as JSON, or the\n"
+         "GDAL layer creation options alone",
          [](AnalyzeOptions& options, const QByteArray& value) {
              if (value == "text") {
                  options.format = AnalyzeFormat::Text;
@@ -94,7 +101,7 @@ const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
 
 const std::vector<Option<InventoryOptions>>& InventoryTable() {
     static const std::vector<Option<InventoryOptions>> table = {
-        {"--format", true,
+        {"--format", "csv|json", "the rows as CSV (default) or as JSON",
          [](InventoryOptions& options, const QByteArray& value) {
              if (value == "csv") {
                  options.format = InventoryFormat::Csv;
@@ -139,7 +146,7 @@ QString TakeArguments(const char* command, const std::vector<Option<Options>>& t
             return QStringLiteral("%1: unknown option %2").arg(Text(command), Text(name));
         }
         QByteArray value;
-        if (option->takesValue) {
+        if (option->takesValue()) {
             if (equals >= 0) {
                 value = argument.mid(equals + 1);
             } else if (i + 1 < arguments.size()) {
@@ -205,7 +212,17 @@ CommandLine ParseInventory(const std::vector<QByteArray>& arguments) {
     return options;
 }
 
+template <typename Options>
+std::vector<OptionHelp> HelpOf(const std::vector<Option<Options>>& table) {
+    std::vector<OptionHelp> help;
+    for (const auto& option : table) help.push_back({option.name, option.metavar, option.help});
+    return help;
+}
+
 }  // namespace
+
+std::vector<OptionHelp> AnalyzeOptionsHelp() { return HelpOf(AnalyzeTable()); }
+std::vector<OptionHelp> InventoryOptionsHelp() { return HelpOf(InventoryTable()); }
 
 CommandLine ParseCommandLine(const std::vector<QByteArray>& arguments) {
     if (arguments.empty()) return UsageError{QStringLiteral("no command given")};

@@ -51,6 +51,16 @@ struct UsageError {
 using CommandLine =
     std::variant<ShowHelp, ShowVersion, AnalyzeOptions, InventoryOptions, UsageError>;
 
+// An option as --help describes it; `metavar` is null for a flag, and
+// `help` may hold several lines.
+struct OptionHelp {
+    const char* name;
+    const char* metavar;
+    const char* help;
+};
+std::vector<OptionHelp> AnalyzeOptionsHelp();
+std::vector<OptionHelp> InventoryOptionsHelp();
+
 // `arguments` without the program's name.
 CommandLine ParseCommandLine(const std::vector<QByteArray>& arguments);
 

@@ -21,6 +21,9 @@ TEST(CliUsage, HelpAndVersionNeedNoDisplay) {
         EXPECT_TRUE(run.out.startsWith("Usage: tarvik")) << run.out.toStdString();
         EXPECT_TRUE(run.out.contains("tarvik analyze [OPTIONS] DATASET..."));
         EXPECT_TRUE(run.out.contains("--buffer-nesw N,E,S,W"));
+        // Laid out from the options' own rows, still for an 80-column terminal.
+        for (const QByteArray& line : run.out.split('\n'))
+            EXPECT_LE(QString::fromUtf8(line).size(), 80) << line.toStdString();
         EXPECT_EQ(run.err, QByteArray());
     }
     const auto version = RunTarvik({QStringLiteral("--version")});
