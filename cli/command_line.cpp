@@ -39,7 +39,8 @@ const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
              options.accuracy = Text(value);
              return QString();
          }},
-        {"--finest", nullptr, "the finest accuracy at which the extent fits (Finest Fit)",
+        {"--finest", nullptr,
+         "the finest accuracy at which the extent fits\n(the window's Finest Fit)",
          [](AnalyzeOptions& options, const QByteArray&) {
              options.finest = true;
              return QString();
