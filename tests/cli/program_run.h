@@ -3,8 +3,10 @@
 // Runs the real tarvik program, as a script would, and keeps what it said.
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <memory>
 
 namespace tarvik::testing {
 
@@ -21,5 +23,8 @@ struct ProgramRun {
 // localised number. Ends the program after 60 seconds.
 ProgramRun RunTarvik(const QStringList& arguments, const QString& folder = QString(),
                      QProcessEnvironment environment = QProcessEnvironment());
+
+// The program started as RunTarvik starts it, for a test that acts while it runs.
+std::unique_ptr<QProcess> StartTarvik(const QStringList& arguments);
 
 }  // namespace tarvik::testing

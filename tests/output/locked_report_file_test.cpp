@@ -117,6 +117,8 @@ struct LockCase {
     QStringList messageParts;  // title first; none: no message at all
 };
 
+void PrintTo(const LockCase& row, std::ostream* out) { *out << row.name; }
+
 class LockedReportFileTest : public ReportFileFixture,
                              public ::testing::WithParamInterface<std::tuple<LockKind, LockCase>> {
 };
@@ -197,6 +199,8 @@ struct ReplaceCase {
     QByteArray atTheName;  // the file the name leads to afterwards
     QStringList messageParts;
 };
+
+void PrintTo(const ReplaceCase& row, std::ostream* out) { *out << row.name; }
 
 class ReplacedReportFileTest : public ReportFileFixture,
                                public ::testing::WithParamInterface<ReplaceCase> {};

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 #include <memory>
+#include <ostream>
 
 namespace tarvik::testing {
 
@@ -14,6 +15,7 @@ enum class LockKind { Flock, Posix, Ofd };
 
 // For test names: "Flock", "Posix", "Ofd".
 const char* LockKindName(LockKind kind);
+inline void PrintTo(LockKind kind, std::ostream* out) { *out << LockKindName(kind); }
 
 class LockHolder {
   public:
