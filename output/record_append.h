@@ -28,7 +28,7 @@ inline constexpr std::chrono::milliseconds kQuietLockWait{250};
 inline constexpr int kReopenLimit = 5;
 
 // How a save waits while another program holds the lock. The window shows
-// that it waits and lets the user stop; without a window, it just polls.
+// that it waits and lets the user stop; without a window, it polls.
 class LockWait {
   public:
     virtual ~LockWait() = default;
