@@ -67,7 +67,10 @@ ExitStatus RunAnalyze(const AnalyzeOptions& options) {
         status = kDoesNotFit;
     }
     if (options.appendFile) {
-        if (const std::optional<Stop> stop = session.save(*options.appendFile)) {
+        // The window's box, as a line: the wait goes on to its limit, and
+        // the user stops it as any command, by interrupting it.
+        PollingLockWait lockWait([](const QString& fileName) { Complain(LockWaitText(fileName)); });
+        if (const std::optional<Stop> stop = session.save(*options.appendFile, &lockWait)) {
             Complain(stop->message);
             status = std::max(status, stop->status);
         }

@@ -127,7 +127,7 @@ std::optional<Stop> HeadlessSession::finestFit() {
     return afterApply(before);
 }
 
-std::optional<Stop> HeadlessSession::save(const QString& fileName) {
+std::optional<Stop> HeadlessSession::save(const QString& fileName, LockWait* lockWait) {
     if (!record_.ranToEnd || !fits()) {
         // The window's Save is disabled then.
         return Stop{
@@ -137,7 +137,7 @@ std::optional<Stop> HeadlessSession::save(const QString& fileName) {
     const std::size_t before = controls_.messages().size();
     controls_.setSaveFile(fileName);
     try {
-        cmdSave_Click(state_, controls_);
+        cmdSave_Click(state_, controls_, lockWait);
     } catch (const Failure& failure) {
         return Stop{kCannotRun, failure.description()};
     }

@@ -15,6 +15,7 @@
 #include "analysis/extent_analysis.h"
 #include "cli/exit_status.h"
 #include "cli/headless_controls.h"
+#include "output/record_append.h"
 
 namespace tarvik::cli {
 
@@ -39,8 +40,9 @@ class HeadlessSession {
     void typeAnisotropicBuffer(const std::array<QString, 4>& texts);
     std::optional<Stop> apply(const QString& accuracy);
     std::optional<Stop> finestFit();
-    // Save to `fileName`; only after an Apply whose extent fits.
-    std::optional<Stop> save(const QString& fileName);
+    // Save to `fileName`; only after an Apply whose extent fits. `lockWait`:
+    // how to wait while another program holds the file's lock (null: quietly).
+    std::optional<Stop> save(const QString& fileName, LockWait* lockWait = nullptr);
 
     // After an Apply that ran to its end.
     bool fits() const { return !controls_.isVisible(Control::lblWarning); }

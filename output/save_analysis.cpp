@@ -25,6 +25,12 @@ QString Reason(const AppendResult& result, qint64 recordSize) {
                 return QStringLiteral("another program keeps the file locked");
             }
             break;
+        case Outcome::KeptReplacing:
+            return QStringLiteral(
+                "another program kept saving new files over it while Save waited for it");
+        case Outcome::ReplacedMeanwhile:
+            return QStringLiteral(
+                "another program replaced or removed the file while the record was written");
         case Outcome::TornRecordKept:
             if (result.error == 0) {
                 return QStringLiteral("only %1 of the record's %2 bytes could be written")
@@ -58,6 +64,26 @@ QString Leftover(const AppendResult& result) {
             }
             return kept + QStringLiteral("begins at byte %1.").arg(result.recordStart);
         }
+        case Outcome::NotSynced: {
+            const QString where = result.recordStart < 0
+                                      ? QStringLiteral("at the file's end")
+                                      : QStringLiteral("at byte %1").arg(result.recordStart);
+            return QStringLiteral(
+                       " All %1 bytes of the record were written %2, but the disk did not "
+                       "confirm that they are stored%3")
+                .arg(result.written)
+                .arg(where,
+                     result.fileShrunk
+                         ? QStringLiteral(", and another program has shortened the file since.")
+                         : QStringLiteral("."));
+        }
+        case Outcome::ReplacedMeanwhile:
+            return QStringLiteral(
+                       " All %1 bytes of it went to the file that had the name before; the "
+                       "file there now may not hold them.")
+                .arg(result.written);
+        case Outcome::KeptReplacing:
+            return QStringLiteral(" Nothing was written.");
         case Outcome::NotClosed:
             return QStringLiteral(" The whole record was written before that.");
         default:
@@ -66,6 +92,11 @@ QString Leftover(const AppendResult& result) {
 }
 
 }  // namespace
+
+QString LockWaitText(const QString& fileName) {
+    return QStringLiteral("Waiting for another program to release \"%1\"...")
+        .arg(DisplayText(QDir::toNativeSeparators(fileName)));
+}
 
 QByteArray AnalysisRecord(const QString& report) {
     return (report + QStringLiteral("\r\n")).toUtf8();

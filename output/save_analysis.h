@@ -14,6 +14,9 @@ namespace tarvik {
 // wait while another program holds the file's lock (null: a plain wait).
 void cmdSave_Click(const AnalysisState& state, Controls& controls, LockWait* lockWait = nullptr);
 
+// What Save says while it waits for another program to release `fileName`.
+QString LockWaitText(const QString& fileName);
+
 // The bytes one save appends: the report and one CR LF, in UTF-8.
 QByteArray AnalysisRecord(const QString& report);
 

@@ -1,30 +1,20 @@
 #include "lock_wait_dialog.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <thread>
 
-#include "analysis/display_text.h"
+#include "output/save_analysis.h"
 
 namespace tarvik {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Short enough to go unnoticed as a pause, long enough that a lock held only
-// for another save's write and fsync never brings up the box.
-constexpr auto kQuietWait = std::chrono::milliseconds(250);
-
 }  // namespace
-
-QString LockWaitText(const QString& fileName) {
-    return QStringLiteral("Waiting for another program to release \"%1\"...")
-        .arg(DisplayText(QDir::toNativeSeparators(fileName)));
-}
 
 LockState LockWaitDialog::wait(const QString& fileName, const std::function<LockState()>& attempt) {
     const Clock::time_point deadline = Clock::now() + kLockWaitLimit;
@@ -32,7 +22,7 @@ LockState LockWaitDialog::wait(const QString& fileName, const std::function<Lock
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 
     LockState state = attempt();
-    const Clock::time_point quietEnd = std::min(Clock::now() + kQuietWait, deadline);
+    const Clock::time_point quietEnd = std::min(Clock::now() + kQuietLockWait, deadline);
     while (state == LockState::Busy && Clock::now() < quietEnd) {
         std::this_thread::sleep_for(kLockPollInterval);
         state = attempt();

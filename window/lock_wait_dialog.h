@@ -22,7 +22,4 @@ class LockWaitDialog : public LockWait {
     QWidget* owner_;
 };
 
-// What the box says while Save waits for `fileName`.
-QString LockWaitText(const QString& fileName);
-
 }  // namespace tarvik

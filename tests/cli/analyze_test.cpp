@@ -2,6 +2,8 @@
 // messages, the exit statuses, Save's append and the JSON.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,11 @@
 #include "tests/cli/program_run.h"
 #include "tests/support/fixture_writing.h"
 #include "tests/support/gdal_fixtures.h"
+<<<<<<< HEAD
 #include "tests/support/isotropic_report.h"
+=======
+#include "tests/support/lock_holder.h"
+>>>>>>> i26-save
 #include "tests/support/special_files.h"
 
 namespace tarvik {
@@ -252,6 +258,101 @@ TEST_F(CliAnalyze, AppendIsSavesAppend) {
                                    "\": it is not a regular file.\n");
     }
 }
+
+// --append while another program holds the file's lock: the program says
+// that it waits, and the other program then lets go, saves its own version
+// over the name first, or the user interrupts the wait.
+enum class Then { Releases, SavesOverThenReleases, UserInterrupts };
+
+struct LockedAppendCase {
+    const char* name;
+    testing::LockKind kind;
+    Then then;
+};
+
+void PrintTo(const LockedAppendCase& row, std::ostream* out) { *out << row.name; }
+
+class CliLockedAppend : public CliAnalyze,
+                        public ::testing::WithParamInterface<LockedAppendCase> {};
+
+TEST_P(CliLockedAppend, WaitsForTheLockAndAppendsToTheFileAtTheName) {
+    const LockedAppendCase& row = GetParam();
+    const QString log = Temp("locked.txt");
+    const QByteArray before = "earlier record\r\n\r\n";
+    {
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                    file.write(before) == before.size());
+    }
+    QFile oldFile(log);
+    ASSERT_TRUE(oldFile.open(QIODevice::ReadOnly));
+    testing::LockHolder holder(row.kind, log);
+    ASSERT_TRUE(holder.locked());
+
+    const std::unique_ptr<QProcess> tarvik = testing::StartTarvik(
+        Args({"analyze", "--extent", "0,0,1000,500", "--accuracy", "0.001", "--append"}) +
+        QStringList{log});
+    tarvik->setReadChannel(QProcess::StandardError);
+    const QByteArray note =
+        "tarvik: Waiting for another program to release \"" + log.toUtf8() + "\"...\n";
+    QByteArray err;
+    while (!err.contains('\n') && tarvik->waitForReadyRead(10000)) err += tarvik->readAll();
+    ASSERT_EQ(err, note);
+    EXPECT_EQ(ReadAll(log), before) << "appended before it had the lock";
+
+    const QByteArray version = "the other program's version\r\n";
+    switch (row.then) {
+        case Then::Releases:
+            ASSERT_TRUE(holder.release());
+            break;
+        case Then::SavesOverThenReleases: {
+            const QString next = log + u".new"_s;
+            {
+                QFile file(next);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly) &&
+                            file.write(version) == version.size());
+            }
+            ASSERT_EQ(
+                ::rename(QFile::encodeName(next).constData(), QFile::encodeName(log).constData()),
+                0);
+            ASSERT_TRUE(holder.release());
+            break;
+        }
+        case Then::UserInterrupts:
+            ::kill(pid_t(tarvik->processId()), SIGINT);
+            break;
+    }
+    ASSERT_TRUE(tarvik->waitForFinished(20000));
+    const QByteArray out = tarvik->readAllStandardOutput();
+    err += tarvik->readAllStandardError();
+
+    if (row.then == Then::UserInterrupts) {
+        EXPECT_EQ(ReadAll(log), before);
+        return;
+    }
+    EXPECT_EQ(tarvik->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tarvik->exitCode(), 0);
+    EXPECT_EQ(err, note);
+    EXPECT_TRUE(out.startsWith("Domain analysis on:  Unknown\r\n")) << out.toStdString();
+    if (row.then == Then::SavesOverThenReleases) {
+        EXPECT_EQ(ReadAll(log), version + out);
+        EXPECT_EQ(oldFile.readAll(), before) << "the file no longer at the name got bytes";
+    } else {
+        EXPECT_EQ(ReadAll(log), before + out);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, CliLockedAppend,
+    ::testing::Values(LockedAppendCase{"FlockReleased", testing::LockKind::Flock, Then::Releases},
+                      LockedAppendCase{"PosixLockReleased", testing::LockKind::Posix,
+                                       Then::Releases},
+                      LockedAppendCase{"OfdLockReleased", testing::LockKind::Ofd, Then::Releases},
+                      LockedAppendCase{"SavedOverWhileLocked", testing::LockKind::Posix,
+                                       Then::SavesOverThenReleases},
+                      LockedAppendCase{"InterruptedWhileWaiting", testing::LockKind::Flock,
+                                       Then::UserInterrupts}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliAnalyze, DatasetsAreImportedThenAdded) {
     const QString parcels = fixtures().geopackage + u"/parcels"_s;

@@ -40,6 +40,13 @@ std::vector<char*> Pointers(std::vector<QByteArray>& texts) {
 
 }  // namespace
 
+std::unique_ptr<QProcess> StartTarvik(const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(ScriptEnvironment());
+    process->start(QStringLiteral(TARVIK_PROGRAM), arguments);
+    return process;
+}
+
 ProgramRun RunTarvik(const QStringList& arguments, const QString& folder,
                      QProcessEnvironment environment) {
     if (environment.isEmpty()) environment = ScriptEnvironment();

@@ -3,8 +3,10 @@
 // Runs the real tarvik program, as a script would, and keeps what it said.
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace tarvik::testing {
@@ -26,5 +28,8 @@ ProgramRun RunTarvik(const QStringList& arguments, const QString& folder = QStri
 // The same with arguments of any bytes, also those that are no UTF-8, as a
 // shell passes them; from this test's working folder.
 ProgramRun RunTarvikWithBytes(const std::vector<QByteArray>& arguments);
+
+// The program started as RunTarvik starts it, for a test that acts while it runs.
+std::unique_ptr<QProcess> StartTarvik(const QStringList& arguments);
 
 }  // namespace tarvik::testing

@@ -1,7 +1,8 @@
 // A save whose write or fsync fails while another program changes the
 // report file: whatever the other program left must stay as it left it. The
 // failed save takes nothing back, whenever the other program acts: it leaves
-// its incomplete record in place and says where it is.
+// its record in place and says where it is and what of it is known. A save
+// whose file another program replaces just as it writes is not confirmed.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,15 @@ QString KeptRecord(qsizetype bytes, qsizetype start) {
         .arg(start);
 }
 
+// What the message says of a whole record whose sync failed.
+QString UnconfirmedRecord(qsizetype start) {
+    return QStringLiteral(
+               "Input/output error. All %1 bytes of the record were written at byte %2, but "
+               "the disk did not confirm that they are stored.")
+        .arg(OurRecord().size())
+        .arg(start);
+}
+
 QString CutShort() {
     return QStringLiteral("only %1 of the record's %2 bytes could be written.")
         .arg(OurRecord().size() / 2)
@@ -90,20 +100,28 @@ INSTANTIATE_TEST_SUITE_P(
     Interrupts, InterruptedSaveTest,
     ::testing::Values(
         InterruptCase{"SyncFailsAlone", "fsync", kEarlierRecords + OurRecord(),
-                      KeptRecord(OurRecord().size(), kEarlierRecords.size())},
+                      UnconfirmedRecord(kEarlierRecords.size())},
         InterruptCase{"SyncFailsAfterAnotherAppend", "fsync-after-append",
                       kEarlierRecords + OurRecord() + OtherLine(),
-                      KeptRecord(OurRecord().size(), kEarlierRecords.size())},
+                      UnconfirmedRecord(kEarlierRecords.size())},
         // Emptied meanwhile: it stays empty, never padded back to its old length.
         InterruptCase{"SyncFailsAfterAnotherEmptiedTheFile", "fsync-after-shrink", QByteArray(),
-                      QStringLiteral("an incomplete record of %1 bytes was written at byte %2, "
-                                     "but another program has shortened the file since.")
+                      QStringLiteral("All %1 bytes of the record were written at byte %2, but the "
+                                     "disk did not confirm that they are stored, and another "
+                                     "program has shortened the file since.")
                           .arg(OurRecord().size())
                           .arg(kEarlierRecords.size())},
         // The other program appends at the moment a cut back would take its line.
         InterruptCase{"SyncFailsThenAnotherAppendsLate", "fsync-then-late-append",
                       kEarlierRecords + OurRecord() + OtherLine(),
-                      KeptRecord(OurRecord().size(), kEarlierRecords.size())},
+                      UnconfirmedRecord(kEarlierRecords.size())},
+        // The whole record went to the file the name no longer leads to.
+        InterruptCase{"ReplacedJustAsItWrites", "write-after-replace", OtherLine(),
+                      QStringLiteral("another program replaced or removed the file while the "
+                                     "record was written. All %1 bytes of it went to the file "
+                                     "that had the name before; the file there now may not "
+                                     "hold them.")
+                          .arg(OurRecord().size())},
         // Their line went in between our open and our write, so before our bytes.
         InterruptCase{
             "ShortWriteAfterAnotherAppend", "write-after-append",

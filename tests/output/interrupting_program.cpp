@@ -10,6 +10,8 @@
 //   write-after-append   the other program appends its line, then a file size limit
 //                        lets only half of the write through
 //   fsync-always         every fsync fails with EIO and nobody else acts
+//   write-after-replace  the other program saves a new file holding its line over
+//                        the report's name, as editors do; the write goes through whole
 //   fsync-then-late-append, write-then-late-append
 //                        fsync fails, or half of the write goes through, and the
 //                        other program appends its line at the worst moment after
@@ -73,9 +75,28 @@ void OtherProgramAppends(int fd) {
     }
 }
 
+// A new file over the name of the one open as `fd`.
+void OtherProgramSavesOver(int fd) {
+    char name[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), name, sizeof name - 1);
+    if (length <= 0) Abandon("readlink");
+    const std::string path(name, std::size_t(length));
+    const std::string next = path + ".new";
+    const int other = ::open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const std::string_view line = tarvik::testing::kOtherProgramLine;
+    if (other < 0 ||
+        ::syscall(SYS_write, other, line.data(), line.size()) != ssize_t(line.size()) ||
+        ::syscall(SYS_close, other) != 0 || ::rename(next.c_str(), path.c_str()) != 0) {
+        Abandon("other program's save");
+    }
+}
+
 void OtherProgramActs(int fd) {
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    if (PlanEndsWith("-after-append")) {
+    if (PlanEndsWith("-after-replace")) {
+        OtherProgramSavesOver(fd);
+    } else if (PlanEndsWith("-after-append")) {
         OtherProgramAppends(fd);
     } else if (PlanEndsWith("-shrink")) {
         // As log rotation by copy and truncate does.
@@ -117,6 +138,7 @@ extern "C" int fsync(int fd) {
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
     if (InterruptsNow(fd, "write")) {
         OtherProgramActs(fd);
+        if (PlanEndsWith("-after-replace")) return ::syscall(SYS_write, fd, data, size);
         struct stat status = {};
         rlimit limit = {};
         if (::fstat(fd, &status) != 0 || ::getrlimit(RLIMIT_FSIZE, &limit) != 0) Abandon("fstat");

@@ -1,11 +1,12 @@
-// One of the two writers of the two-writer test. `tarvik` mode appends
-// through WriteAnalysis; `plain` mode is another program that appends with
+// One of the writers of the two-writer test. `tarvik` mode (or any name
+// that begins with it, for a second Tarvik writer) appends through
+// WriteAnalysis; `plain` mode is another program that appends with
 // one O_APPEND write and an fsync and knows nothing of locks. Both print the
 // number of each record they were told is saved, then "failed N"; why a
 // Tarvik save failed goes to the error output. Each waits for a line on its
 // input before it begins.
 //
-//   save_writer tarvik|plain FILE COUNT [FILE_SIZE_LIMIT]
+//   save_writer tarvik[NAME]|plain FILE COUNT [FILE_SIZE_LIMIT]
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -26,10 +27,10 @@ namespace {
 
 using tarvik::testing::WriterRecord;
 
-bool SaveAsTarvik(const QString& fileName, int index) {
+bool SaveAsTarvik(const QByteArray& writer, const QString& fileName, int index) {
     tarvik::testing::RecordingControls controls;
     // The record less the CR LF that Save adds itself.
-    const QByteArray record = WriterRecord("tarvik", index);
+    const QByteArray record = WriterRecord(writer, index);
     try {
         tarvik::WriteAnalysis(fileName, QString::fromUtf8(record.chopped(2)), controls);
     } catch (const tarvik::Failure& failure) {
@@ -67,7 +68,7 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    const bool tarvikMode = std::strcmp(argv[1], "tarvik") == 0;
+    const bool tarvikMode = std::strncmp(argv[1], "tarvik", 6) == 0;
     const int count = std::atoi(argv[3]);
     // Both writers start together once the test, having seen both ready,
     // sends a line.
@@ -76,8 +77,9 @@ int main(int argc, char* argv[]) {
     if (std::getchar() == EOF) return 2;
     int failed = 0;
     for (int index = 0; index < count; ++index) {
-        const bool saved = tarvikMode ? SaveAsTarvik(QString::fromLocal8Bit(argv[2]), index)
-                                      : AppendAsPlainProgram(argv[2], index);
+        const bool saved = tarvikMode
+                               ? SaveAsTarvik(argv[1], QString::fromLocal8Bit(argv[2]), index)
+                               : AppendAsPlainProgram(argv[2], index);
         if (saved) {
             std::printf("%d\n", index);
         } else {

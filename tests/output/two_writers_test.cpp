@@ -1,7 +1,9 @@
-// Two programs append to one report file: a Tarvik save loop and a plain
+// Programs append to one report file: Tarvik save loops and a plain
 // appender that takes no lock. Whatever either was told is saved must be in
 // the file, whole, and no failed save may cut or pad the file: not when the
-// file fills up, and not when every one of Tarvik's syncs fails.
+// file fills up, and not when every one of Tarvik's syncs fails. With room
+// enough, two Tarvik writers taking turns at the locks beside the plain
+// appender lose nothing at all.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "writer_record.h"
 
@@ -67,16 +70,14 @@ class WritersFixture : public ::testing::Test {
         return process;
     }
 
-    // Lets both writers go at once, once both are ready.
-    static void startTogether(QProcess& first, QProcess& second) {
-        for (QProcess* writer : {&first, &second}) {
+    // Lets the writers go at once, once all are ready.
+    static void startTogether(std::initializer_list<QProcess*> writers) {
+        for (QProcess* writer : writers) {
             ASSERT_TRUE(writer->waitForReadyRead(10000) && writer->readLine() == "ready\n")
                 << "writer did not start";
         }
-        first.write("go\n");
-        second.write("go\n");
-        first.waitForBytesWritten();
-        second.waitForBytesWritten();
+        for (QProcess* writer : writers) writer->write("go\n");
+        for (QProcess* writer : writers) writer->waitForBytesWritten();
     }
 
     static WriterRun finish(QProcess& process) {
@@ -111,7 +112,7 @@ TEST_P(TwoWritersTest, EveryConfirmedRecordIsInTheFileWholeAndNoNulByte) {
 
     std::unique_ptr<QProcess> tarvikWriter(start(QStringLiteral("tarvik"), fileName, sizeLimit));
     std::unique_ptr<QProcess> plainWriter(start(QStringLiteral("plain"), fileName, sizeLimit));
-    startTogether(*tarvikWriter, *plainWriter);
+    startTogether({tarvikWriter.get(), plainWriter.get()});
     const WriterRun tarvik = finish(*tarvikWriter);
     const WriterRun plain = finish(*plainWriter);
 
@@ -146,7 +147,7 @@ TEST_F(WritersFixture, FailingSyncsLeaveTheirRecordsAndLoseNoByteOfTheOtherWrite
     std::unique_ptr<QProcess> tarvikWriter(
         start(QStringLiteral("tarvik"), fileName, false, QStringLiteral("fsync-always")));
     std::unique_ptr<QProcess> plainWriter(start(QStringLiteral("plain"), fileName, false));
-    startTogether(*tarvikWriter, *plainWriter);
+    startTogether({tarvikWriter.get(), plainWriter.get()});
     const WriterRun tarvik = finish(*tarvikWriter);
     const WriterRun plain = finish(*plainWriter);
 
@@ -161,6 +162,32 @@ TEST_F(WritersFixture, FailingSyncsLeaveTheirRecordsAndLoseNoByteOfTheOtherWrite
         EXPECT_EQ(content.count(WriterRecord("tarvik", index)), 1) << "Tarvik record " << index;
         EXPECT_EQ(content.count(WriterRecord("plain", index)), 1) << "plain record " << index;
         expectedSize += WriterRecord("tarvik", index).size() + WriterRecord("plain", index).size();
+    }
+    EXPECT_EQ(content.size(), expectedSize) << "bytes lost or added";
+}
+
+TEST_F(WritersFixture, TwoTarvikWritersAndAPlainAppenderKeepEveryRecord) {
+    const QString fileName = QDir(folder_.path()).filePath(QStringLiteral("shared report.txt"));
+    const QStringList names{QStringLiteral("tarvik"), QStringLiteral("tarvik-second"),
+                            QStringLiteral("plain")};
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString& name : names) writers.emplace_back(start(name, fileName, false));
+    startTogether({writers[0].get(), writers[1].get(), writers[2].get()});
+    std::vector<WriterRun> runs;
+    for (const auto& writer : writers) runs.push_back(finish(*writer));
+
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    qsizetype expectedSize = 0;
+    for (qsizetype w = 0; w < names.size(); ++w) {
+        EXPECT_EQ(runs[std::size_t(w)].failed, 0) << names[w].toStdString();
+        EXPECT_EQ(runs[std::size_t(w)].confirmed.size(), std::size_t(kRecordsPerWriter));
+        for (int index = 0; index < kRecordsPerWriter; ++index) {
+            const QByteArray record = WriterRecord(names[w].toLatin1(), index);
+            EXPECT_EQ(content.count(record), 1) << names[w].toStdString() << " record " << index;
+            expectedSize += record.size();
+        }
     }
     EXPECT_EQ(content.size(), expectedSize) << "bytes lost or added";
 }

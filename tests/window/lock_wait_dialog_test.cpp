@@ -1,14 +1,14 @@
 // Save to a report file whose lock another program holds, through the real
 // window: the window keeps running its events under a modal box with a busy
 // cursor, the save finishes once the lock comes free, and the user can stop
-// waiting. The other program is a descriptor of this test with its own flock.
+// waiting. The other program is a process holding a flock, a POSIX record
+// lock or an open file description lock; it may save a new file over the
+// name meanwhile, as editors do.
 
 #include "window/lock_wait_dialog.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <stdio.h>
 
 #include <QApplication>
 #include <QDir>
@@ -18,11 +18,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "output/save_analysis.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/window_fixture.h"
 
 namespace tarvik {
 namespace {
+
+using testing::LockHolder;
+using testing::LockKind;
 
 const QByteArray kBefore = "earlier record\r\n\r\n";
 // The report before any Apply is empty: the record is the one line end.
@@ -58,13 +63,12 @@ class LockWaitDialogTest : public testing::WindowFixture {
             QFile file(fileName_);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kBefore) == kBefore.size());
         }
-        holder_ = ::open(QFile::encodeName(fileName_).constData(), O_RDONLY | O_CLOEXEC);
-        ASSERT_TRUE(holder_ >= 0 && ::flock(holder_, LOCK_EX | LOCK_NB) == 0);
         window_->installEventFilter(&paints_);
     }
-    void TearDown() override {
-        if (holder_ >= 0) ::close(holder_);
-        WindowFixture::TearDown();
+
+    void holdLock(LockKind kind) {
+        holder_.emplace(kind, fileName_);
+        ASSERT_TRUE(holder_->locked());
     }
 
     // Keeps what the waiting save shows, then `act`s as the user or the holder.
@@ -102,17 +106,21 @@ class LockWaitDialogTest : public testing::WindowFixture {
 
     QTemporaryDir folder_;
     QString fileName_;
-    int holder_ = -1;
+    std::optional<LockHolder> holder_;
     PaintCounter paints_;
     WaitSeen seen_;
 };
 
-TEST_F(LockWaitDialogTest, SaveFinishesOnceTheOtherProgramReleasesTheLock) {
+class ReleasedLockTest : public LockWaitDialogTest,
+                         public ::testing::WithParamInterface<LockKind> {};
+
+TEST_P(ReleasedLockTest, SaveFinishesOnceTheOtherProgramReleasesTheLock) {
+    holdLock(GetParam());
     queues_.saveAnswers.push_back(fileName_);
     {
         // The box closes by itself once the lock is free.
         testing::ModalAnswer<QProgressDialog> release(
-            seeThen([this](QProgressDialog*) { ::flock(holder_, LOCK_UN); }));
+            seeThen([this](QProgressDialog*) { ASSERT_TRUE(holder_->release()); }));
         Click(Control::cmdSave);
     }
 
@@ -123,15 +131,53 @@ TEST_F(LockWaitDialogTest, SaveFinishesOnceTheOtherProgramReleasesTheLock) {
     EXPECT_EQ(queues_.messages.front().text, QStringLiteral("Your parameters have been saved."));
 }
 
+INSTANTIATE_TEST_SUITE_P(Kinds, ReleasedLockTest,
+                         ::testing::Values(LockKind::Flock, LockKind::Posix, LockKind::Ofd),
+                         [](const auto& info) { return testing::LockKindName(info.param); });
+
+// The other program saves its own version over the name, then lets go of
+// the old file: the record goes to the file the name leads to, and the old
+// one, kept open here, gets nothing.
+TEST_F(LockWaitDialogTest, SaveFollowsTheNameToAFileSavedOverItMeanwhile) {
+    holdLock(LockKind::Posix);
+    QFile oldFile(fileName_);
+    ASSERT_TRUE(oldFile.open(QIODevice::ReadOnly));
+    const QByteArray version = "the other program's version\r\n";
+    queues_.saveAnswers.push_back(fileName_);
+    {
+        testing::ModalAnswer<QProgressDialog> saveOver(seeThen([&](QProgressDialog*) {
+            const QString next = fileName_ + QStringLiteral(".new");
+            QFile file(next);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(version) == version.size());
+            file.close();
+            ASSERT_EQ(::rename(QFile::encodeName(next).constData(),
+                               QFile::encodeName(fileName_).constData()),
+                      0);
+            ASSERT_TRUE(holder_->release());
+        }));
+        Click(Control::cmdSave);
+    }
+
+    expectSeenWhileWaiting();
+    EXPECT_EQ(content(), version + "\r\n");
+    EXPECT_EQ(oldFile.readAll(), kBefore);
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    EXPECT_EQ(queues_.messages.front().title, QStringLiteral("Saved"));
+}
+
 struct StopCase {
     const char* name;
+    LockKind kind;
     std::function<void(QProgressDialog*)> stop;
 };
+
+void PrintTo(const StopCase& row, std::ostream* out) { *out << row.name; }
 
 class StopWaitingTest : public LockWaitDialogTest,
                         public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopWaitingTest, EndsTheSaveWithNothingWrittenAndNothingShown) {
+    holdLock(GetParam().kind);
     queues_.saveAnswers.push_back(fileName_);
     {
         testing::ModalAnswer<QProgressDialog> stop(seeThen(GetParam().stop));
@@ -144,7 +190,7 @@ TEST_P(StopWaitingTest, EndsTheSaveWithNothingWrittenAndNothingShown) {
 
     // Nothing stays open or waiting: once the other program lets go, Save
     // works at once, with no box.
-    ::flock(holder_, LOCK_UN);
+    ASSERT_TRUE(holder_->release());
     queues_.saveAnswers.push_back(fileName_);
     Click(Control::cmdSave);
     EXPECT_EQ(content(), kSaved);
@@ -152,19 +198,23 @@ TEST_P(StopWaitingTest, EndsTheSaveWithNothingWrittenAndNothingShown) {
     EXPECT_EQ(queues_.messages.front().title, QStringLiteral("Saved"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, StopWaitingTest,
-    ::testing::Values(StopCase{"CancelButton",
-                               [](QProgressDialog* dialog) {
-                                   auto* cancel = dialog->findChild<QPushButton*>();
-                                   ASSERT_NE(cancel, nullptr);
-                                   QTest::mouseClick(cancel, Qt::LeftButton);
-                               }},
-                      StopCase{
-                          "EscapeKey",
-                          [](QProgressDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
-                      StopCase{"CloseControl", [](QProgressDialog* dialog) { dialog->close(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, StopWaitingTest,
+                         // Each way of stopping under another kind of lock.
+                         ::testing::Values(StopCase{"CancelButtonUnderFlock", LockKind::Flock,
+                                                    [](QProgressDialog* dialog) {
+                                                        auto* cancel =
+                                                            dialog->findChild<QPushButton*>();
+                                                        ASSERT_NE(cancel, nullptr);
+                                                        QTest::mouseClick(cancel, Qt::LeftButton);
+                                                    }},
+                                           StopCase{"EscapeKeyUnderPosixLock", LockKind::Posix,
+                                                    [](QProgressDialog* dialog) {
+                                                        QTest::keyClick(dialog, Qt::Key_Escape);
+                                                    }},
+                                           StopCase{
+                                               "CloseControlUnderOfdLock", LockKind::Ofd,
+                                               [](QProgressDialog* dialog) { dialog->close(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvik
