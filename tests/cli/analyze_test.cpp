@@ -17,11 +17,8 @@
 #include "tests/cli/program_run.h"
 #include "tests/support/fixture_writing.h"
 #include "tests/support/gdal_fixtures.h"
-<<<<<<< HEAD
 #include "tests/support/isotropic_report.h"
-=======
 #include "tests/support/lock_holder.h"
->>>>>>> i26-save
 #include "tests/support/special_files.h"
 
 namespace tarvik {
