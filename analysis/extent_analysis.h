@@ -17,9 +17,9 @@ class Controls;
 bool cmdApply_Click(AnalysisState& state, Controls& controls);
 
 // Reads and validates the inputs, applies the buffer, writes the report,
-// calculates the domain, keeps the figures and draws the extent. The first invalid input stops
-// the run with a message box and returns false; an arithmetic fault raises a
-// Failure.
+// calculates the domain, keeps the figures and draws the extent. The first
+// invalid input stops the run with a message box and returns false; an
+// arithmetic fault raises a Failure.
 bool AnalyzeExtent(AnalysisState& state, Controls& controls);
 
 // The first two steps of AnalyzeExtent, for whoever needs the buffered

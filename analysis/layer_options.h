@@ -24,6 +24,7 @@ QString GdalLayerOptions(const AnalysisFigures& figures);
 StorageGrid PlanarGrid(const Bounds& bufferedExtent, const Bounds& domain, double accuracy,
                        double precision);
 
+// The grid of a Z or M range (see ValueGrid).
 ValueGrid ValueRangeGrid(const ValueRange& range);
 
 // The domain's minimum moved down onto a whole multiple of the accuracy, so
