@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+
+#include "analysis_figures.h"
 
 namespace tarvik {
 
@@ -17,6 +20,9 @@ struct AnalysisState {
     QString strAnalysis;
     QString varSources;
     bool blnExtentLoaded = false;
+    // The last Apply's figures, from the moment its domain is known; nothing
+    // after an Apply that stopped before, and after Clear All.
+    std::optional<AnalysisFigures> figures;
 };
 
 }  // namespace tarvik

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis_figures.h"
 #include "analysis_state.h"
 #include "controls.h"
-#include "domain_calculation.h"
 #include "number_text.h"
 
 namespace tarvik {
@@ -78,26 +78,43 @@ void ShowCoordinateSystem(const ExtentCoordinateSystem& extent, Controls& contro
     controls.setCaption(Control::lblCoordinateSystem, CoordinateSystemCaption(extent));
 }
 
-QString AngularRangeNote(const AnalysisState& state, const CoordinateSystem& system) {
+QString AngularRangeNote(const Bounds& bufferedExtent, const CoordinateSystem& system) {
     const double halfTurn = std::numbers::pi / system.radiansPerUnit;
     const double longitude = halfTurn;
     const double latitude = halfTurn / 2;
     QStringList left;
-    if (state.dblMinX < -longitude || state.dblMaxX > longitude) {
+    if (bufferedExtent.minX < -longitude || bufferedExtent.maxX > longitude) {
         left << QStringLiteral("longitudes -%1..%1").arg(NumberToText(longitude));
     }
-    if (state.dblMinY < -latitude || state.dblMaxY > latitude) {
+    if (bufferedExtent.minY < -latitude || bufferedExtent.maxY > latitude) {
         left << QStringLiteral("latitudes -%1..%1").arg(NumberToText(latitude));
     }
     if (left.isEmpty()) return {};
     return QStringLiteral("The buffered extent leaves ") + left.join(QStringLiteral(" and "));
 }
 
-QString HighPrecisionNote(const AnalysisState& state) {
-    if (ExtentFitsSpan(state, state.dblPrecision, kHighPrecisionSpan)) {
+QString HighPrecisionNote(const AxisFit& fitsHighPrecision) {
+    if (fitsHighPrecision.both()) {
         return QStringLiteral("A high-precision geodatabase holds it: 2^53 units per axis");
     }
     return QStringLiteral("Not even a high-precision geodatabase holds it: 2^53 units per axis");
+}
+
+AnalysisNotes NotesOfAnalysis(const ExtentCoordinateSystem& extent,
+                              const AnalysisFigures& figures) {
+    AnalysisNotes notes{extent.system, extent.reprojectedFrom, extent.ranges, {}};
+    const double accuracy = figures.accuracy;
+    const bool angular = (extent.fromData || extent.chosen) && extent.system &&
+                         extent.system->isAngular() && std::isfinite(accuracy) && accuracy > 0;
+    if (angular) {
+        notes.lines << GroundSizeNote(accuracy, *extent.system);
+        if (const QString range = AngularRangeNote(figures.bufferedExtent, *extent.system);
+            !range.isEmpty()) {
+            notes.lines << range;
+        }
+    }
+    if (!figures.fits()) notes.lines << HighPrecisionNote(figures.fitsHighPrecision);
+    return notes;
 }
 
 void ShowAnalysisNotes(const ExtentCoordinateSystem& extent, const AnalysisState& state,
@@ -106,16 +123,7 @@ void ShowAnalysisNotes(const ExtentCoordinateSystem& extent, const AnalysisState
     if (const QString caption = CoordinateSystemCaption(extent); !caption.isEmpty()) {
         lines << caption;
     }
-    const double accuracy = state.dblAccuracy;
-    const bool angular = (extent.fromData || extent.chosen) && extent.system &&
-                         extent.system->isAngular() && std::isfinite(accuracy) && accuracy > 0;
-    if (angular) {
-        lines << GroundSizeNote(accuracy, *extent.system);
-        if (const QString range = AngularRangeNote(state, *extent.system); !range.isEmpty()) {
-            lines << range;
-        }
-    }
-    if (!ExtentFitsDomain(state, state.dblPrecision)) lines << HighPrecisionNote(state);
+    if (state.figures) lines << state.figures->notes.lines;
     controls.setCaption(Control::lblCoordinateSystem, lines.join(u'\n'));
 }
 

@@ -15,6 +15,10 @@ namespace tarvik {
 
 class Controls;
 struct AnalysisState;
+struct AnalysisFigures;
+struct AnalysisNotes;
+struct AxisFit;
+struct Bounds;
 
 struct CoordinateSystem {
     QString name;               // "WGS 84 / UTM zone 18N"
@@ -58,19 +62,25 @@ QString GroundSizeNote(double accuracy, const CoordinateSystem& system);
 // Shows the kept system in lblCoordinateSystem.
 void ShowCoordinateSystem(const ExtentCoordinateSystem& extent, Controls& controls);
 
-// After an Apply that went through: the kept system; for an angular unit
-// the accuracy's size on the ground and whether the buffered extent leaves
-// the longitudes and latitudes there are; and, when the extent is too wide
-// for the domain, whether a high-precision geodatabase would hold it.
+// The notes of an Apply whose domain is known: the kept system and what was
+// reprojected into it, the data's Z and M ranges and the lines under them:
+// for an angular unit the accuracy's size on the ground and whether the
+// buffered extent leaves the longitudes and latitudes there are; and, when
+// the extent is too wide for the domain, whether a high-precision
+// geodatabase would hold it.
+AnalysisNotes NotesOfAnalysis(const ExtentCoordinateSystem& extent, const AnalysisFigures& figures);
+
+// After an Apply that went through: the kept system's caption and the lines
+// of the state's figures under it.
 void ShowAnalysisNotes(const ExtentCoordinateSystem& extent, const AnalysisState& state,
                        Controls& controls);
 
 // "The buffered extent leaves longitudes -180..180", or nothing while it
 // stays within them.
-QString AngularRangeNote(const AnalysisState& state, const CoordinateSystem& system);
+QString AngularRangeNote(const Bounds& bufferedExtent, const CoordinateSystem& system);
 
-// Whether 2^53 units per axis hold the extent at the state's precision.
-QString HighPrecisionNote(const AnalysisState& state);
+// Whether 2^53 units per axis hold the extent.
+QString HighPrecisionNote(const AxisFit& fitsHighPrecision);
 
 // Clear All: nothing kept, nothing shown.
 void ClearCoordinateSystem(ExtentCoordinateSystem& extent, Controls& controls);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "analysis_figures.h"
+
 namespace tarvik {
 
 struct AnalysisState;
@@ -21,17 +23,30 @@ struct DomainBoundTexts {
     QString maxY;
 };
 
+// What the domain calculation worked out: the texts it wrote, for the
+// report, and the same figures as numbers.
+struct CalculatedDomain {
+    DomainBoundTexts texts;
+    Bounds bounds;
+    AxisFit fitsDomain;
+    AxisFit fitsHighPrecision;
+};
+
+// The warning lblWarning shows when the extent does not fit.
+inline const QString kInsufficientDomainWarning = QStringLiteral(
+    "Warning: Insufficient Domain Space! Change the accuracy or select a smaller extent.");
+
 // The capacity rule: the extent in the state fits when the domain holds its
 // width and its height at this precision (2^31 / precision on each axis).
 bool ExtentFitsDomain(const AnalysisState& state, double precision);
-// The same rule for a domain of `span` storage units on each axis.
-bool ExtentFitsSpan(const AnalysisState& state, double precision, double span);
+// The same rule, axis by axis, for a domain of `span` storage units on each.
+AxisFit ExtentFitsSpan(const AnalysisState& state, double precision, double span);
 
 // Sets the precision, writes the precision and the four domain bounds into
 // their labels and, when the extent is wider than the domain on either axis,
-// shows the warning and disables Save. Returns the bound texts it wrote, for
-// the report. Stops at the first arithmetic fault, leaving what it wrote so
-// far.
-DomainBoundTexts CalculateDomain(AnalysisState& state, Controls& controls);
+// shows the warning and disables Save. Returns what it wrote, for the
+// report, and the figures. Stops at the first arithmetic fault, leaving what
+// it wrote so far.
+CalculatedDomain CalculateDomain(AnalysisState& state, Controls& controls);
 
 }  // namespace tarvik

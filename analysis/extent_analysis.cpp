@@ -4,9 +4,11 @@
 
 #include "analysis_state.h"
 #include "controls.h"
+#include "coordinate_system.h"
 #include "diagram_geometry.h"
 #include "domain_calculation.h"
 #include "guarded_arithmetic.h"
+#include "layer_options.h"
 #include "number_text.h"
 #include "report_text.h"
 
@@ -33,6 +35,19 @@ void Widen(double& field, double delta, const char* step) {
     Checked(field, step);
 }
 
+Bounds ExtentOf(const AnalysisState& state) {
+    return {state.dblMinX, state.dblMinY, state.dblMaxX, state.dblMaxY};
+}
+
+// What depends on the data's system rather than on the inputs.
+void AddSystemFigures(AnalysisState& state, const ExtentCoordinateSystem& system) {
+    if (!state.figures) return;
+    AnalysisFigures& figures = *state.figures;
+    figures.notes = NotesOfAnalysis(system, figures);
+    if (system.ranges.z) figures.grid.z = ValueRangeGrid(*system.ranges.z);
+    if (system.ranges.m) figures.grid.m = ValueRangeGrid(*system.ranges.m);
+}
+
 }  // namespace
 
 bool cmdApply_Click(AnalysisState& state, Controls& controls) {
@@ -41,14 +56,22 @@ bool cmdApply_Click(AnalysisState& state, Controls& controls) {
     controls.clearPicture();
     state.strAnalysis = ReportHeader(state.varSources);
     state.blnExtentLoaded = false;
+    state.figures.reset();
     return AnalyzeExtent(state, controls);
 }
 
-void RunApply(AnalysisState& state, Controls& controls, ApplyRecord& record) {
+void RunApply(AnalysisState& state, const ExtentCoordinateSystem& system, Controls& controls,
+              ApplyRecord& record) {
     // A fault inside Apply leaves the record cleared.
     record.ranToEnd = false;
     ++record.runs;
-    record.ranToEnd = cmdApply_Click(state, controls);
+    try {
+        record.ranToEnd = cmdApply_Click(state, controls);
+    } catch (...) {
+        AddSystemFigures(state, system);
+        throw;
+    }
+    AddSystemFigures(state, system);
 }
 
 bool ReadExtent(AnalysisState& state, Controls& controls) {
@@ -71,13 +94,15 @@ bool ReadExtent(AnalysisState& state, Controls& controls) {
     return true;
 }
 
-bool ApplyBuffer(AnalysisState& state, Controls& controls) {
+std::optional<BufferDistances> ApplyBuffer(AnalysisState& state, Controls& controls) {
     const bool isotropic = controls.isSelected(Control::rbtIsotropic);
     const bool anisotropic = controls.isSelected(Control::rbtAnisotropic);
+    BufferDistances read;
     if (isotropic) {
         const std::optional<double> buffer =
             ReadInput(controls, Control::txtIBuffer, QStringLiteral("Isotropic Buffer"));
-        if (!buffer) return false;
+        if (!buffer) return std::nullopt;
+        read = {BufferMode::Isotropic, *buffer, *buffer, *buffer, *buffer};
         Widen(state.dblMaxX, +*buffer, "the buffered maximum X");
         Widen(state.dblMaxY, +*buffer, "the buffered maximum Y");
         Widen(state.dblMinX, -*buffer, "the buffered minimum X");
@@ -88,31 +113,35 @@ bool ApplyBuffer(AnalysisState& state, Controls& controls) {
         struct Side {
             Control control;
             double AnalysisState::*field;
+            double BufferDistances::*distance;
             double sign;
             QString title;
             const char* step;
         };
         const Side sides[] = {
-            {Control::txtEBuffer, &AnalysisState::dblMaxX, +1, QStringLiteral("East Buffer"),
-             "the buffered maximum X"},
-            {Control::txtNBuffer, &AnalysisState::dblMaxY, +1, QStringLiteral("North Buffer"),
-             "the buffered maximum Y"},
-            {Control::txtWBuffer, &AnalysisState::dblMinX, -1, QStringLiteral("West Buffer"),
-             "the buffered minimum X"},
-            {Control::txtSBuffer, &AnalysisState::dblMinY, -1, QStringLiteral("South Buffer"),
-             "the buffered minimum Y"},
+            {Control::txtEBuffer, &AnalysisState::dblMaxX, &BufferDistances::east, +1,
+             QStringLiteral("East Buffer"), "the buffered maximum X"},
+            {Control::txtNBuffer, &AnalysisState::dblMaxY, &BufferDistances::north, +1,
+             QStringLiteral("North Buffer"), "the buffered maximum Y"},
+            {Control::txtWBuffer, &AnalysisState::dblMinX, &BufferDistances::west, -1,
+             QStringLiteral("West Buffer"), "the buffered minimum X"},
+            {Control::txtSBuffer, &AnalysisState::dblMinY, &BufferDistances::south, -1,
+             QStringLiteral("South Buffer"), "the buffered minimum Y"},
         };
+        read = {BufferMode::Anisotropic};
         for (const Side& side : sides) {
             const std::optional<double> buffer = ReadInput(controls, side.control, side.title);
-            if (!buffer) return false;
+            if (!buffer) return std::nullopt;
+            read.*side.distance = *buffer;
             Widen(state.*side.field, side.sign * *buffer, side.step);
         }
     }
-    return true;
+    return read;
 }
 
 bool AnalyzeExtent(AnalysisState& state, Controls& controls) {
     if (!ReadExtent(state, controls)) return false;
+    const Bounds extentRead = ExtentOf(state);
     const std::optional<double> accuracy =
         ReadInput(controls, Control::cmbAccuracy, QStringLiteral("Accuracy"));
     if (!accuracy) return false;
@@ -122,7 +151,8 @@ bool AnalyzeExtent(AnalysisState& state, Controls& controls) {
                             QStringLiteral("Accuracy"), MessageButtons::Ok, MessageIcon::None);
         return false;
     }
-    if (!ApplyBuffer(state, controls)) return false;
+    const std::optional<BufferDistances> buffer = ApplyBuffer(state, controls);
+    if (!buffer) return false;
 
     const bool isotropic = controls.isSelected(Control::rbtIsotropic);
     const bool anisotropic = controls.isSelected(Control::rbtAnisotropic);
@@ -134,7 +164,21 @@ bool AnalyzeExtent(AnalysisState& state, Controls& controls) {
             controls.text(Control::txtNBuffer), controls.text(Control::txtEBuffer),
             controls.text(Control::txtSBuffer), controls.text(Control::txtWBuffer));
     }
-    const DomainBoundTexts bounds = CalculateDomain(state, controls);
+    const CalculatedDomain domain = CalculateDomain(state, controls);
+    const Bounds bufferedExtent = ExtentOf(state);
+    state.figures = AnalysisFigures{
+        .extentRead = extentRead,
+        .buffer = *buffer,
+        .accuracy = state.dblAccuracy,
+        .bufferedExtent = bufferedExtent,
+        .precision = state.dblPrecision,
+        .domain = domain.bounds,
+        .fitsDomain = domain.fitsDomain,
+        .fitsHighPrecision = domain.fitsHighPrecision,
+        .grid = PlanarGrid(bufferedExtent, domain.bounds, state.dblAccuracy, state.dblPrecision),
+        .notes = {},
+    };
+    const DomainBoundTexts& bounds = domain.texts;
     state.strAnalysis += ReportDomainSection(bounds.minX, bounds.maxX, bounds.minY, bounds.maxY);
     state.strAnalysis += ReportPrecisionSection(state.dblPrecision, state.dblAccuracy);
     DrawExtent(state, controls);

@@ -65,7 +65,8 @@ std::optional<QString> FinestFittingAccuracy(const AnalysisState& extent) {
     return std::nullopt;
 }
 
-void cmdFinestFit_Click(AnalysisState& state, Controls& controls, ApplyRecord& record) {
+void cmdFinestFit_Click(AnalysisState& state, const ExtentCoordinateSystem& system,
+                        Controls& controls, ApplyRecord& record) {
     // Read into a copy: nothing of the analysis changes before Apply runs.
     AnalysisState extent = state;
     if (!ReadExtent(extent, controls) || !ApplyBuffer(extent, controls)) return;
@@ -79,7 +80,7 @@ void cmdFinestFit_Click(AnalysisState& state, Controls& controls, ApplyRecord& r
         return;
     }
     controls.setText(Control::cmbAccuracy, *accuracy);
-    RunApply(state, controls, record);
+    RunApply(state, system, controls, record);
 }
 
 }  // namespace tarvik

@@ -8,6 +8,7 @@
 namespace tarvik {
 
 struct AnalysisState;
+struct ExtentCoordinateSystem;
 class Controls;
 
 // The finest accuracy of the list at which the buffered extent fits the
@@ -21,6 +22,7 @@ std::optional<QString> FinestFittingAccuracy(const AnalysisState& extent);
 // puts the finest fitting accuracy into cmbAccuracy and runs Apply. An
 // invalid input or an extent that fits nowhere leaves everything as it was,
 // after a message box.
-void cmdFinestFit_Click(AnalysisState& state, Controls& controls, ApplyRecord& record);
+void cmdFinestFit_Click(AnalysisState& state, const ExtentCoordinateSystem& system,
+                        Controls& controls, ApplyRecord& record);
 
 }  // namespace tarvik

@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "analysis_state.h"
-#include "coordinate_system.h"
 #include "domain_calculation.h"
 #include "number_text.h"
 
@@ -25,21 +23,17 @@ double StepsToDistance(double steps, double accuracy, double precision) {
     return std::floor(precision) == precision ? steps / precision : steps * accuracy;
 }
 
-// The origin for one axis: on the accuracy's grid where the extent allows,
-// otherwise the domain's minimum as the label shows it.
-QString OriginText(const QString& domainMinText, double min, double max, double accuracy,
-                   double precision) {
-    if (!IsNumericText(domainMinText)) return domainMinText;
-    const std::optional<double> origin =
-        OriginOnAccuracyGrid(TextToNumber(domainMinText), min, max, accuracy, precision);
-    return origin ? RoundTripText(*origin) : domainMinText;
+// An origin on the accuracy's steps exactly; the domain's minimum as the
+// label shows it.
+QString OriginText(double origin, bool onSteps) {
+    return onSteps ? RoundTripText(origin) : NumberToText(origin);
 }
 
 // "-t_srs EPSG:32618 ", or the system's WKT quoted for a shell when it has
 // no code; nothing when no data were reprojected.
-QString TargetSystemOption(const ExtentCoordinateSystem& extent) {
-    if (extent.reprojectedFrom.empty() || !extent.system) return {};
-    const CoordinateSystem& system = *extent.system;
+QString TargetSystemOption(const AnalysisNotes& notes) {
+    if (notes.reprojectedFrom.empty() || !notes.system) return {};
+    const CoordinateSystem& system = *notes.system;
     if (!system.authority.isEmpty()) return QStringLiteral("-t_srs %1 ").arg(system.authority);
     QString wkt = system.key;
     wkt.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
@@ -56,8 +50,7 @@ constexpr int kValueScaleExponent = 4;
 // Below this no finite range needs a coarser scale.
 constexpr int kCoarsestScaleExponent = -308;
 
-QString ValueOptions(const char* axis, const ValueRange& range) {
-    const ValueGrid grid = ValueRangeGrid(range);
+QString ValueOptions(const char* axis, const ValueGrid& grid) {
     return QStringLiteral(" -lco %1ORIGIN=%2 -lco %1SCALE=%3 -lco %1TOLERANCE=%4")
         .arg(QLatin1String(axis), RoundTripText(grid.origin), RoundTripText(grid.scale),
              RoundTripText(grid.tolerance));
@@ -95,20 +88,32 @@ std::optional<double> OriginOnAccuracyGrid(double domainMin, double min, double 
     return origin;
 }
 
-QString GdalLayerOptions(const AnalysisState& state, const ExtentCoordinateSystem& system,
-                         const QString& minXDomain, const QString& minYDomain,
-                         const QString& precision) {
-    const double accuracy = state.dblAccuracy;
-    const double scale = state.dblPrecision;
-    const double tolerance = StepsToDistance(10, accuracy, scale);
+StorageGrid PlanarGrid(const Bounds& bufferedExtent, const Bounds& domain, double accuracy,
+                       double precision) {
+    StorageGrid grid;
+    const std::optional<double> xOrigin = OriginOnAccuracyGrid(
+        domain.minX, bufferedExtent.minX, bufferedExtent.maxX, accuracy, precision);
+    const std::optional<double> yOrigin = OriginOnAccuracyGrid(
+        domain.minY, bufferedExtent.minY, bufferedExtent.maxY, accuracy, precision);
+    grid.xOrigin = xOrigin.value_or(domain.minX);
+    grid.yOrigin = yOrigin.value_or(domain.minY);
+    grid.xOriginOnSteps = xOrigin.has_value();
+    grid.yOriginOnSteps = yOrigin.has_value();
+    grid.xyScale = precision;
+    grid.xyTolerance = StepsToDistance(10, accuracy, precision);
+    return grid;
+}
+
+QString GdalLayerOptions(const AnalysisFigures& figures) {
+    const StorageGrid& grid = figures.grid;
     QString options =
-        TargetSystemOption(system) +
+        TargetSystemOption(figures.notes) +
         QStringLiteral("-lco XORIGIN=%1 -lco YORIGIN=%2 -lco XYSCALE=%3 -lco XYTOLERANCE=%4")
-            .arg(OriginText(minXDomain, state.dblMinX, state.dblMaxX, accuracy, scale),
-                 OriginText(minYDomain, state.dblMinY, state.dblMaxY, accuracy, scale), precision,
-                 RoundTripText(tolerance));
-    if (system.ranges.z) options += ValueOptions("Z", *system.ranges.z);
-    if (system.ranges.m) options += ValueOptions("M", *system.ranges.m);
+            .arg(OriginText(grid.xOrigin, grid.xOriginOnSteps),
+                 OriginText(grid.yOrigin, grid.yOriginOnSteps), NumberToText(grid.xyScale),
+                 RoundTripText(grid.xyTolerance));
+    if (grid.z) options += ValueOptions("Z", *grid.z);
+    if (grid.m) options += ValueOptions("M", *grid.m);
     return options;
 }
 

@@ -3,12 +3,10 @@
 #include <QString>
 #include <optional>
 
+#include "analysis_figures.h"
 #include "value_ranges.h"
 
 namespace tarvik {
-
-struct AnalysisState;
-struct ExtentCoordinateSystem;
 
 // The ogr2ogr options with which the OpenFileGDB driver writes a feature
 // class on the domain's grid, on one line: the origin, the scale (the
@@ -17,20 +15,16 @@ struct ExtentCoordinateSystem;
 // -t_srs when data were reprojected into the extent's system, so that
 // ogr2ogr writes them in the system whose domain was planned. Data with Z
 // or M values also get their own origin, scale and tolerance for each,
-// since GDAL's defaults cannot encode a Z below -100000. The state is the
-// last Apply's: its buffered extent and accuracy; the texts are those of
-// the domain's minimum X and Y and of the precision.
-QString GdalLayerOptions(const AnalysisState& state, const ExtentCoordinateSystem& system,
-                         const QString& minXDomain, const QString& minYDomain,
-                         const QString& precision);
+// since GDAL's defaults cannot encode a Z below -100000.
+QString GdalLayerOptions(const AnalysisFigures& figures);
 
-// The grid of a Z or M range: 10000 units per unit, the geodatabase's
-// default, or the finest power of ten at which the range fits 2^31 units.
-struct ValueGrid {
-    double origin;  // centred on the range and on the grid
-    double scale;
-    double tolerance;  // ten steps
-};
+// The X and Y grid of an analysis: the origin on the accuracy's steps where
+// the buffered extent allows, the precision as the scale and a tolerance of
+// ten steps. Z and M are left to ValueRangeGrid.
+StorageGrid PlanarGrid(const Bounds& bufferedExtent, const Bounds& domain, double accuracy,
+                       double precision);
+
+// The grid of a Z or M range (see ValueGrid).
 ValueGrid ValueRangeGrid(const ValueRange& range);
 
 // The domain's minimum moved down onto a whole multiple of the accuracy, so

@@ -16,11 +16,15 @@
 //   z, m              null, or {min, max} of every Z or M value the data store
 
 #include <QByteArray>
+#include <QString>
+
+namespace tarvik {
+struct AnalysisFigures;
+}
 
 namespace tarvik::cli {
 
-class HeadlessSession;
-
-QByteArray AnalysisJson(const HeadlessSession& session);
+// `sources` names the data as the report's header does.
+QByteArray AnalysisJson(const QString& sources, const AnalysisFigures& figures);
 
 }  // namespace tarvik::cli

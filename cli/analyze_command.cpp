@@ -36,7 +36,8 @@ QByteArray Output(const HeadlessSession& session, AnalyzeFormat format) {
         case AnalyzeFormat::Text:
             return AnalysisRecord(session.state().strAnalysis);
         case AnalyzeFormat::Json:
-            return AnalysisJson(session);
+            // Output follows only an Apply that ran to its end.
+            return AnalysisJson(session.state().varSources, *session.state().figures);
         case AnalyzeFormat::GdalOptions:
             return (session.layerOptions() + u'\n').toUtf8();
     }

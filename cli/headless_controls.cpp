@@ -8,13 +8,6 @@ HeadlessControls::HeadlessControls() {
     for (const Placeholder& placeholder : kPlaceholders) {
         texts_[placeholder.control] = QString::fromUtf8(placeholder.text);
     }
-    visible_[Control::lblWarning] = false;
-    visible_[Control::lblStale] = false;
-}
-
-bool HeadlessControls::isVisible(Control control) const {
-    const auto found = visible_.find(control);
-    return found == visible_.end() || found->second;
 }
 
 QString HeadlessControls::text(Control control) const {
@@ -33,7 +26,8 @@ void HeadlessControls::setCaption(Control control, const QString& caption) {
     captions_[control] = caption;
 }
 
-void HeadlessControls::setVisible(Control control, bool visible) { visible_[control] = visible; }
+// Nothing is shown here, and what Apply found is read from its figures.
+void HeadlessControls::setVisible(Control, bool) {}
 
 void HeadlessControls::setEnabled(Control control, bool enabled) { enabled_[control] = enabled; }
 

@@ -24,8 +24,8 @@ struct Message {
 
 class HeadlessControls final : public Controls {
   public:
-    // As the window starts: every input shows its placeholder, the buffer
-    // mode is None and the warning is hidden.
+    // As the window starts: every input shows its placeholder and the buffer
+    // mode is None.
     HeadlessControls();
 
     // What the user would do: pick a buffer mode, and name the file that the
@@ -36,7 +36,6 @@ class HeadlessControls final : public Controls {
     void setReprojects(bool reprojects) { reprojects_ = reprojects; }
     bool reprojects() const { return reprojects_; }
 
-    bool isVisible(Control control) const;
     const std::vector<Message>& messages() const { return messages_; }
 
     QString text(Control control) const override;
@@ -59,7 +58,6 @@ class HeadlessControls final : public Controls {
   private:
     std::map<Control, QString> texts_;
     std::map<Control, QString> captions_;
-    std::map<Control, bool> visible_;
     std::map<Control, bool> enabled_;
     Control selected_ = Control::rbtNone;
     std::optional<QString> saveFile_;

@@ -1,6 +1,7 @@
 #include "cli/headless_session.h"
 
 #include "analysis/display_text.h"
+#include "analysis/domain_calculation.h"
 #include "analysis/failure.h"
 #include "analysis/finest_fit.h"
 #include "analysis/layer_options.h"
@@ -101,7 +102,7 @@ std::optional<Stop> HeadlessSession::apply(const QString& accuracy) {
     const std::size_t before = controls_.messages().size();
     controls_.setText(Control::cmbAccuracy, accuracy);
     try {
-        RunApply(state_, controls_, record_);
+        RunApply(state_, system_, controls_, record_);
     } catch (const Failure& failure) {
         return Stop{kCannotRun, failure.description()};
     }
@@ -112,7 +113,7 @@ std::optional<Stop> HeadlessSession::finestFit() {
     const std::size_t before = controls_.messages().size();
     const unsigned runs = record_.runs;
     try {
-        cmdFinestFit_Click(state_, controls_, record_);
+        cmdFinestFit_Click(state_, system_, controls_, record_);
     } catch (const Failure& failure) {
         return Stop{kCannotRun, failure.description()};
     }
@@ -149,10 +150,12 @@ std::optional<Stop> HeadlessSession::save(const QString& fileName, LockWait* loc
     return std::nullopt;
 }
 
+QString HeadlessSession::warning() const {
+    return state_.figures && !state_.figures->fits() ? kInsufficientDomainWarning : QString();
+}
+
 QString HeadlessSession::layerOptions() const {
-    return GdalLayerOptions(state_, system_, controls_.caption(Control::lblMinXDomain),
-                            controls_.caption(Control::lblMinYDomain),
-                            controls_.caption(Control::lblPrecision));
+    return state_.figures ? GdalLayerOptions(*state_.figures) : QString();
 }
 
 std::optional<QString> FinestAccuracyOfBoxes(const HeadlessSession& session) {

@@ -45,8 +45,9 @@ class HeadlessSession {
     std::optional<Stop> save(const QString& fileName, LockWait* lockWait = nullptr);
 
     // After an Apply that ran to its end.
-    bool fits() const { return !controls_.isVisible(Control::lblWarning); }
-    QString warning() const { return controls_.caption(Control::lblWarning); }
+    bool fits() const { return state_.figures && state_.figures->fits(); }
+    // The window's warning when the extent does not fit, else nothing.
+    QString warning() const;
     // The ogr2ogr options line the window's output menu copies.
     QString layerOptions() const;
 

@@ -62,6 +62,7 @@ void cmdClearAll_Click(AnalysisState& state, Controls& controls) {
     state.varSources = kUnknownSources;
     state.strAnalysis.clear();
     state.blnExtentLoaded = false;
+    state.figures.reset();
     for (Control output : {Control::lblMinXDomain, Control::lblMinYDomain, Control::lblMaxXDomain,
                            Control::lblMaxYDomain, Control::lblPrecision, Control::lblWarning}) {
         controls.setCaption(output, QString());

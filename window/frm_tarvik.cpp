@@ -261,10 +261,13 @@ void FrmTarvik::connectHandlers() {
     });
     onClick(Control::cmdWhyAdd, [this] { cmdWhyAdd_Click(*this); });
     onClick(Control::cmdAccuracy, [this] { cmdAccuracy_Click(*this); });
-    onClick(Control::cmdFinestFit,
-            [this] { recordApplyOf([this] { cmdFinestFit_Click(state_, *this, applyRecord_); }); });
-    onClick(Control::cmdApply,
-            [this] { recordApplyOf([this] { RunApply(state_, *this, applyRecord_); }); });
+    onClick(Control::cmdFinestFit, [this] {
+        recordApplyOf(
+            [this] { cmdFinestFit_Click(state_, coordinateSystem_, *this, applyRecord_); });
+    });
+    onClick(Control::cmdApply, [this] {
+        recordApplyOf([this] { RunApply(state_, coordinateSystem_, *this, applyRecord_); });
+    });
     onClick(Control::cmdClearAll, [this] {
         applyRecord_ = {};
         appliedInputs_.reset();
@@ -305,9 +308,9 @@ void FrmTarvik::createOutputMenu() {
     copyAnalysis_ = addEntry(QStringLiteral("Copy Analysis"),
                              [this] { QGuiApplication::clipboard()->setText(state_.strAnalysis); });
     copyLayerOptions_ = addEntry(QStringLiteral("Copy GDAL Layer Options"), [this] {
-        QGuiApplication::clipboard()->setText(
-            GdalLayerOptions(state_, coordinateSystem_, caption(Control::lblMinXDomain),
-                             caption(Control::lblMinYDomain), caption(Control::lblPrecision)));
+        // Enabled only while the figures of an Apply that ran to its end stand.
+        if (state_.figures)
+            QGuiApplication::clipboard()->setText(GdalLayerOptions(*state_.figures));
     });
     saveDiagram_ = addEntry(QStringLiteral("Save Diagram As..."), [this] {
         const std::optional<QString> fileName =
@@ -359,7 +362,7 @@ void FrmTarvik::recordApply() {
     if (applyRecord_.ranToEnd) {
         appliedInputs_ = ReadApplyInputs(*this, coordinateSystem_);
         ShowAnalysisNotes(coordinateSystem_, state_, *this);
-    } else if (!widgets_.at(Control::lblWarning)->isHidden()) {
+    } else if (state_.figures && !state_.figures->fits()) {
         // An extent far too wide for the domain also overflows the diagram,
         // which ends the run after the warning: the notes still say why.
         ShowAnalysisNotes(coordinateSystem_, state_, *this);

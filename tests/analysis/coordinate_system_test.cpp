@@ -4,7 +4,7 @@
 
 #include <numbers>
 
-#include "analysis/analysis_state.h"
+#include "analysis/analysis_figures.h"
 
 namespace tarvik {
 namespace {
@@ -75,48 +75,34 @@ TEST(CoordinateSystemCaption, ShowsTheSystemAndWhatWasReprojectedIntoIt) {
     }
 }
 
-AnalysisState Extent(double minX, double minY, double maxX, double maxY, double accuracy) {
-    AnalysisState state;
-    state.dblMinX = minX;
-    state.dblMinY = minY;
-    state.dblMaxX = maxX;
-    state.dblMaxY = maxY;
-    state.dblAccuracy = accuracy;
-    state.dblPrecision = 1 / accuracy;
-    return state;
-}
-
 TEST(AngularRangeNote, NamesTheAxesTheBufferedExtentLeaves) {
     struct Case {
         const char* name;
-        AnalysisState state;
+        Bounds extent;
         const CoordinateSystem& system;
         const char* note;
     };
     const Case cases[] = {
-        {"inside", Extent(-180, -90, 180, 90, 1), kWgs84, ""},
-        {"past_the_antimeridian", Extent(170, 0, 180.5, 10, 1), kWgs84,
+        {"inside", {-180, -90, 180, 90}, kWgs84, ""},
+        {"past_the_antimeridian",
+         {170, 0, 180.5, 10},
+         kWgs84,
          "The buffered extent leaves longitudes -180..180"},
-        {"past_the_south_pole", Extent(0, -90.01, 10, 10, 1), kWgs84,
+        {"past_the_south_pole",
+         {0, -90.01, 10, 10},
+         kWgs84,
          "The buffered extent leaves latitudes -90..90"},
-        {"both", Extent(-181, -91, 0, 0, 1), kWgs84,
+        {"both",
+         {-181, -91, 0, 0},
+         kWgs84,
          "The buffered extent leaves longitudes -180..180 and latitudes -90..90"},
         // 200 grads make half a turn.
-        {"in_grads", Extent(190, 0, 199, 101, 1), kGrads,
-         "The buffered extent leaves latitudes -100..100"},
+        {"in_grads", {190, 0, 199, 101}, kGrads, "The buffered extent leaves latitudes -100..100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AngularRangeNote(c.state, c.system), QString::fromLatin1(c.note));
+        EXPECT_EQ(AngularRangeNote(c.extent, c.system), QString::fromLatin1(c.note));
     }
-}
-
-TEST(HighPrecisionNote, SaysWhether2To53UnitsHoldTheExtent) {
-    // 2^53 * 0.001 is 9007199254740.992 units of distance.
-    EXPECT_EQ(HighPrecisionNote(Extent(0, 0, 9007199254740.99, 1, 0.001)),
-              u"A high-precision geodatabase holds it: 2^53 units per axis"_s);
-    EXPECT_EQ(HighPrecisionNote(Extent(0, 0, 1, 9007199254741.0, 0.001)),
-              u"Not even a high-precision geodatabase holds it: 2^53 units per axis"_s);
 }
 
 }  // namespace

@@ -5,11 +5,26 @@
 #include <cmath>
 #include <optional>
 
-#include "analysis/analysis_state.h"
+#include "analysis/analysis_figures.h"
 #include "analysis/coordinate_system.h"
 
 namespace tarvik {
 namespace {
+
+// The figures an Apply keeps, as far as the options read them.
+AnalysisFigures Figures(const Bounds& bufferedExtent, double accuracy, double minXDomain,
+                        double minYDomain, const AnalysisNotes& notes = {}) {
+    AnalysisFigures figures;
+    figures.bufferedExtent = bufferedExtent;
+    figures.accuracy = accuracy;
+    figures.precision = 1 / accuracy;
+    figures.domain = {minXDomain, minYDomain, 0, 0};
+    figures.grid = PlanarGrid(bufferedExtent, figures.domain, accuracy, figures.precision);
+    if (notes.ranges.z) figures.grid.z = ValueRangeGrid(*notes.ranges.z);
+    if (notes.ranges.m) figures.grid.m = ValueRangeGrid(*notes.ranges.m);
+    figures.notes = notes;
+    return figures;
+}
 
 struct OriginCase {
     const char* name;
@@ -50,45 +65,35 @@ TEST(OriginOnAccuracyGrid, LiesOnTheGridAtOrBelowTheDomainsMinimum) {
 TEST(GdalLayerOptions, AddsTheToleranceAndPutsTheOriginOnTheAccuracysGrid) {
     struct Case {
         const char* name;
-        double minX, minY, maxX, maxY, accuracy;
-        const char* minXDomain;
-        const char* minYDomain;
-        const char* precision;
+        Bounds extent;
+        double accuracy, minXDomain, minYDomain;
         const char* options;
     };
     // clang-format off
     const Case cases[] = {
-        {"utm_at_0_001", 500000, 4000000, 800000, 4200000, 0.001, "-423741.824", "3026258.176", "1000",
+        {"utm_at_0_001", {500000, 4000000, 800000, 4200000}, 0.001, -423741.824, 3026258.176,
          "-lco XORIGIN=-423741.824 -lco YORIGIN=3026258.176 -lco XYSCALE=1000 -lco XYTOLERANCE=0.01"},
-        {"fractions_cut_to_the_grid", 420000, 5000000, 421840.3932, 5000001, 0.0001, "313455.631606569", "4892629.105175812", "10000",
+        {"fractions_cut_to_the_grid", {420000, 5000000, 421840.3932, 5000001}, 0.0001, 313455.631606569, 4892629.105175812,
          "-lco XORIGIN=313455.6316 -lco YORIGIN=4892629.1051 -lco XYSCALE=10000 -lco XYTOLERANCE=0.001"},
-        {"degrees_at_1e_08", -84.32385, 33.88199, -75.45698, 36.58965, 1E-08, "-90.6264616", "24.50122", "100000000",
+        {"degrees_at_1e_08", {-84.32385, 33.88199, -75.45698, 36.58965}, 1E-08, -90.6264616, 24.50122,
          "-lco XORIGIN=-90.6264616 -lco YORIGIN=24.50122 -lco XYSCALE=100000000 -lco XYTOLERANCE=1e-07"},
-        {"full_domain_keeps_the_label", 0.5, 0, 2147483648.5, 10, 1, "0.5", "-1073741819", "1",
+        // The domain's own minimum, written as its label writes it.
+        {"full_domain_keeps_the_label", {0.5, 0, 2147483648.5, 10}, 1, 0.5, -1073741819,
          "-lco XORIGIN=0.5 -lco YORIGIN=-1073741819 -lco XYSCALE=1 -lco XYTOLERANCE=10"},
+        // Past 1E+15 the label writes an exponent where the grid's own origin has none.
+        {"full_domain_past_1e15_keeps_the_label", {-2000000000000500, 0, -1997852516352500, 10}, 1000, -2000000000000500, -1073741823995,
+         "-lco XORIGIN=-2.0000000000005E+15 -lco YORIGIN=-1073741824000 -lco XYSCALE=0.001 -lco XYTOLERANCE=10000"},
     };
     // clang-format on
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        AnalysisState state;
-        state.dblMinX = row.minX;
-        state.dblMinY = row.minY;
-        state.dblMaxX = row.maxX;
-        state.dblMaxY = row.maxY;
-        state.dblAccuracy = row.accuracy;
-        state.dblPrecision = 1 / row.accuracy;
-        EXPECT_EQ(GdalLayerOptions(
-                      state, ExtentCoordinateSystem{}, QString::fromLatin1(row.minXDomain),
-                      QString::fromLatin1(row.minYDomain), QString::fromLatin1(row.precision)),
-                  QString::fromLatin1(row.options));
+        EXPECT_EQ(
+            GdalLayerOptions(Figures(row.extent, row.accuracy, row.minXDomain, row.minYDomain)),
+            QString::fromLatin1(row.options));
     }
 }
 
 TEST(GdalLayerOptions, BeginWithTheTargetSystemWhenDataWereReprojected) {
-    AnalysisState state;
-    state.dblMaxX = state.dblMaxY = 10;
-    state.dblAccuracy = 0.001;
-    state.dblPrecision = 1000;
     const CoordinateSystem utm{QStringLiteral("WGS 84 / UTM zone 18N"),
                                QStringLiteral("EPSG:32618"), QStringLiteral("metre"), 0,
                                QStringLiteral("PROJCRS[...]")};
@@ -102,15 +107,13 @@ TEST(GdalLayerOptions, BeginWithTheTargetSystemWhenDataWereReprojected) {
     const QString grid = QStringLiteral(
         "-lco XORIGIN=-1073736.824 -lco YORIGIN=-1073736.824 -lco XYSCALE=1000 "
         "-lco XYTOLERANCE=0.01");
-    const auto options = [&](const ExtentCoordinateSystem& system) {
-        return GdalLayerOptions(state, system, QStringLiteral("-1073736.824"),
-                                QStringLiteral("-1073736.824"), QStringLiteral("1000"));
+    const auto options = [&](const AnalysisNotes& notes) {
+        return GdalLayerOptions(Figures({0, 0, 10, 10}, 0.001, -1073736.824, -1073736.824, notes));
     };
-    EXPECT_EQ(options({true, utm, false, {}, {}}), grid);
-    EXPECT_EQ(options({true, utm, false, {nad27}, {}}),
-              QStringLiteral("-t_srs EPSG:32618 ") + grid);
+    EXPECT_EQ(options({utm, {}, {}, {}}), grid);
+    EXPECT_EQ(options({utm, {nad27}, {}, {}}), QStringLiteral("-t_srs EPSG:32618 ") + grid);
     // No code: the WKT, quoted for a shell.
-    EXPECT_EQ(options({true, local, true, {nad27}, {}}),
+    EXPECT_EQ(options({local, {nad27}, {}, {}}),
               QStringLiteral("-t_srs 'ENGCRS[\"Bob'\\''s grid\"]' ") + grid);
 }
 
@@ -147,11 +150,6 @@ TEST(ValueRangeGrid, TakesTheDefaultScaleOrTheFinestThatHoldsTheRange) {
 }
 
 TEST(GdalLayerOptions, GivesZAndMTheirOwnGridOnlyWhenTheDataHaveThem) {
-    AnalysisState state;
-    state.dblMaxX = 1000;
-    state.dblMaxY = 1000;
-    state.dblAccuracy = 0.001;
-    state.dblPrecision = 1000;
     const QString xy = QStringLiteral(
         "-lco XORIGIN=-1073241.824 -lco YORIGIN=-1073241.824 -lco XYSCALE=1000 "
         "-lco XYTOLERANCE=0.01");
@@ -174,11 +172,11 @@ TEST(GdalLayerOptions, GivesZAndMTheirOwnGridOnlyWhenTheDataHaveThem) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        ExtentCoordinateSystem system;
-        system.ranges = row.ranges;
-        EXPECT_EQ(GdalLayerOptions(state, system, QStringLiteral("-1073241.824"),
-                                   QStringLiteral("-1073241.824"), QStringLiteral("1000")),
-                  row.options);
+        AnalysisNotes notes;
+        notes.ranges = row.ranges;
+        EXPECT_EQ(
+            GdalLayerOptions(Figures({0, 0, 1000, 1000}, 0.001, -1073241.824, -1073241.824, notes)),
+            row.options);
     }
 }
 

@@ -163,13 +163,8 @@ TEST_F(CliWindowAgreement, ReportAndLayerOptionsAreTheWindowsBytes) {
 
         const auto options = testing::RunTarvik(Arguments(analysis, "gdal-options"));
         ASSERT_TRUE(options.finished);
-        EXPECT_EQ(options.out,
-                  GdalLayerOptions(window_->analysisState(), window_->coordinateSystem(),
-                                   window_->caption(Control::lblMinXDomain),
-                                   window_->caption(Control::lblMinYDomain),
-                                   window_->caption(Control::lblPrecision))
-                          .toUtf8() +
-                      "\n");
+        ASSERT_TRUE(window_->analysisState().figures);
+        EXPECT_EQ(options.out, GdalLayerOptions(*window_->analysisState().figures).toUtf8() + "\n");
     }
 }
 
