@@ -94,6 +94,9 @@ GeometryReading ReadOrdinate(std::string_view token, JsonDialect dialect, double
 struct CoordinateWalk {
     int positionLevel = -1;  // none seen yet
     int deepestArray = -1;
+    // Bit i: an empty array i arrays deep. Where the type has its positions,
+    // GDAL reads one as a position without ordinates, not as an empty part.
+    unsigned emptyLevels = 0;
 };
 
 // `level` counts the arrays around this one inside "coordinates". An array
@@ -137,6 +140,7 @@ GeometryReading WalkCoordinates(value coordinates, JsonDialect dialect, Coordina
         if (reading != GeometryReading::Read) return reading;
         arrayBounds.addElement(child);
     }
+    if (first && level < 32) walk.emptyLevels |= 1u << level;
     if (!isPosition) return GeometryReading::Read;
     if (ordinates < 2) return GeometryReading::Unreadable;
     if (walk.positionLevel != -1 && walk.positionLevel != level) return GeometryReading::Unreadable;
@@ -276,7 +280,8 @@ GeometryReading ReadGeometryBounds(value geometry, JsonDialect dialect, PlanarBo
         return GeometryReading::Read;
     }
     if (!hasCoordinates || walk.deepestArray > expectedLevel ||
-        (walk.positionLevel != -1 && walk.positionLevel != expectedLevel)) {
+        (walk.positionLevel != -1 && walk.positionLevel != expectedLevel) ||
+        (walk.emptyLevels & (1u << expectedLevel)) != 0) {
         return GeometryReading::Unreadable;
     }
     bounds.merge(coordinateBounds.of(isMultiPoint));

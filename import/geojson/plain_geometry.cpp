@@ -54,6 +54,7 @@ class PlainGeometryReader {
     const char* end_;
     int positionLevel_ = -1;  // none seen yet
     int deepestArray_ = -1;
+    unsigned emptyLevels_ = 0;  // bit i: an empty array i arrays deep
 };
 
 // Printable ASCII only: no escape to decode, no UTF-8 to check.
@@ -144,6 +145,7 @@ bool PlainGeometryReader::coordinates(int level, ArrayBounds& bounds) {
     if (at_ == end_) return false;
     if (*at_ == ']') {
         ++at_;
+        emptyLevels_ |= 1u << level;
         return true;
     }
     if (*at_ != '[') {
@@ -200,7 +202,8 @@ std::size_t PlainGeometryReader::read(PlanarBounds& bounds) {
         }
     } while (expect(','));
     if (!expect('}') || !hasCoordinates || expectedLevel < 0 || deepestArray_ > expectedLevel ||
-        (positionLevel_ != -1 && positionLevel_ != expectedLevel))
+        (positionLevel_ != -1 && positionLevel_ != expectedLevel) ||
+        (emptyLevels_ & (1u << expectedLevel)) != 0)  // a position without ordinates
         return 0;
     bounds.merge(coordinateBounds.of(isMultiPoint));
     return static_cast<std::size_t>(at_ - begin_);

@@ -231,6 +231,8 @@ class DocumentMaker {
         return text;
     }
     std::string position() {
+        // Now and then an empty one, which GDAL reads as no position at all.
+        if (pick(40) == 0) return "[]";
         std::string text = "[" + number() + "," + number();
         if (third_ && pick(3) == 0) text += "," + number();
         return text + "]";

@@ -81,6 +81,35 @@ const std::vector<GeoJsonCase>& GeoJsonCases() {
         {"point_with_one_ordinate",
          Collection(Feature(Point("[1,2]")) + "," + Feature(Point("[1]"))), Status::Failed, 0, 0, 0,
          0, "feature 1 has a geometry that cannot be read"},
+        // An empty array where the type has its positions is a position
+        // without ordinates to GDAL: the geometry, or its ring, is dropped.
+        // Where the type has parts, it is an empty part.
+        {"empty_position_in_line",
+         Collection(Feature(R"({"type":"LineString","coordinates":[[1,1],[],[5,5]]})")),
+         Status::Failed, 0, 0, 0, 0, "feature 0 has a geometry that cannot be read"},
+        {"empty_point", Collection(Feature(Point("[4,5]")) + "," + Feature(Point("[]"))),
+         Status::Failed, 0, 0, 0, 0, "feature 1 has a geometry that cannot be read"},
+        {"empty_position_in_multipoint",
+         Feature(R"({"type":"MultiPoint","coordinates":[[],[1,1]]})"), Status::Failed, 0, 0, 0, 0,
+         "feature 0 has a geometry that cannot be read"},
+        {"empty_position_in_hole_beyond_shell",
+         Collection(Feature(R"({"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,0]],)"
+                            R"([[1,1],[],[20,20],[1,1]]]})")),
+         Status::Failed, 0, 0, 0, 0, "feature 0 has a geometry that cannot be read"},
+        {"empty_position_in_multipolygon",
+         R"({"type":"MultiPolygon","coordinates":[[[[0,0],[1,0],[1,1],[0,0]]],)"
+         R"([[[2,2],[],[3,3],[2,2]]]]})",
+         Status::Failed, 0, 0, 0, 0, "cannot be read"},
+        {"empty_position_in_collection_member",
+         Feature(R"({"type":"GeometryCollection","geometries":[)" + Point("[1,1]") +
+                 R"(,{"type":"MultiLineString","coordinates":[[[2,2],[],[9,9]]]}]})"),
+         Status::Failed, 0, 0, 0, 0, "feature 0 has a geometry that cannot be read"},
+        {"empty_parts_add_nothing",
+         Collection(
+             Feature(R"({"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,0]],[]]})") +
+             "," + Feature(R"({"type":"MultiLineString","coordinates":[[[-1,-2],[3,4]],[]]})") +
+             "," + Feature(R"({"type":"MultiPolygon","coordinates":[[],[[]],[[[20,1],[21,2]]]]})")),
+         Status::Extent, -1, -2, 21, 10, ""},
         {"unknown_geometry_type", Collection(Feature(R"({"type":"Curve","coordinates":[1,2]})")),
          Status::Failed, 0, 0, 0, 0, "feature 0 has a geometry that cannot be read"},
         {"string_ordinate", Collection(Feature(Point(R"(["1",2])"))), Status::Failed, 0, 0, 0, 0,
