@@ -48,6 +48,7 @@ struct GeoJsonReadOptions {
     // When set, told whether features were read on several threads and
     // joined, rather than on one (for tests and benchmarks).
     bool* joined = nullptr;
+    std::size_t blockBytes = 0;  // the bytes read from a file at a time; 0: 1 MiB
 };
 
 // `path` is UTF-8 bytes. The file is read a block at a time, so memory stays
