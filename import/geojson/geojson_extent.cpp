@@ -344,7 +344,11 @@ std::optional<GeoJsonExtentResult> ExtentReader::readGeometry(std::size_t begin,
     if (error == simdjson::SUCCESS) {
         simdjson::ondemand::value geometry;
         error = document.get_value().get(geometry);
-        if (error == simdjson::SUCCESS) reading = ReadGeometryBounds(geometry, dialect, bounds);
+        if (error == simdjson::SUCCESS) {
+            reading = ReadGeometryBounds(geometry, dialect, bounds, [&](const char* reached) {
+                paceInside(offsetOf(begin, reached));
+            });
+        }
         if (error != simdjson::SUCCESS || reading == GeometryReading::InvalidJson) {
             if (document.current_location().get(at) != simdjson::SUCCESS) at = nullptr;
             if (error == simdjson::SUCCESS) error = simdjson::TAPE_ERROR;

@@ -161,7 +161,8 @@ TEST(LongGeometryProgress, MovesAndCancelsInsideTheGeometry) {
             ASSERT_EQ(done.status, Status::Extent) << done.message;
             const auto within = std::count_if(fractions.begin(), fractions.end(),
                                               [&](double f) { return f > inside && f < beyond; });
-            EXPECT_GE(within, 2);
+            // Not plain, the scan for its end and the full parser both tell.
+            EXPECT_GE(within, plain ? 2 : 5) << within;
             EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
 
             double cancelledAt = -1;
