@@ -51,36 +51,6 @@ TEST(PaddedTextWindow, AKeptWindowDoublesWhileAValueIsScanned) {
     EXPECT_LE(padded.loads(), 6u);
 }
 
-// A FeatureCollection of a point, one polygon of `vertices` positions and a
-// point; `plain` false gives the polygon a member the one-pass reader does
-// not take. `geometryBegin` and `geometryEnd` are where the polygon lies.
-struct LongPolygon {
-    std::string text;
-    std::size_t geometryBegin = 0;
-    std::size_t geometryEnd = 0;
-};
-
-LongPolygon LongPolygonCollection(int vertices, bool plain) {
-    LongPolygon made;
-    made.text =
-        R"({"type":"FeatureCollection","features":[)"
-        R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[0.5,0.5]}},)"
-        R"({"type":"Feature","properties":{"name":"coast"},"geometry":)";
-    made.geometryBegin = made.text.size();
-    made.text += plain ? R"({"type":"Polygon","coordinates":[[)"
-                       : R"({"type":"Polygon","bbox":[0,0,1,1],"coordinates":[[)";
-    for (int i = 0; i < vertices; ++i) {
-        // Up to x = vertices / 8 and y = 1000.75, the last position the first.
-        const int k = i == vertices - 1 ? 0 : i;
-        made.text += "[" + std::to_string(k / 8) + "." + std::to_string(k % 8) + "25," +
-                     std::to_string(k % 1001) + ".75]" + (i + 1 < vertices ? "," : "");
-    }
-    made.text += "]]}";
-    made.geometryEnd = made.text.size();
-    made.text += R"(},{"type":"Feature","geometry":{"type":"Point","coordinates":[-3,2]}}]})";
-    return made;
-}
-
 struct LongCase {
     const char* name;
     bool plain;
