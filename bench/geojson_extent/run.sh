@@ -4,6 +4,8 @@
 # on the same generated file in the same run, with the file in the page cache.
 #   bench/geojson_extent/run.sh [BUILD_DIR]          # 100,000 polygons of 38 vertices (~150 MB)
 #   TARVIK_BENCH_LARGE=1 bench/geojson_extent/run.sh  # 1,000,000 of them (~1.5 GB)
+#   TARVIK_BENCH_DETAILED=1 bench/geojson_extent/run.sh  # one polygon of 10,000,000 vertices
+#                                                          # (~350 MB), TARVIK_BENCH_VERTICES
 # Files go to ${TARVIK_BENCH_DIR:-/tmp/tarvik_geojson_bench} and are never
 # committed; runs per command: TARVIK_BENCH_RUNS (default 5), ogrinfo's
 # TARVIK_BENCH_GDAL_RUNS (default 3, 1 on the large file).
@@ -17,6 +19,28 @@ plain=$(find "$build" -name bench_simdjson_sum -type f -perm -u+x | head -1)
 dir=${TARVIK_BENCH_DIR:-/tmp/tarvik_geojson_bench}
 runs=${TARVIK_BENCH_RUNS:-5}
 mkdir -p "$dir"
+
+if [ "${TARVIK_BENCH_DETAILED:-0}" = 1 ]; then
+  # One geometry far longer than the reader's window, as a coastline is.
+  vertices=${TARVIK_BENCH_VERTICES:-10000000}
+  file=$dir/polygon_1_${vertices}.geojson
+  [ -s "$file" ] || "$here/make_polygons.py" 1 "$file" "$vertices"
+  echo "== one polygon of $vertices vertices, $(( $(stat -c %s "$file") / 1000000 )) MB, $(nproc) CPUs"
+  cat "$file" >/dev/null
+  echo "ours:    $("$driver" "$file")"
+  # GDAL refuses a feature of more than 200 MB unless told otherwise.
+  gdal="ogrinfo -ro -so -al --config OGR_GEOJSON_MAX_OBJ_SIZE 0 $file"
+  echo "GDAL:    $($gdal | grep '^Extent')"
+  hyperfine -N --warmup 1 --runs "$runs" \
+    -n "ours, 1 thread" "$driver --threads 1 $file" \
+    -n "ours, all cores" "$driver $file"
+  hyperfine -N --runs "${TARVIK_BENCH_GDAL_RUNS:-3}" -n "ogrinfo" "$gdal"
+  for threads in 1 0; do
+    /usr/bin/time -v "$driver" --threads "$threads" "$file" 2>&1 >/dev/null |
+      grep -E 'Maximum resident' | sed "s/^\s*/ours (--threads $threads): /"
+  done
+  exit 0
+fi
 
 count=100000
 [ "${TARVIK_BENCH_LARGE:-0}" = 1 ] && count=1000000

@@ -91,6 +91,9 @@ std::string WithoutRawControls(const char* data, std::size_t size) {
     return copy;
 }
 
+// Thrown by a pace told to stop inside a long value; the read is Cancelled.
+struct ReadCancelled {};
+
 GeoJsonExtentResult Failed(std::string message) {
     GeoJsonExtentResult result;
     result.message = std::move(message);
@@ -144,7 +147,11 @@ class ExtentReader {
   public:
     ExtentReader(PaddedText& text, const GeoJsonProgress& progress,
                  const GeoJsonReadOptions& options)
-        : text_(text), size_(text.size()), progress_(progress), options_(options), scanner_(text) {}
+        : text_(text), size_(text.size()), progress_(progress), options_(options), scanner_(text) {
+        scanner_.setPace([this](std::size_t offset) { paceInside(offset); });
+    }
+    ExtentReader(const ExtentReader&) = delete;
+    ExtentReader& operator=(const ExtentReader&) = delete;
 
     GeoJsonExtentResult read();
     // The features that begin in [start.offset, limit), one after another.
@@ -168,6 +175,8 @@ class ExtentReader {
     };
 
     bool reportProgress(std::size_t offset);
+    void paceInside(std::size_t offset);
+    std::size_t readPlainGeometry(std::size_t begin, std::string_view text, PlanarBounds& bounds);
     enum class Name { Type, Geometry, Features, Crs, Other };
     std::string memberName(std::size_t begin, std::size_t end);
     Name nameOf(std::size_t begin, std::size_t end);
@@ -250,6 +259,18 @@ bool ExtentReader::reportProgress(std::size_t offset) {
     return !progress_ || progress_(lastFraction_);
 }
 
+// Inside a value, where a read cannot return Cancelled on its way.
+void ExtentReader::paceInside(std::size_t offset) {
+    if (!reportProgress(offset)) throw ReadCancelled{};
+}
+
+// ReadPlainGeometry over `text`, which starts at `begin`, paced.
+std::size_t ExtentReader::readPlainGeometry(std::size_t begin, std::string_view text,
+                                            PlanarBounds& bounds) {
+    return ReadPlainGeometry(text, bounds,
+                             [this, begin](std::size_t offset) { paceInside(begin + offset); });
+}
+
 // A member name as GDAL compares it: its escapes decoded. A name too long
 // to be one GDAL knows, or not decodable, comes back empty.
 std::string ExtentReader::memberName(std::size_t begin, std::size_t end) {
@@ -323,7 +344,11 @@ std::optional<GeoJsonExtentResult> ExtentReader::readGeometry(std::size_t begin,
     if (error == simdjson::SUCCESS) {
         simdjson::ondemand::value geometry;
         error = document.get_value().get(geometry);
-        if (error == simdjson::SUCCESS) reading = ReadGeometryBounds(geometry, dialect, bounds);
+        if (error == simdjson::SUCCESS) {
+            reading = ReadGeometryBounds(geometry, dialect, bounds, [&](const char* reached) {
+                paceInside(offsetOf(begin, reached));
+            });
+        }
         if (error != simdjson::SUCCESS || reading == GeometryReading::InvalidJson) {
             if (document.current_location().get(at) != simdjson::SUCCESS) at = nullptr;
             if (error == simdjson::SUCCESS) error = simdjson::TAPE_ERROR;
@@ -377,10 +402,15 @@ std::optional<GeoJsonExtentResult> ExtentReader::walkObject(std::size_t begin, i
         // Most geometries are plain JSON, read in one pass; the rest, and
         // any that could nest too deep, go through the scanner and simdjson.
         PlanarBounds plainBounds;
-        const std::size_t plainLength = key == Name::Geometry && text_.at(at) == '{' &&
-                                                maxLevel - objectLevel >= kPlainGeometryNesting
-                                            ? ReadPlainGeometry(text_.from(at), plainBounds)
-                                            : 0;
+        const bool mayBePlain = key == Name::Geometry && text_.at(at) == '{' &&
+                                maxLevel - objectLevel >= kPlainGeometryNesting;
+        std::size_t seen = 0;  // the bytes the plain reader was given
+        std::size_t plainLength = 0;
+        if (mayBePlain) {
+            const std::string_view window = text_.from(at);
+            seen = window.size();
+            plainLength = readPlainGeometry(at, window, plainBounds);
+        }
         if (plainLength != 0) {
             walk.bounds = plainBounds;
             walk.reading = GeometryReading::Read;
@@ -392,10 +422,20 @@ std::optional<GeoJsonExtentResult> ExtentReader::walkObject(std::size_t begin, i
                 text_.keepNothing();
                 return SpanFailure(span);
             }
-            walk.bounds = PlanarBounds{};
+            // A geometry that ran past the window is given to the plain
+            // reader again whole, now that the window holds it.
+            if (mayBePlain && span.end - at > seen) {
+                plainLength = readPlainGeometry(
+                    at, std::string_view(text_.span(at, span.end), span.end - at), plainBounds);
+            }
+            walk.bounds = plainBounds;
             walk.reading = GeometryReading::Read;
-            auto failure = readGeometry(at, span.end, objectLevel, maxLevel, dialect, walk.bounds,
-                                        walk.reading);
+            std::optional<GeoJsonExtentResult> failure;
+            if (plainLength != span.end - at) {
+                walk.bounds = PlanarBounds{};
+                failure = readGeometry(at, span.end, objectLevel, maxLevel, dialect, walk.bounds,
+                                       walk.reading);
+            }
             text_.keepNothing();
             if (failure) return failure;
             valueEnd = span.end;
@@ -625,11 +665,12 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
         states[chunk].escaped = escapedFirst[chunk] != 0;
 
     std::vector<ChunkReading> readings(chunks);
+    // Inside a long geometry a thread hears that all are to stop.
+    const GeoJsonProgress untilStopped = [&stop](double) { return !stop.load(); };
     std::vector<std::unique_ptr<ExtentReader>> readers;
-    const GeoJsonProgress noProgress;
     const GeoJsonReadOptions oneThread{1, 0, nullptr};
     for (unsigned t = 0; t < threads; ++t)
-        readers.push_back(std::make_unique<ExtentReader>(*texts[t], noProgress, oneThread));
+        readers.push_back(std::make_unique<ExtentReader>(*texts[t], untilStopped, oneThread));
     const Run read = onAllThreads([&](std::size_t chunk, unsigned t) {
         ChunkReading& reading = readings[chunk];
         if (states[chunk].depth >= 1) {
@@ -954,19 +995,25 @@ GeoJsonExtentResult ReadGeoJsonExtentFromBuffer(const char* data, std::size_t si
                                                 const GeoJsonProgress& progress,
                                                 const GeoJsonReadOptions& options) {
     PaddedText text(data, size);
-    ExtentReader reader(text, progress, options);
-    return reader.read();
+    try {
+        ExtentReader reader(text, progress, options);
+        return reader.read();
+    } catch (const ReadCancelled&) {
+        return Cancelled();
+    }
 }
 
 GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress,
                                       const GeoJsonReadOptions& options) {
-    PaddedText text(path, GeoJsonBufferPadding());
+    PaddedText text(path, GeoJsonBufferPadding(), options.blockBytes);
     if (!text.isOpen()) return Failed(text.error());
     try {
         ExtentReader reader(text, progress, options);
         return reader.read();
     } catch (const TextReadFailure& failure) {
         return Failed(failure.what());
+    } catch (const ReadCancelled&) {
+        return Cancelled();
     }
 }
 

@@ -48,12 +48,13 @@ struct GeoJsonReadOptions {
     // When set, told whether features were read on several threads and
     // joined, rather than on one (for tests and benchmarks).
     bool* joined = nullptr;
+    std::size_t blockBytes = 0;  // the bytes read from a file at a time; 0: 1 MiB
 };
 
 // `path` is UTF-8 bytes. The file is read a block at a time, so memory stays
-// a few MiB beyond the largest geometry, and about 1 MiB more for each
-// thread; a file that shrinks meanwhile is Failed with "the file changed
-// while it was read".
+// a few MiB, or up to twice the largest geometry when that is longer than a
+// block, and about 1 MiB more for each thread; a file that shrinks
+// meanwhile is Failed with "the file changed while it was read".
 GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress,
                                       const GeoJsonReadOptions& options = {});
 

@@ -91,15 +91,37 @@ GeometryReading ReadOrdinate(std::string_view token, JsonDialect dialect, double
     return GeometryReading::Read;
 }
 
+class Pacer {
+  public:
+    explicit Pacer(const GeometryPace& pace) : pace_(pace) {}
+    void reached(const char* at) {
+        if (!pace_) return;
+        if (last_ == nullptr) last_ = at;
+        if (static_cast<std::size_t>(at - last_) < kPaceBytes) return;
+        last_ = at;
+        pace_(at);
+    }
+
+  private:
+    const GeometryPace& pace_;
+    const char* last_ = nullptr;
+};
+
+GeometryReading ReadGeometry(value geometry, JsonDialect dialect, PlanarBounds& bounds,
+                             Pacer& pacer);
+
 struct CoordinateWalk {
     int positionLevel = -1;  // none seen yet
     int deepestArray = -1;
+    // Bit i: an empty array i arrays deep. Where the type has its positions,
+    // GDAL reads one as a position without ordinates, not as an empty part.
+    unsigned emptyLevels = 0;
 };
 
 // `level` counts the arrays around this one inside "coordinates". An array
 // whose first element is a number is a position; any other holds arrays.
 GeometryReading WalkCoordinates(value coordinates, JsonDialect dialect, CoordinateWalk& walk,
-                                int level, ArrayBounds& arrayBounds) {
+                                int level, ArrayBounds& arrayBounds, Pacer& pacer) {
     simdjson::ondemand::array array;
     if (coordinates.get_array().get(array) != simdjson::SUCCESS) {
         if (!SkipJsonValue(coordinates, dialect)) return GeometryReading::InvalidJson;
@@ -114,6 +136,7 @@ GeometryReading WalkCoordinates(value coordinates, JsonDialect dialect, Coordina
         value item;
         if (element.get(item) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
         const std::string_view token = TokenText(item);
+        pacer.reached(token.data());
         const bool isNumber = IsNumberToken(token);
         if (first) {
             isPosition = isNumber;
@@ -133,10 +156,12 @@ GeometryReading WalkCoordinates(value coordinates, JsonDialect dialect, Coordina
             continue;
         }
         ArrayBounds child;
-        const GeometryReading reading = WalkCoordinates(item, dialect, walk, level + 1, child);
+        const GeometryReading reading =
+            WalkCoordinates(item, dialect, walk, level + 1, child, pacer);
         if (reading != GeometryReading::Read) return reading;
         arrayBounds.addElement(child);
     }
+    if (first && level < 32) walk.emptyLevels |= 1u << level;
     if (!isPosition) return GeometryReading::Read;
     if (ordinates < 2) return GeometryReading::Unreadable;
     if (walk.positionLevel != -1 && walk.positionLevel != level) return GeometryReading::Unreadable;
@@ -145,7 +170,8 @@ GeometryReading WalkCoordinates(value coordinates, JsonDialect dialect, Coordina
     return GeometryReading::Read;
 }
 
-GeometryReading ReadCollection(value geometries, JsonDialect dialect, PlanarBounds& bounds) {
+GeometryReading ReadCollection(value geometries, JsonDialect dialect, PlanarBounds& bounds,
+                               Pacer& pacer) {
     simdjson::ondemand::array array;
     if (geometries.get_array().get(array) != simdjson::SUCCESS) {
         if (!SkipJsonValue(geometries, dialect)) return GeometryReading::InvalidJson;
@@ -156,7 +182,7 @@ GeometryReading ReadCollection(value geometries, JsonDialect dialect, PlanarBoun
         if (element.get(member) != simdjson::SUCCESS) return GeometryReading::InvalidJson;
         // GDAL passes over a null member.
         if (TokenText(member) == "null") continue;
-        const GeometryReading reading = ReadGeometryBounds(member, dialect, bounds);
+        const GeometryReading reading = ReadGeometry(member, dialect, bounds, pacer);
         if (reading != GeometryReading::Read) return reading;
     }
     return GeometryReading::Read;
@@ -220,7 +246,10 @@ bool SkipJsonValue(value item, JsonDialect dialect) {
     }
 }
 
-GeometryReading ReadGeometryBounds(value geometry, JsonDialect dialect, PlanarBounds& bounds) {
+namespace {
+
+GeometryReading ReadGeometry(value geometry, JsonDialect dialect, PlanarBounds& bounds,
+                             Pacer& pacer) {
     simdjson::ondemand::object object;
     if (geometry.get_object().get(object) != simdjson::SUCCESS) {
         if (!SkipJsonValue(geometry, dialect)) return GeometryReading::InvalidJson;
@@ -257,12 +286,12 @@ GeometryReading ReadGeometryBounds(value geometry, JsonDialect dialect, PlanarBo
             walk = CoordinateWalk{};
             coordinateBounds = ArrayBounds{};
             const GeometryReading reading =
-                WalkCoordinates(member, dialect, walk, 0, coordinateBounds);
+                WalkCoordinates(member, dialect, walk, 0, coordinateBounds, pacer);
             if (reading != GeometryReading::Read) return reading;
         } else if (key == "geometries") {
             hasGeometries = true;
             collectionBounds = PlanarBounds{};
-            collectionReading = ReadCollection(member, dialect, collectionBounds);
+            collectionReading = ReadCollection(member, dialect, collectionBounds, pacer);
             if (collectionReading == GeometryReading::InvalidJson) return collectionReading;
         } else if (!SkipJsonValue(member, dialect)) {
             return GeometryReading::InvalidJson;
@@ -276,11 +305,20 @@ GeometryReading ReadGeometryBounds(value geometry, JsonDialect dialect, PlanarBo
         return GeometryReading::Read;
     }
     if (!hasCoordinates || walk.deepestArray > expectedLevel ||
-        (walk.positionLevel != -1 && walk.positionLevel != expectedLevel)) {
+        (walk.positionLevel != -1 && walk.positionLevel != expectedLevel) ||
+        (walk.emptyLevels & (1u << expectedLevel)) != 0) {
         return GeometryReading::Unreadable;
     }
     bounds.merge(coordinateBounds.of(isMultiPoint));
     return GeometryReading::Read;
+}
+
+}  // namespace
+
+GeometryReading ReadGeometryBounds(value geometry, JsonDialect dialect, PlanarBounds& bounds,
+                                   const GeometryPace& pace) {
+    Pacer pacer(pace);
+    return ReadGeometry(geometry, dialect, bounds, pacer);
 }
 
 }  // namespace tarvik

@@ -2,10 +2,12 @@
 
 #include <simdjson.h>
 
+#include <functional>
 #include <limits>
 #include <string_view>
 
 #include "import/geojson/json_number.h"
+#include "import/geojson/read_pace.h"
 
 namespace tarvik {
 
@@ -77,11 +79,14 @@ enum class GeometryReading {
     ThirdOrdinate,
 };
 
+// Told where in the text a walk over positions is, about every kPaceBytes.
+using GeometryPace = std::function<void(const char* at)>;
+
 // Reads a GeoJSON geometry object (GeometryCollection included) and adds
 // its positions to `bounds`; members other than type, coordinates and
 // geometries are read and ignored. Type names match whatever their case.
 GeometryReading ReadGeometryBounds(simdjson::ondemand::value geometry, JsonDialect dialect,
-                                   PlanarBounds& bounds);
+                                   PlanarBounds& bounds, const GeometryPace& pace = {});
 
 // Reads a value of any kind and discards it, so that broken text anywhere in
 // a feature is refused; numbers are judged as the dialect's parser does.

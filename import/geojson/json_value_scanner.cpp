@@ -178,10 +178,16 @@ JsonValueScanner::Span JsonValueScanner::valueSpan(std::size_t offset, int level
     closers_.clear();
     int deepest = level;
     std::size_t at = offset;
+    std::size_t paced = offset;
     // 16 bytes at a time; the window is followed by readable padding. After
     // a string the window may have moved, so the scan starts again past it.
     while (at < size) {
-        const std::string_view window = text_.from(at);
+        // A slice at a time, however large a kept window grows.
+        const std::string_view window = text_.from(at).substr(0, kPaceBytes);
+        if (at - paced >= kPaceBytes && pace_) {
+            paced = at;
+            pace_(at);
+        }
         std::size_t afterString = 0;
         for (std::size_t block = 0; block < window.size() && afterString == 0; block += 16) {
             unsigned mask = StructuralMask(window.data() + block);
@@ -225,7 +231,12 @@ JsonValueScanner::Span JsonValueScanner::checkedSpan(std::size_t offset, int lev
     int deepest = level;
     Expect expect = Expect::Value;
     std::size_t at = offset;
+    std::size_t paced = offset;
     while (true) {
+        if (at - paced >= kPaceBytes && pace_) {
+            paced = at;
+            pace_(at);
+        }
         if (at >= size) {
             return failure(size, closers_.empty() ? "the text ends where a value should start"
                                                   : "the text ends inside an array or object");

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "import/geojson/json_number.h"
 #include "import/geojson/padded_text.h"
+#include "import/geojson/read_pace.h"
 
 namespace tarvik {
 
@@ -17,6 +19,8 @@ namespace tarvik {
 class JsonValueScanner {
   public:
     explicit JsonValueScanner(PaddedText& text) : text_(text) {}
+    // Told the offsets that the scan of a long array or object reaches.
+    void setPace(ReadPace pace) { pace_ = std::move(pace); }
 
     // Past JSON whitespace and, when `recordSeparators`, RS (0x1E) bytes.
     std::size_t skipWhitespace(std::size_t offset, bool recordSeparators = false) const;
@@ -55,6 +59,7 @@ class JsonValueScanner {
     Span failure(std::size_t offset, std::string message, Verdict verdict = Verdict::Broken) const;
 
     PaddedText& text_;
+    ReadPace pace_;
     std::vector<char> closers_;  // the bracket each open container awaits
 };
 

@@ -25,7 +25,8 @@ std::string SystemError(const char* what) {
 PaddedText::PaddedText(const char* data, std::size_t size)
     : window_(data), begin_(0), end_(size), size_(size) {}
 
-PaddedText::PaddedText(const std::string& path, std::size_t padding) : padding_(padding) {
+PaddedText::PaddedText(const std::string& path, std::size_t padding, std::size_t block)
+    : padding_(padding), block_(block != 0 ? block : kBlock) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         error_ = SystemError("Cannot open the file");
@@ -44,14 +45,14 @@ PaddedText::PaddedText(const std::string& path, std::size_t padding) : padding_(
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-PaddedText::PaddedText(int fd, std::size_t size, std::size_t padding)
-    : size_(size), padding_(padding), fd_(fd) {}
+PaddedText::PaddedText(int fd, std::size_t size, std::size_t padding, std::size_t block)
+    : size_(size), padding_(padding), block_(block), fd_(fd) {}
 
 std::unique_ptr<PaddedText> PaddedText::sibling() const {
     if (fd_ < 0) return std::unique_ptr<PaddedText>(new PaddedText(window_, size_));
     const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return nullptr;
-    return std::unique_ptr<PaddedText>(new PaddedText(fd, size_, padding_));
+    return std::unique_ptr<PaddedText>(new PaddedText(fd, size_, padding_, block_));
 }
 
 PaddedText::~PaddedText() {
@@ -61,11 +62,13 @@ PaddedText::~PaddedText() {
 void PaddedText::load(std::size_t begin, std::size_t end) {
     if (fd_ < 0) throw std::logic_error("PaddedText: offset outside the text in memory");
     if (keep_ <= begin && keep_ >= begin_) begin = keep_;
-    end = std::min(size_, std::max(end, begin + kBlock));
+    // Whatever of the old window the new one starts with stays, and the
+    // window at least doubles then: a value kept whole while it is scanned
+    // costs its length to read, and at most twice its length in memory.
+    const std::size_t old = begin >= begin_ && begin < end_ ? end_ - begin : 0;
+    end = std::min(size_, std::max({end, begin + block_, begin + 2 * old}));
     const std::size_t length = end - begin;
-    // Whatever of the old window the new one starts with stays.
-    std::size_t kept = 0;
-    if (begin >= begin_ && begin < end_) kept = std::min(end_, end) - begin;
+    const std::size_t kept = std::min(old, length);
     if (length > capacity_) {
         std::unique_ptr<char[]> larger(new char[length + padding_]);
         if (kept > 0) std::memcpy(larger.get(), window_ + (begin - begin_), kept);
@@ -86,6 +89,7 @@ void PaddedText::load(std::size_t begin, std::size_t end) {
     window_ = buffer_.get();
     begin_ = begin;
     end_ = end;
+    ++loads_;
 }
 
 }  // namespace tarvik

@@ -26,8 +26,9 @@ class PaddedText {
   public:
     // `data` is followed by `padding` readable bytes after `size`.
     PaddedText(const char* data, std::size_t size);
-    // Empty on failure; error() then says why.
-    PaddedText(const std::string& path, std::size_t padding);
+    // Empty on failure; error() then says why. `block`: the bytes read at a
+    // time (0: 1 MiB), the window's least size.
+    PaddedText(const std::string& path, std::size_t padding, std::size_t block = 0);
     ~PaddedText();
     PaddedText(const PaddedText&) = delete;
     PaddedText& operator=(const PaddedText&) = delete;
@@ -37,6 +38,8 @@ class PaddedText {
     std::unique_ptr<PaddedText> sibling() const;
 
     bool isOpen() const { return error_.empty(); }
+    // How many times the window was read anew.
+    std::size_t loads() const { return loads_; }
     const std::string& error() const { return error_; }
     std::size_t size() const { return size_; }
 
@@ -62,7 +65,7 @@ class PaddedText {
     void keepNothing() { keep_ = kNone; }
 
   private:
-    PaddedText(int fd, std::size_t size, std::size_t padding);
+    PaddedText(int fd, std::size_t size, std::size_t padding, std::size_t block);
     static constexpr std::size_t kNone = ~std::size_t{0};
     void load(std::size_t begin, std::size_t end);
 
@@ -71,7 +74,9 @@ class PaddedText {
     std::size_t end_ = 0;
     std::size_t size_ = 0;
     std::size_t padding_ = 0;
+    std::size_t block_ = 0;
     std::size_t keep_ = kNone;
+    std::size_t loads_ = 0;
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;  // of buffer_, padding excluded

@@ -29,8 +29,12 @@ constexpr int kLargestPower = 100000;
 // the full parser says which.
 class PlainGeometryReader {
   public:
-    explicit PlainGeometryReader(std::string_view text)
-        : begin_(text.data()), at_(text.data()), end_(text.data() + text.size()) {}
+    PlainGeometryReader(std::string_view text, const ReadPace& pace)
+        : begin_(text.data()),
+          at_(text.data()),
+          end_(text.data() + text.size()),
+          pace_(pace),
+          paced_(text.data()) {}
 
     std::size_t read(PlanarBounds& bounds);
 
@@ -52,8 +56,11 @@ class PlainGeometryReader {
     const char* begin_;
     const char* at_;
     const char* end_;
+    const ReadPace& pace_;
+    const char* paced_;       // where pace_ was last told
     int positionLevel_ = -1;  // none seen yet
     int deepestArray_ = -1;
+    unsigned emptyLevels_ = 0;  // bit i: an empty array i arrays deep
 };
 
 // Printable ASCII only: no escape to decode, no UTF-8 to check.
@@ -144,6 +151,7 @@ bool PlainGeometryReader::coordinates(int level, ArrayBounds& bounds) {
     if (at_ == end_) return false;
     if (*at_ == ']') {
         ++at_;
+        emptyLevels_ |= 1u << level;
         return true;
     }
     if (*at_ != '[') {
@@ -171,6 +179,10 @@ bool PlainGeometryReader::coordinates(int level, ArrayBounds& bounds) {
         if (*at_ != ',') return false;
         ++at_;
         skipSpace();
+        if (static_cast<std::size_t>(at_ - paced_) >= kPaceBytes && pace_) {
+            paced_ = at_;
+            pace_(static_cast<std::size_t>(at_ - begin_));
+        }
     }
 }
 
@@ -200,7 +212,8 @@ std::size_t PlainGeometryReader::read(PlanarBounds& bounds) {
         }
     } while (expect(','));
     if (!expect('}') || !hasCoordinates || expectedLevel < 0 || deepestArray_ > expectedLevel ||
-        (positionLevel_ != -1 && positionLevel_ != expectedLevel))
+        (positionLevel_ != -1 && positionLevel_ != expectedLevel) ||
+        (emptyLevels_ & (1u << expectedLevel)) != 0)  // a position without ordinates
         return 0;
     bounds.merge(coordinateBounds.of(isMultiPoint));
     return static_cast<std::size_t>(at_ - begin_);
@@ -208,8 +221,8 @@ std::size_t PlainGeometryReader::read(PlanarBounds& bounds) {
 
 }  // namespace
 
-std::size_t ReadPlainGeometry(std::string_view text, PlanarBounds& bounds) {
-    return PlainGeometryReader(text).read(bounds);
+std::size_t ReadPlainGeometry(std::string_view text, PlanarBounds& bounds, const ReadPace& pace) {
+    return PlainGeometryReader(text, pace).read(bounds);
 }
 
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "import/geojson/geojson_geometry.h"
+#include "import/geojson/read_pace.h"
 
 namespace tarvik {
 
@@ -19,6 +20,8 @@ constexpr int kPlainGeometryNesting = 5;
 // exactly as ReadGeometryBounds adds them, and the length of its text is
 // returned. Anything else, including a geometry that ends past `text`,
 // gives 0 and leaves `bounds` alone: ReadGeometryBounds is then the judge.
-std::size_t ReadPlainGeometry(std::string_view text, PlanarBounds& bounds);
+// `pace` is told the offset reached in `text`.
+std::size_t ReadPlainGeometry(std::string_view text, PlanarBounds& bounds,
+                              const ReadPace& pace = {});
 
 }  // namespace tarvik

@@ -5,11 +5,14 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <regex>
 
@@ -152,6 +155,31 @@ TEST(GeoJsonGdalAgreement, EveryFixture) {
     }
 }
 
+// A polygon of some 80 blocks, read from a file 4 KiB at a time, on one
+// thread and in chunks: GDAL's extent, bit for bit, plain or not.
+TEST(GeoJsonGdalAgreement, AGeometryLongerThanTheBlock) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tarvik_agreement_long_" + std::to_string(::getpid()) + ".geojson");
+    for (const bool plain : {true, false}) {
+        const std::string text = LongPolygonCollection(20000, plain).text;
+        std::ofstream(path, std::ios::binary) << text;
+        const GdalReading gdal = ReadWithGdal(text);
+        EXPECT_TRUE(gdal.hasExtent);
+        for (const unsigned threads : {1u, 4u}) {
+            GeoJsonReadOptions options{threads, threads == 1 ? 0 : std::size_t{4096}, nullptr};
+            options.blockBytes = 4096;
+            const GeoJsonExtentResult ours = ReadGeoJsonExtent(path.string(), nullptr, options);
+            EXPECT_EQ(ours.status, Status::Extent) << ours.message;
+            EXPECT_EQ(Hex(ours.minX), Hex(gdal.extent.MinX)) << plain << threads;
+            EXPECT_EQ(Hex(ours.minY), Hex(gdal.extent.MinY)) << plain << threads;
+            EXPECT_EQ(Hex(ours.maxX), Hex(gdal.extent.MaxX)) << plain << threads;
+            EXPECT_EQ(Hex(ours.maxY), Hex(gdal.extent.MaxY)) << plain << threads;
+        }
+    }
+    std::filesystem::remove(path);
+}
+
 // Random documents in every form, with numbers chosen to probe parsing.
 class DocumentMaker {
   public:
@@ -231,6 +259,8 @@ class DocumentMaker {
         return text;
     }
     std::string position() {
+        // Now and then an empty one, which GDAL reads as no position at all.
+        if (pick(40) == 0) return "[]";
         std::string text = "[" + number() + "," + number();
         if (third_ && pick(3) == 0) text += "," + number();
         return text + "]";

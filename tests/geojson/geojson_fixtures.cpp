@@ -81,6 +81,35 @@ const std::vector<GeoJsonCase>& GeoJsonCases() {
         {"point_with_one_ordinate",
          Collection(Feature(Point("[1,2]")) + "," + Feature(Point("[1]"))), Status::Failed, 0, 0, 0,
          0, "feature 1 has a geometry that cannot be read"},
+        // An empty array where the type has its positions is a position
+        // without ordinates to GDAL: the geometry, or its ring, is dropped.
+        // Where the type has parts, it is an empty part.
+        {"empty_position_in_line",
+         Collection(Feature(R"({"type":"LineString","coordinates":[[1,1],[],[5,5]]})")),
+         Status::Failed, 0, 0, 0, 0, "feature 0 has a geometry that cannot be read"},
+        {"empty_point", Collection(Feature(Point("[4,5]")) + "," + Feature(Point("[]"))),
+         Status::Failed, 0, 0, 0, 0, "feature 1 has a geometry that cannot be read"},
+        {"empty_position_in_multipoint",
+         Feature(R"({"type":"MultiPoint","coordinates":[[],[1,1]]})"), Status::Failed, 0, 0, 0, 0,
+         "feature 0 has a geometry that cannot be read"},
+        {"empty_position_in_hole_beyond_shell",
+         Collection(Feature(R"({"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,0]],)"
+                            R"([[1,1],[],[20,20],[1,1]]]})")),
+         Status::Failed, 0, 0, 0, 0, "feature 0 has a geometry that cannot be read"},
+        {"empty_position_in_multipolygon",
+         R"({"type":"MultiPolygon","coordinates":[[[[0,0],[1,0],[1,1],[0,0]]],)"
+         R"([[[2,2],[],[3,3],[2,2]]]]})",
+         Status::Failed, 0, 0, 0, 0, "cannot be read"},
+        {"empty_position_in_collection_member",
+         Feature(R"({"type":"GeometryCollection","geometries":[)" + Point("[1,1]") +
+                 R"(,{"type":"MultiLineString","coordinates":[[[2,2],[],[9,9]]]}]})"),
+         Status::Failed, 0, 0, 0, 0, "feature 0 has a geometry that cannot be read"},
+        {"empty_parts_add_nothing",
+         Collection(
+             Feature(R"({"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,0]],[]]})") +
+             "," + Feature(R"({"type":"MultiLineString","coordinates":[[[-1,-2],[3,4]],[]]})") +
+             "," + Feature(R"({"type":"MultiPolygon","coordinates":[[],[[]],[[[20,1],[21,2]]]]})")),
+         Status::Extent, -1, -2, 21, 10, ""},
         {"unknown_geometry_type", Collection(Feature(R"({"type":"Curve","coordinates":[1,2]})")),
          Status::Failed, 0, 0, 0, 0, "feature 0 has a geometry that cannot be read"},
         {"string_ordinate", Collection(Feature(Point(R"(["1",2])"))), Status::Failed, 0, 0, 0, 0,
@@ -213,6 +242,27 @@ const std::vector<GeoJsonCase>& GeoJsonCases() {
          Status::Failed, 0, 0, 0, 0, "more than 32 levels"},
     };
     return cases;
+}
+
+LongPolygon LongPolygonCollection(int vertices, bool plain) {
+    LongPolygon made;
+    made.text =
+        R"({"type":"FeatureCollection","features":[)"
+        R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[0.5,0.5]}},)"
+        R"({"type":"Feature","properties":{"name":"coast"},"geometry":)";
+    made.geometryBegin = made.text.size();
+    made.text += plain ? R"({"type":"Polygon","coordinates":[[)"
+                       : R"({"type":"Polygon","bbox":[0,0,1,1],"coordinates":[[)";
+    for (int i = 0; i < vertices; ++i) {
+        // Up to x = vertices / 8 and y = 1000.75, the last position the first.
+        const int k = i == vertices - 1 ? 0 : i;
+        made.text += "[" + std::to_string(k / 8) + "." + std::to_string(k % 8) + "25," +
+                     std::to_string(k % 1001) + ".75]" + (i + 1 < vertices ? "," : "");
+    }
+    made.text += "]]}";
+    made.geometryEnd = made.text.size();
+    made.text += R"(},{"type":"Feature","geometry":{"type":"Point","coordinates":[-3,2]}}]})";
+    return made;
 }
 
 GeoJsonExtentResult ReadText(const std::string& text) { return ReadTextInChunks(text, 0, 1); }

@@ -19,6 +19,16 @@ struct GeoJsonCase {
 // Small files covering each form GDAL reads and each way a file is refused.
 const std::vector<GeoJsonCase>& GeoJsonCases();
 
+// A FeatureCollection of a point, one polygon of `vertices` positions and a
+// point; `plain` false gives the polygon a member the one-pass reader does
+// not take. `geometryBegin` and `geometryEnd` are where the polygon lies.
+struct LongPolygon {
+    std::string text;
+    std::size_t geometryBegin = 0;
+    std::size_t geometryEnd = 0;
+};
+LongPolygon LongPolygonCollection(int vertices, bool plain);
+
 // Reads `text` through the in-memory entry point, padded as it requires, on
 // one thread.
 GeoJsonExtentResult ReadText(const std::string& text);

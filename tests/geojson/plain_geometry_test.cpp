@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   R"([[[-1.25,0.0],[8,9],[-1.25,0.0]]]]})"},
         PlainCase{"EmptyCoordinates", R"({"type":"Polygon","coordinates":[]})"},
         PlainCase{"EmptyRing", R"({"type":"Polygon","coordinates":[[],[[1,2],[3,4]]]})"},
+        PlainCase{"EmptyPolygonOfAMultiPolygon",
+                  R"({"type":"MultiPolygon","coordinates":[[],[[]],[[[1,2],[3,4]]]]})"},
         PlainCase{
             "LongNumbersConvertedExactly",
             R"({"type":"Point","coordinates":[0.1000000000000000055511151231257827021181583404541015625,)"
@@ -113,6 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PlainCase{"ThirdOrdinate", R"({"type":"Point","coordinates":[1.5,2,3]})"},
         PlainCase{"OneOrdinate", R"({"type":"Point","coordinates":[1.5]})"},
+        // A position without ordinates: the full parser drops the geometry.
+        PlainCase{"EmptyPoint", R"({"type":"Point","coordinates":[]})"},
+        PlainCase{"EmptyPositionInALine",
+                  R"({"type":"LineString","coordinates":[[1.5,1.5],[],[5,5]]})"},
+        PlainCase{"EmptyPositionInAHole",
+                  R"({"coordinates":[[[0,0],[1,0],[0,0]],[[0.5,0.5],[]]],"type":"Polygon"})"},
         // strtoll saturates past 2^63: GDAL's readings differ.
         PlainCase{"IntegerOf2To63", R"({"type":"Point","coordinates":[9223372036854775808,1.5]})"},
         PlainCase{"BeyondADouble", R"({"type":"Point","coordinates":[1e400,1.5]})"},
