@@ -1,6 +1,7 @@
 #include "import/catalog/gdal_open.h"
 
 #include <cpl_vsi.h>
+#include <sys/stat.h>
 
 #include <QFileInfo>
 #include <string>
@@ -9,6 +10,7 @@
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/file_name_bytes.h"
+#include "import/catalog/folder_snapshot.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_guards.h"
 #include "import/catalog/source_access.h"
@@ -48,6 +50,34 @@ GDALDatasetUniquePtr Open(const QByteArray& path, unsigned int kinds,
     return GDALDatasetUniquePtr(GDALDataset::Open(
         path.constData(), kinds | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
         drivers.empty() ? nullptr : drivers.data(), options.empty() ? nullptr : optionList.data()));
+}
+
+// GDAL's coverage driver asks of any file whether its folder holds a
+// coverage: in a folder of more than a thousand names, where GDAL lists no
+// siblings, it lists the whole folder for each file. A coverage's parts are
+// named *.adf; a folder without one holds no coverage.
+bool MayBeCoveragePart(const QByteArray& path) {
+    if (path.startsWith("/vsi")) return true;
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray directory = slash < 0 ? QByteArray("./") : path.left(slash + 1);
+    return SnapshotOf(directory)->coverageParts;
+}
+
+// Every driver but the coverage driver, null-terminated.
+const std::vector<const char*>& DriversButCoverages() {
+    static const std::vector<const char*> drivers = [] {
+        std::vector<const char*> names;
+        GDALDriverManager* manager = GetGDALDriverManager();
+        for (int i = 0; i < manager->GetDriverCount(); ++i) {
+            const char* name = manager->GetDriver(i)->GetDescription();
+            if (!EQUAL(name, "AVCBin")) names.push_back(name);
+        }
+        names.push_back(nullptr);
+        return names;
+    }();
+    return drivers;
 }
 
 }  // namespace
@@ -93,8 +123,10 @@ bool GdalRecognizes(const QString& source) {
     RequireReadableSource(source);
     GdalErrorCapture capture;
     EnsureGdalDrivers();
-    return GDALIdentifyDriverEx(GdalPath(source).constData(), GDAL_OF_VECTOR | GDAL_OF_RASTER,
-                                nullptr, nullptr) != nullptr;
+    const QByteArray path = GdalPath(source);
+    const char* const* drivers = MayBeCoveragePart(path) ? nullptr : DriversButCoverages().data();
+    return GDALIdentifyDriverEx(path.constData(), GDAL_OF_VECTOR | GDAL_OF_RASTER, drivers,
+                                nullptr) != nullptr;
 }
 
 GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
