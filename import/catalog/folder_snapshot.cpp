@@ -32,6 +32,8 @@ std::shared_ptr<const FolderSnapshot> Read(const QByteArray& directory) {
     if (!listing) return snapshot;
     while (const dirent* entry = ::readdir(listing.get())) {
         const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        ++snapshot->names;
         if (name.size() > 4 && qstrnicmp(name.data() + name.size() - 4, ".adf", 4) == 0)
             snapshot->coverageParts = true;
         if (entry->d_type == DT_REG || entry->d_type == DT_DIR) continue;

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <vector>
@@ -26,6 +27,7 @@ struct FolderSnapshot {
     std::vector<OddEntry> oddEntries;
     // A name ending .adf, in any case: the part of an Arc/Info coverage.
     bool coverageParts = false;
+    std::size_t names = 0;  // all it holds, "." and ".." aside
 
     // The odd entries whose names begin with `prefix`, in any ASCII case.
     std::span<const OddEntry> oddEntriesStartingWith(QByteArrayView prefix) const;
