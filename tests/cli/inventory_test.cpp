@@ -301,7 +301,8 @@ TEST_F(CliInventory, ExitStatusOfAFolder) {
 }
 
 TEST_F(CliInventory, ManyEmptyFilesAmongDatasetsAndALinkLoop) {
-    // 20,000 files that hold no data, a shapefile in their midst, a GeoJSON
+    // 20,000 files that hold no data, a shapefile and a GeoJSON under a name
+    // of no format in their midst (GDAL knows it by its content), a GeoJSON
     // after them and a link back to the folder itself.
     const QTemporaryDir many;
     const QDir dir(many.path());
@@ -310,6 +311,7 @@ TEST_F(CliInventory, ManyEmptyFilesAmongDatasetsAndALinkLoop) {
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     }
     CopyShapefile(fixtures().shapefile, dir, u"e10000a"_s);
+    QFile::copy(fixtures().geojson, dir.filePath(u"e15000.data"_s));
     QFile::copy(fixtures().geojson, dir.filePath(u"zz.geojson"_s));
     ASSERT_EQ(::symlink(".", dir.filePath(u"e05000loop"_s).toLocal8Bit().constData()), 0);
 
@@ -318,12 +320,14 @@ TEST_F(CliInventory, ManyEmptyFilesAmongDatasetsAndALinkLoop) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, QByteArray());
     const std::vector<QStringList> records = ParseCsv(QString::fromUtf8(run.out));
-    ASSERT_EQ(records.size(), 3u) << run.out.left(2000).toStdString();
+    ASSERT_EQ(records.size(), 4u) << run.out.left(2000).toStdString();
     EXPECT_EQ(records[0].first(), u"path"_s);
     EXPECT_EQ(records[1][0], dir.filePath(u"e10000a.shp"_s));
     EXPECT_EQ(records[1].mid(5, 4), BoxesOf(testing::kShapefileExtent));
-    EXPECT_EQ(records[2][0], dir.filePath(u"zz.geojson"_s));
+    EXPECT_EQ(records[2][0], dir.filePath(u"e15000.data"_s));
     EXPECT_EQ(records[2].mid(5, 4), BoxesOf(testing::kGeojsonExtent));
+    EXPECT_EQ(records[3][0], dir.filePath(u"zz.geojson"_s));
+    EXPECT_EQ(records[3].mid(5, 4), BoxesOf(testing::kGeojsonExtent));
 }
 
 TEST_F(CliInventory, RowsComeWhileLaterItemsAreStillRead) {
