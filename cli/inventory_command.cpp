@@ -93,20 +93,22 @@ std::vector<InventoryRow> ReadItem(const WalkItem& item) {
     return rows;
 }
 
-// Writes each row as soon as it and every row before it are read, and
-// complains of each one that could not be read.
+// Writes each row as soon as it and every row before it are read, complains
+// of each one that could not be read, and shows the progress on a terminal,
+// taking it away before anything else is written there.
 class RowsOut {
   public:
-    explicit RowsOut(InventoryFormat format) : text_(format == InventoryFormat::Json) {
+    RowsOut(InventoryFormat format, std::size_t items)
+        : text_(format == InventoryFormat::Json), items_(items) {
         WriteOut(text_.start());
     }
 
     void write(const std::vector<InventoryRow>& rows) {
         if (rows.empty()) return;
+        clearProgress();
         WriteOut(text_.rows(rows));
         for (const InventoryRow& row : rows) {
             if (!row.read()) {
-                if (terminal_) ShowProgress(QString());
                 Complain(row.message);
                 status_ = kCannotRun;
             } else if (!row.finestAccuracy && status_ == kFits) {
@@ -115,23 +117,39 @@ class RowsOut {
         }
     }
 
+    void progress(std::size_t delivered) {
+        // A line a tenth of a second at most, however fast the items come.
+        const auto now = std::chrono::steady_clock::now();
+        if (!terminal_ || now - shown_ < std::chrono::milliseconds(100)) return;
+        shown_ = now;
+        ShowProgress(
+            QStringLiteral("tarvik: inventory: %1 of %2 items read").arg(delivered).arg(items_));
+        progressShown_ = true;
+    }
+
     ExitStatus end() {
+        clearProgress();
         WriteOut(text_.end());
         return status_;
     }
 
-    bool terminal() const { return terminal_; }
-
   private:
+    void clearProgress() {
+        if (progressShown_) ShowProgress(QString());
+        progressShown_ = false;
+    }
+
     const bool terminal_ = ErrorIsTerminal();
     InventoryText text_;
+    const std::size_t items_;
+    std::chrono::steady_clock::time_point shown_ =
+        std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    bool progressShown_ = false;
     ExitStatus status_ = kFits;
 };
 
 // Reads every item on all cores; each item's lines stay in the walk's order.
 void ReadItems(const std::vector<WalkItem>& items, RowsOut& out) {
-    // A line a tenth of a second at most, however fast the items come.
-    auto shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     RunInProcesses(
         items.size(), std::max(1u, std::thread::hardware_concurrency()),
         [&](std::size_t index) { return EncodeRows(ReadItem(items[index])); },
@@ -146,15 +164,7 @@ void ReadItems(const std::vector<WalkItem>& items, RowsOut& out) {
                 QStringLiteral("%1: reading it ended the process that read it").arg(row.path);
             out.write({row});
         },
-        [&](std::size_t delivered) {
-            const auto now = std::chrono::steady_clock::now();
-            if (!out.terminal() || now - shown < std::chrono::milliseconds(100)) return;
-            shown = now;
-            ShowProgress(QStringLiteral("tarvik: inventory: %1 of %2 items read")
-                             .arg(delivered)
-                             .arg(items.size()));
-        });
-    if (out.terminal()) ShowProgress(QString());
+        [&](std::size_t delivered) { out.progress(delivered); });
 }
 
 }  // namespace
@@ -171,7 +181,7 @@ ExitStatus RunInventory(const InventoryOptions& options) {
     // Each folder as the walk found it: the readers, forked from here, then
     // list it once each however many files it holds.
     catalog::KeepFolderSnapshotsForTheRun();
-    RowsOut out(options.format);
+    RowsOut out(options.format, items.size());
     ReadItems(items, out);
     return out.end();
 }
