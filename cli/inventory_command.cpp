@@ -12,6 +12,7 @@
 #include "cli/inventory_output.h"
 #include "cli/inventory_walk.h"
 #include "cli/worker_processes.h"
+#include "import/catalog/folder_snapshot.h"
 
 namespace tarvik::cli {
 namespace {
@@ -92,37 +93,78 @@ std::vector<InventoryRow> ReadItem(const WalkItem& item) {
     return rows;
 }
 
+// Writes each row as soon as it and every row before it are read, complains
+// of each one that could not be read, and shows the progress on a terminal,
+// taking it away before anything else is written there.
+class RowsOut {
+  public:
+    RowsOut(InventoryFormat format, std::size_t items)
+        : text_(format == InventoryFormat::Json), items_(items) {
+        WriteOut(text_.start());
+    }
+
+    void write(const std::vector<InventoryRow>& rows) {
+        if (rows.empty()) return;
+        clearProgress();
+        WriteOut(text_.rows(rows));
+        for (const InventoryRow& row : rows) {
+            if (!row.read()) {
+                Complain(row.message);
+                status_ = kCannotRun;
+            } else if (!row.finestAccuracy && status_ == kFits) {
+                status_ = kDoesNotFit;
+            }
+        }
+    }
+
+    void progress(std::size_t delivered) {
+        // A line a tenth of a second at most, however fast the items come.
+        const auto now = std::chrono::steady_clock::now();
+        if (!terminal_ || now - shown_ < std::chrono::milliseconds(100)) return;
+        shown_ = now;
+        ShowProgress(
+            QStringLiteral("tarvik: inventory: %1 of %2 items read").arg(delivered).arg(items_));
+        progressShown_ = true;
+    }
+
+    ExitStatus end() {
+        clearProgress();
+        WriteOut(text_.end());
+        return status_;
+    }
+
+  private:
+    void clearProgress() {
+        if (progressShown_) ShowProgress(QString());
+        progressShown_ = false;
+    }
+
+    const bool terminal_ = ErrorIsTerminal();
+    InventoryText text_;
+    const std::size_t items_;
+    std::chrono::steady_clock::time_point shown_ =
+        std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    bool progressShown_ = false;
+    ExitStatus status_ = kFits;
+};
+
 // Reads every item on all cores; each item's lines stay in the walk's order.
-std::vector<InventoryRow> ReadItems(const std::vector<WalkItem>& items) {
-    const bool terminal = ErrorIsTerminal();
-    // A line a tenth of a second at most, however fast the items come.
-    auto shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-    const std::vector<std::optional<QByteArray>> results = RunInProcesses(
+void ReadItems(const std::vector<WalkItem>& items, RowsOut& out) {
+    RunInProcesses(
         items.size(), std::max(1u, std::thread::hardware_concurrency()),
         [&](std::size_t index) { return EncodeRows(ReadItem(items[index])); },
-        [&](std::size_t delivered) {
-            const auto now = std::chrono::steady_clock::now();
-            if (!terminal || now - shown < std::chrono::milliseconds(100)) return;
-            shown = now;
-            ShowProgress(QStringLiteral("tarvik: inventory: %1 of %2 items read")
-                             .arg(delivered)
-                             .arg(items.size()));
-        });
-    if (terminal) ShowProgress(QString());
-    std::vector<InventoryRow> rows;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!results[i]) {
+        [&](std::size_t index, std::optional<QByteArray> result) {
+            if (result) {
+                out.write(DecodeRows(*result));
+                return;
+            }
             InventoryRow row;
-            row.path = DisplayText(items[i].catalogPath);
+            row.path = DisplayText(items[index].catalogPath);
             row.message =
                 QStringLiteral("%1: reading it ended the process that read it").arg(row.path);
-            rows.push_back(row);
-            continue;
-        }
-        std::vector<InventoryRow> itemRows = DecodeRows(*results[i]);
-        std::move(itemRows.begin(), itemRows.end(), std::back_inserter(rows));
-    }
-    return rows;
+            out.write({row});
+        },
+        [&](std::size_t delivered) { out.progress(delivered); });
 }
 
 }  // namespace
@@ -136,18 +178,12 @@ ExitStatus RunInventory(const InventoryOptions& options) {
         Complain(failure.description());
         return kCannotRun;
     }
-    const std::vector<InventoryRow> rows = ReadItems(items);
-    WriteOut(options.format == InventoryFormat::Csv ? InventoryCsv(rows) : InventoryJson(rows));
-    ExitStatus status = kFits;
-    for (const InventoryRow& row : rows) {
-        if (!row.read()) {
-            Complain(row.message);
-            status = kCannotRun;
-        } else if (!row.finestAccuracy && status == kFits) {
-            status = kDoesNotFit;
-        }
-    }
-    return status;
+    // Each folder as the walk found it: the readers, forked from here, then
+    // list it once each however many files it holds.
+    catalog::KeepFolderSnapshotsForTheRun();
+    RowsOut out(options.format, items.size());
+    ReadItems(items, out);
+    return out.end();
 }
 
 }  // namespace tarvik::cli

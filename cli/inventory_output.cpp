@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <utility>
 
 #include "analysis/number_text.h"
 
@@ -22,6 +23,46 @@ QString CsvField(const QString& value) {
 
 QJsonValue TextOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+QByteArray CsvRecord(const InventoryRow& row) {
+    QStringList fields{row.path, row.kind,
+                       row.features ? QString::number(*row.features) : QString(),
+                       row.coordinateSystem, row.code};
+    for (std::size_t i = 0; i < 4; ++i) fields << (row.extent ? (*row.extent)[i] : QString());
+    fields << row.finestAccuracy.value_or(QString()) << row.message;
+    for (QString& field : fields) field = CsvField(field);
+    return (fields.join(u',') + QStringLiteral("\r\n")).toUtf8();
+}
+
+// The row as one element of an indented array, as QJsonDocument indents it,
+// without the array's brackets and line ends around it.
+QByteArray JsonElement(const InventoryRow& row) {
+    QJsonValue extent = QJsonValue::Null;
+    if (row.extent) {
+        const auto& texts = *row.extent;
+        extent = QJsonObject{{QStringLiteral("minX"), TextToNumber(texts[0])},
+                             {QStringLiteral("minY"), TextToNumber(texts[1])},
+                             {QStringLiteral("maxX"), TextToNumber(texts[2])},
+                             {QStringLiteral("maxY"), TextToNumber(texts[3])}};
+    }
+    const QJsonObject object{
+        {QStringLiteral("path"), row.path},
+        {QStringLiteral("kind"), TextOrNull(row.kind)},
+        {QStringLiteral("features"), row.features ? QJsonValue(static_cast<qint64>(*row.features))
+                                                  : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("coordinateSystem"), TextOrNull(row.coordinateSystem)},
+        {QStringLiteral("code"), TextOrNull(row.code)},
+        {QStringLiteral("extent"), extent},
+        {QStringLiteral("finestAccuracy"), row.finestAccuracy
+                                               ? QJsonValue(TextToNumber(*row.finestAccuracy))
+                                               : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("message"), TextOrNull(row.message)},
+    };
+    const QByteArray array = QJsonDocument(QJsonArray{object}).toJson(QJsonDocument::Indented);
+    constexpr qsizetype kOpening = 2;  // "[\n"
+    constexpr qsizetype kClosing = 3;  // "\n]\n"
+    return array.mid(kOpening, array.size() - kOpening - kClosing);
 }
 
 }  // namespace
@@ -64,49 +105,25 @@ std::vector<InventoryRow> DecodeRows(const QByteArray& bytes) {
     return rows;
 }
 
-QByteArray InventoryCsv(const std::vector<InventoryRow>& rows) {
-    QString csv = QStringLiteral(
+QByteArray InventoryText::start() const {
+    if (json_) return QByteArrayLiteral("[\n");
+    return QByteArrayLiteral(
         "path,kind,features,coordinate_system,code,min_x,min_y,max_x,max_y,finest_accuracy,"
         "message\r\n");
-    for (const InventoryRow& row : rows) {
-        QStringList fields{row.path, row.kind,
-                           row.features ? QString::number(*row.features) : QString(),
-                           row.coordinateSystem, row.code};
-        for (std::size_t i = 0; i < 4; ++i) fields << (row.extent ? (*row.extent)[i] : QString());
-        fields << row.finestAccuracy.value_or(QString()) << row.message;
-        for (QString& field : fields) field = CsvField(field);
-        csv += fields.join(u',') + QStringLiteral("\r\n");
-    }
-    return csv.toUtf8();
 }
 
-QByteArray InventoryJson(const std::vector<InventoryRow>& rows) {
-    QJsonArray array;
+QByteArray InventoryText::rows(const std::vector<InventoryRow>& rows) {
+    QByteArray text;
     for (const InventoryRow& row : rows) {
-        QJsonValue extent = QJsonValue::Null;
-        if (row.extent) {
-            const auto& texts = *row.extent;
-            extent = QJsonObject{{QStringLiteral("minX"), TextToNumber(texts[0])},
-                                 {QStringLiteral("minY"), TextToNumber(texts[1])},
-                                 {QStringLiteral("maxX"), TextToNumber(texts[2])},
-                                 {QStringLiteral("maxY"), TextToNumber(texts[3])}};
-        }
-        array.append(QJsonObject{
-            {QStringLiteral("path"), row.path},
-            {QStringLiteral("kind"), TextOrNull(row.kind)},
-            {QStringLiteral("features"), row.features
-                                             ? QJsonValue(static_cast<qint64>(*row.features))
-                                             : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("coordinateSystem"), TextOrNull(row.coordinateSystem)},
-            {QStringLiteral("code"), TextOrNull(row.code)},
-            {QStringLiteral("extent"), extent},
-            {QStringLiteral("finestAccuracy"), row.finestAccuracy
-                                                   ? QJsonValue(TextToNumber(*row.finestAccuracy))
-                                                   : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("message"), TextOrNull(row.message)},
-        });
+        text +=
+            json_ ? (std::exchange(anyRow_, true) ? ",\n" : "") + JsonElement(row) : CsvRecord(row);
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+    return text;
+}
+
+QByteArray InventoryText::end() const {
+    if (!json_) return {};
+    return anyRow_ ? QByteArrayLiteral("\n]\n") : QByteArrayLiteral("]\n");
 }
 
 }  // namespace tarvik::cli

@@ -30,11 +30,24 @@ struct InventoryRow {
     bool read() const { return message.isEmpty(); }
 };
 
-QByteArray InventoryCsv(const std::vector<InventoryRow>& rows);
 // The rows as bytes, to hand them from the process that read them to the
 // one that prints them; DecodeRows gives back what EncodeRows was given.
 QByteArray EncodeRows(const std::vector<InventoryRow>& rows);
 std::vector<InventoryRow> DecodeRows(const QByteArray& bytes);
-QByteArray InventoryJson(const std::vector<InventoryRow>& rows);
+
+// An inventory's text in pieces, to be written as the rows come: start(),
+// then rows() for each batch of rows in order, then end(). The pieces
+// together are the whole inventory's text.
+class InventoryText {
+  public:
+    explicit InventoryText(bool json) : json_(json) {}
+    QByteArray start() const;
+    QByteArray rows(const std::vector<InventoryRow>& rows);
+    QByteArray end() const;
+
+  private:
+    bool json_;
+    bool anyRow_ = false;
+};
 
 }  // namespace tarvik::cli

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace tarvik::cli {
 namespace {
@@ -44,9 +46,13 @@ struct Child {
     QByteArray pending;
 };
 
-[[noreturn]] void RunChild(int descriptor, Counter& next, std::size_t count,
+// What a child is on before it takes its first index.
+constexpr std::size_t kNoIndex = SIZE_MAX;
+
+[[noreturn]] void RunChild(int descriptor, Counter& next, Counter& taken, std::size_t count,
                            const std::function<QByteArray(std::size_t)>& work) {
     for (std::size_t index = next++; index < count; index = next++) {
+        taken = index;
         const QByteArray bytes = work(index);
         const FrameHeader header{index, static_cast<std::uint64_t>(bytes.size())};
         if (!WriteAll(descriptor, reinterpret_cast<const char*>(&header), sizeof header) ||
@@ -58,45 +64,94 @@ struct Child {
     ::_exit(0);
 }
 
-// Takes every whole frame off the front of `pending`.
-std::size_t TakeFrames(QByteArray& pending, std::vector<std::optional<QByteArray>>& results) {
-    std::size_t taken = 0;
-    while (static_cast<std::size_t>(pending.size()) >= sizeof(FrameHeader)) {
-        FrameHeader header;
-        std::memcpy(&header, pending.constData(), sizeof header);
-        const std::size_t frame = sizeof header + header.size;
-        if (static_cast<std::size_t>(pending.size()) < frame) break;
-        if (header.index < results.size()) {
-            results[header.index] = pending.mid(static_cast<qsizetype>(sizeof header),
-                                                static_cast<qsizetype>(header.size));
-            ++taken;
-        }
-        pending.remove(0, static_cast<qsizetype>(frame));
+// The indices' results until they are handed on in order.
+class InOrder {
+  public:
+    InOrder(std::size_t count,
+            const std::function<void(std::size_t, std::optional<QByteArray>)>& deliver)
+        : results_(count), state_(count, State::Pending), deliver_(deliver) {}
+
+    void arrived(std::size_t index, QByteArray bytes) {
+        if (index >= state_.size() || state_[index] != State::Pending) return;
+        results_[index] = std::move(bytes);
+        state_[index] = State::Arrived;
+        handOn();
     }
+    void lost(std::size_t index) {
+        if (index >= state_.size() || state_[index] != State::Pending) return;
+        state_[index] = State::Lost;
+        handOn();
+    }
+    void loseTheRest() {
+        for (std::size_t index = next_; index < state_.size(); ++index) lost(index);
+    }
+
+  private:
+    enum class State : unsigned char { Pending, Arrived, Lost };
+
+    void handOn() {
+        for (; next_ < state_.size() && state_[next_] != State::Pending; ++next_) {
+            if (state_[next_] == State::Arrived) {
+                deliver_(next_, std::exchange(results_[next_], QByteArray()));
+            } else {
+                deliver_(next_, std::nullopt);
+            }
+        }
+    }
+
+    std::vector<QByteArray> results_;
+    std::vector<State> state_;
+    std::size_t next_ = 0;
+    const std::function<void(std::size_t, std::optional<QByteArray>)>& deliver_;
+};
+
+// Takes every whole frame off the front of `pending`.
+std::size_t TakeFrames(QByteArray& pending, InOrder& results) {
+    std::size_t taken = 0;
+    qsizetype offset = 0;
+    for (;;) {
+        const auto left = static_cast<std::size_t>(pending.size() - offset);
+        if (left < sizeof(FrameHeader)) break;
+        FrameHeader header;
+        std::memcpy(&header, pending.constData() + offset, sizeof header);
+        if (left - sizeof header < header.size) break;
+        results.arrived(header.index, pending.mid(offset + static_cast<qsizetype>(sizeof header),
+                                                  static_cast<qsizetype>(header.size)));
+        ++taken;
+        offset += static_cast<qsizetype>(sizeof header + header.size);
+    }
+    pending.remove(0, offset);
     return taken;
 }
 
 }  // namespace
 
-std::vector<std::optional<QByteArray>> RunInProcesses(
+void RunInProcesses(
     std::size_t count, unsigned processes, const std::function<QByteArray(std::size_t)>& work,
+    const std::function<void(std::size_t index, std::optional<QByteArray>)>& deliver,
     const std::function<void(std::size_t delivered)>& progress) {
-    std::vector<std::optional<QByteArray>> results(count);
-    if (count == 0) return results;
+    if (count == 0) return;
+    InOrder results(count, deliver);
+    const std::size_t wanted = std::clamp<std::size_t>(processes, 1, count);
+    const std::size_t mapped = sizeof(Counter) * (1 + wanted);
+    // The next index to take, then the index each child is on, so that a
+    // child that dies is known to have lost it.
     void* shared =
-        ::mmap(nullptr, sizeof(Counter), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     std::vector<Child> children;
+    Counter* taken = nullptr;
     if (shared != MAP_FAILED) {
         Counter& next = *new (shared) Counter(0);
-        const std::size_t wanted = std::clamp<std::size_t>(processes, 1, count);
+        taken = static_cast<Counter*>(shared) + 1;
         for (std::size_t i = 0; i < wanted; ++i) {
+            new (taken + i) Counter(kNoIndex);
             int ends[2];
             if (::pipe2(ends, O_CLOEXEC) != 0) break;
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(ends[0]);
                 for (const Child& sibling : children) ::close(sibling.descriptor);
-                RunChild(ends[1], next, count, work);
+                RunChild(ends[1], next, taken[i], count, work);
             }
             ::close(ends[1]);
             if (pid < 0) {
@@ -108,7 +163,7 @@ std::vector<std::optional<QByteArray>> RunInProcesses(
     }
     if (children.empty()) {
         for (std::size_t index = 0; index < count; ++index) {
-            results[index] = work(index);
+            results.arrived(index, work(index));
             progress(index + 1);
         }
     }
@@ -122,7 +177,8 @@ std::vector<std::optional<QByteArray>> RunInProcesses(
         if (open.empty()) break;
         constexpr int kProgressEveryMs = 100;
         if (::poll(open.data(), open.size(), kProgressEveryMs) < 0 && errno != EINTR) break;
-        for (Child& child : children) {
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            Child& child = children[i];
             const auto polled = std::find_if(open.begin(), open.end(), [&](const pollfd& entry) {
                 return entry.fd == child.descriptor;
             });
@@ -133,6 +189,8 @@ std::vector<std::optional<QByteArray>> RunInProcesses(
             if (got <= 0) {
                 ::close(child.descriptor);
                 child.descriptor = -1;
+                // Every whole frame is in: what it was on is lost.
+                results.lost(taken[i].load());
                 continue;
             }
             child.pending.append(buffer, got);
@@ -145,8 +203,8 @@ std::vector<std::optional<QByteArray>> RunInProcesses(
         while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    if (shared != MAP_FAILED) ::munmap(shared, sizeof(Counter));
-    return results;
+    results.loseTheRest();
+    if (shared != MAP_FAILED) ::munmap(shared, mapped);
 }
 
 }  // namespace tarvik::cli

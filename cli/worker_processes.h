@@ -9,19 +9,21 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace tarvik::cli {
 
 // Runs `work` for every index below `count` in up to `processes` forked
-// children, each taking the next index as it becomes free, and returns what
-// each index gave. An index whose child ended before delivering it (a crash
-// in a library) has nothing. `progress` is called on this process now and
-// then with the number delivered. Falls back to this process alone when the
-// system refuses a child. Call before anything of GDAL or PROJ has opened
-// data: children inherit this process as it is.
-std::vector<std::optional<QByteArray>> RunInProcesses(
+// children, each taking the next index as it becomes free, and hands what
+// each index gave to `deliver` on this process, in the order of the indices,
+// each as soon as it and every index before it are in. An index whose child
+// ended before delivering it (a crash in a library) has nothing. `progress`
+// is called on this process now and then with the number delivered. Falls
+// back to this process alone when the system refuses a child. Call before
+// anything of GDAL or PROJ has opened data: children inherit this process as
+// it is.
+void RunInProcesses(
     std::size_t count, unsigned processes, const std::function<QByteArray(std::size_t)>& work,
+    const std::function<void(std::size_t index, std::optional<QByteArray>)>& deliver,
     const std::function<void(std::size_t delivered)>& progress);
 
 }  // namespace tarvik::cli

@@ -1,14 +1,20 @@
 #include "import/catalog/gdal_open.h"
 
+#include <cpl_conv.h>
 #include <cpl_vsi.h>
+#include <sys/stat.h>
 
 #include <QFileInfo>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/file_name_bytes.h"
+#include "import/catalog/folder_snapshot.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_guards.h"
 #include "import/catalog/source_access.h"
@@ -48,6 +54,62 @@ GDALDatasetUniquePtr Open(const QByteArray& path, unsigned int kinds,
     return GDALDatasetUniquePtr(GDALDataset::Open(
         path.constData(), kinds | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
         drivers.empty() ? nullptr : drivers.data(), options.empty() ? nullptr : optionList.data()));
+}
+
+// The snapshot of a file's folder, or none for what is not a regular file
+// on disk.
+std::shared_ptr<const FolderSnapshot> FolderOfFile(const QByteArray& path) {
+    if (path.startsWith("/vsi")) return nullptr;
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    const qsizetype slash = path.lastIndexOf('/');
+    return SnapshotOf(slash < 0 ? QByteArray("./") : path.left(slash + 1));
+}
+
+// GDAL lists a file's folder to tell its drivers the file's siblings, and
+// in a folder of more than GDAL_READDIR_LIMIT_ON_OPEN names gives up once
+// it has read that many: a thousand names read for nothing for each file
+// there. Where the folder is known to be that large, GDAL is told not to
+// list it, which leaves the drivers as its giving up would.
+class NoSiblingListing {
+  public:
+    explicit NoSiblingListing(const FolderSnapshot* folder) {
+        const int limit = std::atoi(CPLGetConfigOption("GDAL_READDIR_LIMIT_ON_OPEN", "1000"));
+        // "." and ".." may count in GDAL's listing, never in the snapshot's.
+        if (folder == nullptr || limit <= 0 || folder->names <= std::size_t(limit) + 2) return;
+        if (const char* set = CPLGetThreadLocalConfigOption(kOption, nullptr)) before_ = set;
+        CPLSetThreadLocalConfigOption(kOption, "YES");
+        set_ = true;
+    }
+    ~NoSiblingListing() {
+        if (set_) CPLSetThreadLocalConfigOption(kOption, before_ ? before_->c_str() : nullptr);
+    }
+    NoSiblingListing(const NoSiblingListing&) = delete;
+    NoSiblingListing& operator=(const NoSiblingListing&) = delete;
+
+  private:
+    static constexpr const char* kOption = "GDAL_DISABLE_READDIR_ON_OPEN";
+    bool set_ = false;
+    std::optional<std::string> before_;
+};
+
+// GDAL's coverage driver asks of any file whether its folder holds a
+// coverage: where GDAL lists no siblings, it lists the whole folder for
+// each file. A coverage's parts are named *.adf; a folder without one
+// holds no coverage.
+// Every driver but the coverage driver, null-terminated.
+const std::vector<const char*>& DriversButCoverages() {
+    static const std::vector<const char*> drivers = [] {
+        std::vector<const char*> names;
+        GDALDriverManager* manager = GetGDALDriverManager();
+        for (int i = 0; i < manager->GetDriverCount(); ++i) {
+            const char* name = manager->GetDriver(i)->GetDescription();
+            if (!EQUAL(name, "AVCBin")) names.push_back(name);
+        }
+        names.push_back(nullptr);
+        return names;
+    }();
+    return drivers;
 }
 
 }  // namespace
@@ -93,8 +155,13 @@ bool GdalRecognizes(const QString& source) {
     RequireReadableSource(source);
     GdalErrorCapture capture;
     EnsureGdalDrivers();
-    return GDALIdentifyDriverEx(GdalPath(source).constData(), GDAL_OF_VECTOR | GDAL_OF_RASTER,
-                                nullptr, nullptr) != nullptr;
+    const QByteArray path = GdalPath(source);
+    const std::shared_ptr<const FolderSnapshot> folder = FolderOfFile(path);
+    const char* const* drivers =
+        folder && !folder->coverageParts ? DriversButCoverages().data() : nullptr;
+    const NoSiblingListing noListing(folder.get());
+    return GDALIdentifyDriverEx(path.constData(), GDAL_OF_VECTOR | GDAL_OF_RASTER, drivers,
+                                nullptr) != nullptr;
 }
 
 GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,

@@ -12,13 +12,13 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <optional>
+#include <span>
 #include <vector>
 
 #include "analysis/display_text.h"
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/file_name_bytes.h"
+#include "import/catalog/folder_snapshot.h"
 #include "import/catalog/gdal_open.h"
 
 namespace tarvik::catalog {
@@ -61,66 +61,6 @@ bool IsCompanion(QByteArrayView name, QByteArrayView stem) {
     return name.size() == stem.size() || name[stem.size()] == '.' || name[stem.size()] == '_';
 }
 
-// An entry of a folder that is not known to be a regular file or folder:
-// a FIFO, socket or device, or a link or unknown type to be stat'ed.
-struct OddEntry {
-    QByteArray name;
-    mode_t mode;  // 0 for a link or unknown type
-};
-
-bool SameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The odd entries of a folder. Listing a folder of 100,000 files takes some
-// 50 ms and every open checks again, so the last folder's answer is kept
-// while the folder is unchanged: an entry made, removed or renamed moves its
-// modification time. The file system's clock is coarse (a few milliseconds,
-// two seconds on FAT), so a folder changed in the last few seconds may
-// change again without its time moving: its listing is not kept.
-std::vector<OddEntry> OddEntries(const QByteArray& directory) {
-    struct Listing {
-        QByteArray directory;
-        dev_t device = 0;
-        ino_t inode = 0;
-        timespec modified{};
-        std::vector<OddEntry> entries;
-    };
-    static std::mutex mutex;
-    static std::optional<Listing> last;
-
-    timespec listedAt{};
-    ::clock_gettime(CLOCK_REALTIME, &listedAt);
-    struct stat folder {};
-    if (::stat(directory.constData(), &folder) != 0) return {};
-    const auto isLast = [&] {
-        return last && last->directory == directory && last->device == folder.st_dev &&
-               last->inode == folder.st_ino && SameTime(last->modified, folder.st_mtim);
-    };
-    {
-        const std::lock_guard lock(mutex);
-        if (isLast()) return last->entries;
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.constData()),
-                                                      &::closedir);
-    if (!listing) return {};
-    Listing read{directory, folder.st_dev, folder.st_ino, folder.st_mtim, {}};
-    while (const dirent* entry = ::readdir(listing.get())) {
-        if (entry->d_type == DT_REG || entry->d_type == DT_DIR) continue;
-        const bool link = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
-        read.entries.push_back(
-            {QByteArray(entry->d_name), link ? mode_t{0} : mode_t(DTTOIF(entry->d_type))});
-    }
-    constexpr time_t kSettledSeconds = 3;
-    const std::lock_guard lock(mutex);
-    if (folder.st_mtim.tv_sec + kSettledSeconds < listedAt.tv_sec) {
-        last = read;
-    } else {
-        last.reset();
-    }
-    return read.entries;
-}
-
 // A file a driver may open along with `source` that is not a file or folder:
 // for a file, its companions in its folder; for a folder, what it holds.
 // Entries that cannot be listed or stat'ed are let through: GDAL fails on
@@ -134,7 +74,10 @@ void RequireFileCompanions(const QString& source, const QByteArray& path, bool f
     const QByteArrayView stem = dot > 0 ? QByteArrayView(own).first(dot) : QByteArrayView(own);
     if (!directory.endsWith('/')) directory += '/';
 
-    for (const OddEntry& entry : OddEntries(directory)) {
+    const std::shared_ptr<const FolderSnapshot> snapshot = SnapshotOf(directory);
+    // A folder's companions are all it holds; a file's begin with its stem.
+    for (const FolderSnapshot::OddEntry& entry :
+         folder ? std::span(snapshot->oddEntries) : snapshot->oddEntriesStartingWith(stem)) {
         if (entry.name == "." || entry.name == ".." ||
             (!folder && (entry.name == own || !IsCompanion(entry.name, stem))))
             continue;

@@ -4,14 +4,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
+#include <thread>
 
 #include "analysis/number_text.h"
 #include "import/catalog/file_name_bytes.h"
@@ -60,6 +64,29 @@ std::vector<QStringList> ParseCsv(const QString& text) {
 
 QStringList BoxesOf(const catalog::Extent& e) {
     return {NumberToText(e.minX), NumberToText(e.minY), NumberToText(e.maxX), NumberToText(e.maxY)};
+}
+
+// A shapefile's files, copied under the base name `base` in `folder`.
+void CopyShapefile(const QString& shapefile, const QDir& folder, const QString& base) {
+    for (const char* part : {".shp", ".shx", ".dbf", ".prj"}) {
+        QString from = shapefile;
+        from.replace(u".shp"_s, QString::fromLatin1(part));
+        QFile::copy(from, folder.filePath(base + QString::fromLatin1(part)));
+    }
+}
+
+// How many processes that have not ended have `parent` as their parent.
+int RunningChildrenOf(qint64 parent) {
+    int children = 0;
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // pid (name) state ppid ...: the name may hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[0] != "Z" && rest[1].toLongLong() == parent) ++children;
+    }
+    return children;
 }
 
 // QFile::copy would write the name through QFile::encodeName, which turns the
@@ -271,6 +298,86 @@ TEST_F(CliInventory, ExitStatusOfAFolder) {
     EXPECT_EQ(missing.out, QByteArray());
     EXPECT_TRUE(missing.err.startsWith("tarvik: ")) << missing.err.toStdString();
     EXPECT_TRUE(missing.err.contains("/none")) << missing.err.toStdString();
+}
+
+TEST_F(CliInventory, ManyEmptyFilesAmongDatasetsAndALinkLoop) {
+    // 20,000 files that hold no data, a shapefile and a GeoJSON under a name
+    // of no format in their midst (GDAL knows it by its content), a GeoJSON
+    // after them and a link back to the folder itself.
+    const QTemporaryDir many;
+    const QDir dir(many.path());
+    for (int i = 0; i < 20000; ++i) {
+        QFile empty(dir.filePath(u"e%1.txt"_s.arg(i, 5, 10, QChar(u'0'))));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    CopyShapefile(fixtures().shapefile, dir, u"e10000a"_s);
+    QFile::copy(fixtures().geojson, dir.filePath(u"e15000.data"_s));
+    QFile::copy(fixtures().geojson, dir.filePath(u"zz.geojson"_s));
+    ASSERT_EQ(::symlink(".", dir.filePath(u"e05000loop"_s).toLocal8Bit().constData()), 0);
+
+    const auto run = RunTarvik({u"inventory"_s, many.path()});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, QByteArray());
+    const std::vector<QStringList> records = ParseCsv(QString::fromUtf8(run.out));
+    ASSERT_EQ(records.size(), 4u) << run.out.left(2000).toStdString();
+    EXPECT_EQ(records[0].first(), u"path"_s);
+    EXPECT_EQ(records[1][0], dir.filePath(u"e10000a.shp"_s));
+    EXPECT_EQ(records[1].mid(5, 4), BoxesOf(testing::kShapefileExtent));
+    EXPECT_EQ(records[2][0], dir.filePath(u"e15000.data"_s));
+    EXPECT_EQ(records[2].mid(5, 4), BoxesOf(testing::kGeojsonExtent));
+    EXPECT_EQ(records[3][0], dir.filePath(u"zz.geojson"_s));
+    EXPECT_EQ(records[3].mid(5, 4), BoxesOf(testing::kGeojsonExtent));
+}
+
+TEST_F(CliInventory, RowsComeWhileLaterItemsAreStillRead) {
+    // Broken shapefiles under a long folder name: their failure lines, handed
+    // from the readers to the printing process, far outgrow every pipe
+    // between them, so a reader is still alive when the first line is out
+    // unless the lines are held back until all is read.
+    const QTemporaryDir top;
+    const QDir dir(top.filePath(QString(200, u'x')));
+    ASSERT_TRUE(dir.mkpath(u"."_s));
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t rowBytes = static_cast<std::size_t>(dir.path().size()) * 2;
+    const std::size_t count = (cores + 2) * 65536 * 2 / rowBytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        QFile broken(dir.filePath(u"b%1.shp"_s.arg(i, 6, 10, QChar(u'0'))));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a shapefile\n");
+    }
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"DISPLAY"_s);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TARVIK_PROGRAM), {u"inventory"_s, top.path()});
+    ASSERT_TRUE(process.waitForStarted(60000));
+    // Only what waitForReadyRead takes is read: the rest waits in the pipe.
+    QList<QByteArray> lines;
+    while (lines.size() < 2) {
+        if (process.canReadLine()) {
+            lines << process.readLine();
+            continue;
+        }
+        if (!process.waitForReadyRead(60000)) break;
+    }
+    const int readers = RunningChildrenOf(process.processId());
+    const bool finished = process.waitForFinished(120000);
+    if (!finished) process.kill();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0],
+              "path,kind,features,coordinate_system,code,min_x,min_y,max_x,max_y,"
+              "finest_accuracy,message\r\n");
+    EXPECT_TRUE(lines[1].startsWith(dir.filePath(u"b000000.shp,"_s).toUtf8()))
+        << lines[1].toStdString();
+    EXPECT_GT(readers, 0);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(process.exitCode(), 2);
+    const QByteArray rest = process.readAllStandardOutput();
+    EXPECT_EQ(static_cast<std::size_t>(rest.count("\r\n")), count - 1);
+    const QByteArray last = dir.filePath(u"b%1.shp,"_s.arg(count - 1, 6, 10, QChar(u'0'))).toUtf8();
+    EXPECT_TRUE(rest.contains("\r\n" + last)) << last.toStdString();
 }
 
 }  // namespace
