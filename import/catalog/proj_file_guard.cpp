@@ -32,7 +32,10 @@ const std::vector<fs::path>& GridFolders() {
         auto add = [&found](const char* folder) {
             std::error_code error;
             if (folder == nullptr || *folder == '\0') return;
-            fs::path path = fs::weakly_canonical(fs::absolute(folder), error);
+            fs::path path = fs::absolute(folder, error);
+            if (!error) path = fs::weakly_canonical(path, error);
+            // An empty path would hold every file.
+            if (error || path.empty()) return;
             if (std::find(found.begin(), found.end(), path) == found.end())
                 found.push_back(std::move(path));
         };
@@ -50,7 +53,8 @@ const std::vector<fs::path>& GridFolders() {
 
 bool InGridFolder(const char* name) {
     std::error_code error;
-    const fs::path file = fs::weakly_canonical(fs::absolute(name, error), error);
+    fs::path file = fs::absolute(name, error);
+    if (!error) file = fs::weakly_canonical(file, error);
     if (error) return false;
     return std::any_of(GridFolders().begin(), GridFolders().end(), [&file](const fs::path& folder) {
         return std::mismatch(folder.begin(), folder.end(), file.begin(), file.end()).first ==
