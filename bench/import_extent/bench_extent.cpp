@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     try {
         std::optional<tarvik::CoordinateSystem> system;
         if (argc == 3) {
-            system = tarvik::catalog::SystemFromDefinition(QString::fromLocal8Bit(argv[2]));
+            system = tarvik::catalog::SystemFromDefinition(QString::fromLocal8Bit(argv[2])).system;
             if (!system) {
                 std::fprintf(stderr, "unknown system %s\n", argv[2]);
                 return 2;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "import/catalog/catalog.h"
+#include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_names.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
@@ -172,6 +173,9 @@ Details ReadDetails(const QString& catalogPath) {
             break;
         }
     }
+    // A system read without the file it names would be shown wrong.
+    if (const QString refusal = capture.projRefusal(); !refusal.isEmpty())
+        RaiseCannotRead(parts.source, refusal);
     return details;
 }
 

@@ -29,8 +29,15 @@ struct MemberLayer {
 };
 
 // A union must not lose a layer quietly: whatever GDAL failed at while a
-// layer was looked at ends the read.
+// layer was looked at ends the read, as does a coordinate system read
+// without the file it names.
+void CheckSystemRead(const GdalErrorCapture& capture, const QString& label) {
+    if (const QString refusal = capture.projRefusal(); !refusal.isEmpty())
+        RaiseCannotRead(label, refusal);
+}
+
 void CheckLayer(const GdalErrorCapture& capture, const QString& label) {
+    CheckSystemRead(capture, label);
     if (capture.failed()) RaiseCannotRead(label, capture.message());
 }
 
@@ -129,6 +136,7 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath, const
     if (target.scope == CatalogTarget::Scope::Source && target.layers.empty()) {
         if (const std::optional<Extent> raster = RasterExtent(dataset)) {
             const OGRSpatialReference* reference = dataset.GetSpatialRef();
+            CheckSystemRead(capture, parts.source);
             if (!NeedsReprojection(reference, targetReference ? &*targetReference : nullptr))
                 return DatasetExtent{
                     *raster, planIn ? planIn : DescribeSpatialReference(reference), {}};

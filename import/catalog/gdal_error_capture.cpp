@@ -4,15 +4,22 @@
 
 namespace tarvik::catalog {
 
-GdalErrorCapture::GdalErrorCapture() : pusher_(&GdalErrorCapture::Collect, this) {}
+GdalErrorCapture::GdalErrorCapture()
+    : projRefusalsSeen_(ProjFileRefusalCount()), pusher_(&GdalErrorCapture::Collect, this) {}
+
+QString GdalErrorCapture::projRefusal() const {
+    return ProjFileRefusalCount() != projRefusalsSeen_ ? LastProjFileRefusal() : QString();
+}
 
 QString GdalErrorCapture::message() const {
+    if (refusal_.empty() && refused()) return projRefusal();
     const std::string& shown =
         !refusal_.empty() ? refusal_ : (lastFailure_.empty() ? lastWarning_ : lastFailure_);
     return QString::fromUtf8(shown).trimmed();
 }
 
 void GdalErrorCapture::forget() {
+    projRefusalsSeen_ = ProjFileRefusalCount();
     refusal_.clear();
     lastFailure_.clear();
     lastWarning_.clear();

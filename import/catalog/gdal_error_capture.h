@@ -18,8 +18,13 @@ class GdalErrorCapture {
 
     // Whether GDAL reported a failure since construction or the last forget().
     bool failed() const { return !lastFailure_.empty(); }
-    // Whether a guard refused what GDAL asked for (gdal_guards.h).
-    bool refused() const { return !refusal_.empty(); }
+    // Whether a guard refused what GDAL or PROJ asked for (gdal_guards.h).
+    bool refused() const { return !refusal_.empty() || !projRefusal().isEmpty(); }
+    // Why a file a coordinate system names was refused to PROJ since
+    // construction or the last forget(), seen by GDAL's error handlers or
+    // not (GDAL reads some systems under handlers of its own); else empty.
+    // Such a system would be read wrong, so the read ends.
+    QString projRefusal() const;
     // The first refusal of the guards (gdal_guards.h), which the failures
     // that follow it only echo; else GDAL's last failure message, else its
     // last warning, else empty.
@@ -34,6 +39,7 @@ class GdalErrorCapture {
     std::string refusal_;
     std::string lastFailure_;
     std::string lastWarning_;
+    unsigned projRefusalsSeen_;
     CPLErrorHandlerPusher pusher_;
 };
 

@@ -9,6 +9,9 @@
 // extent read.
 
 #include <cpl_error.h>
+#include <proj.h>
+
+#include <QString>
 
 namespace tarvik::catalog {
 
@@ -31,5 +34,18 @@ void KeepDriversOffline();
 // GDAL opens no FIFO, socket or device on disk, whichever file names it:
 // opening one could block for good.
 void GuardDiskOpens();
+
+// PROJ opens, of the files a coordinate system names (a grid, an init
+// file), only regular files in its own grid folders; a FIFO, a device or a
+// file elsewhere is refused before it is opened, on every PROJ context of
+// the process.
+void GuardProjFiles();
+// How many files the guard refused to PROJ on this thread, and why it
+// refused the last: "the coordinate system names a file that PROJ may not
+// open: /tmp/x is a named pipe (FIFO), ...".
+unsigned ProjFileRefusalCount();
+QString LastProjFileRefusal();
+// Gives `context` (null: PROJ's default) the guarded file access.
+void GuardProjContext(PJ_CONTEXT* context);
 
 }  // namespace tarvik::catalog

@@ -144,6 +144,7 @@ void EnsureGdalDrivers() {
         // Before the drivers: the network drivers are skipped as they register.
         KeepGdalOffline();
         GuardDiskOpens();
+        GuardProjFiles();
         GDALAllRegister();
         KeepDriversOffline();
         return true;
@@ -184,6 +185,8 @@ GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
             RaiseCannotRead(source, expectedDriverSaid);
     }
     if (!dataset) RaiseCannotRead(source, capture.message());
+    if (const QString refusal = capture.projRefusal(); !refusal.isEmpty())
+        RaiseCannotRead(source, refusal);
     capture.forget();
     return dataset;
 }

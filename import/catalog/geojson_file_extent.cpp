@@ -72,9 +72,14 @@ GeoJsonFileExtent ReadGeoJsonFileExtent(const QString& path, const Progress& pro
         ReadGeoJsonExtent(EncodeFileName(path).toStdString(), progress);
     using Status = GeoJsonExtentResult::Status;
     switch (result.status) {
-        case Status::Extent:
+        case Status::Extent: {
+            const GdalErrorCapture capture;
+            std::optional<CoordinateSystem> system = GeoJsonCoordinateSystem(result.crsJson);
+            if (const QString refusal = capture.projRefusal(); !refusal.isEmpty())
+                RaiseCannotRead(path, refusal);
             return {false, DatasetExtent{Extent{result.minX, result.minY, result.maxX, result.maxY},
-                                         GeoJsonCoordinateSystem(result.crsJson)}};
+                                         std::move(system)}};
+        }
         case Status::Cancelled:
             return {false, std::nullopt};
         case Status::LeftToGdal:

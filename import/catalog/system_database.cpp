@@ -64,17 +64,23 @@ std::vector<const SystemEntry*> FindSystems(const QString& text, std::size_t lim
     return found;
 }
 
-std::optional<CoordinateSystem> SystemFromDefinition(const QString& definition) {
+DefinedSystem SystemFromDefinition(const QString& definition) {
     EnsureGdalDrivers();
     GdalErrorCapture quiet;
     OGRSpatialReference reference;
-    // No file and no URL is ever opened for a typed definition.
-    if (reference.SetFromUserInput(definition.trimmed().toUtf8().constData(),
-                                   OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) !=
-        OGRERR_NONE) {
-        return std::nullopt;
+    // GDAL opens no file and no URL for a typed definition, and PROJ only
+    // the grids of its own folders.
+    const bool read =
+        reference.SetFromUserInput(definition.trimmed().toUtf8().constData(),
+                                   OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) ==
+        OGRERR_NONE;
+    std::optional<CoordinateSystem> system;
+    if (read) system = DescribeSpatialReference(&reference);
+    if (QString refusal = quiet.projRefusal(); !refusal.isEmpty()) {
+        refusal[0] = refusal[0].toUpper();
+        return {std::nullopt, refusal};
     }
-    return DescribeSpatialReference(&reference);
+    return {system, {}};
 }
 
 }  // namespace tarvik::catalog

@@ -27,7 +27,15 @@ const std::vector<SystemEntry>& PlanningSystems();
 std::vector<const SystemEntry*> FindSystems(const QString& text, std::size_t limit);
 
 // The system a code ("EPSG:4267"), a WKT or a PROJ string defines; never
-// read from a file or the network. Nothing when GDAL does not understand it.
-std::optional<CoordinateSystem> SystemFromDefinition(const QString& definition);
+// read from a file or the network. Nothing when GDAL does not understand it,
+// nor when it names a file that PROJ may not open (+init=/etc/x:1,
+// +nadgrids=/tmp/pipe): then `refusal` says why, "The coordinate system
+// names a file that PROJ may not open: /etc/x is not in PROJ's grid
+// folders (...)".
+struct DefinedSystem {
+    std::optional<CoordinateSystem> system;
+    QString refusal;
+};
+DefinedSystem SystemFromDefinition(const QString& definition);
 
 }  // namespace tarvik::catalog

@@ -76,11 +76,15 @@ void SystemDialog::showSelected() {
     // A definition typed in full (a WKT, a PROJ string) needs no row.
     const QString definition =
         item ? item->data(Qt::UserRole).toString() : search_->text().trimmed();
-    picked_ = definition.isEmpty() ? std::nullopt : catalog::SystemFromDefinition(definition);
+    const catalog::DefinedSystem defined =
+        definition.isEmpty() ? catalog::DefinedSystem{} : catalog::SystemFromDefinition(definition);
+    picked_ = defined.system;
     ok_->setEnabled(picked_.has_value());
     if (!picked_) {
         details_->setText(definition.isEmpty() ? QString()
-                                               : QStringLiteral("No coordinate system matches."));
+                          : defined.refusal.isEmpty()
+                              ? QStringLiteral("No coordinate system matches.")
+                              : defined.refusal);
         return;
     }
     QStringList lines{CoordinateSystemName(*picked_)};

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "tests/support/modal_answer.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/special_files.h"
 
 namespace tarvik::import {
 namespace {
@@ -93,6 +96,39 @@ TEST(SystemDialog, NothingMatchingLeavesOkDisabledAndAFileIsNeverRead) {
     // A full definition needs no row.
     TypeInto(Search(&dialog), u"+proj=ortho +lat_0=90 +lon_0=0 +datum=WGS84"_s);
     EXPECT_TRUE(Button(&dialog, QDialogButtonBox::Ok)->isEnabled());
+}
+
+// A definition typed in full that names a file PROJ would open on its own:
+// the dialog says which and why, and OK stays disabled.
+TEST(SystemDialog, ADefinitionNamingAFileOutsidePROJsFoldersIsRefused) {
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath(u"grid.gsb"_s);
+    testing::MakeFifo(fifo);
+    const testing::FifoWatchdog watchdog(fifo);
+    const QString init = folder.filePath(u"init"_s);
+    QFile initFile(init);
+    ASSERT_TRUE(initFile.open(QIODevice::WriteOnly));
+    initFile.write("<1> +proj=longlat +ellps=WGS84 +no_defs <>\n");
+    initFile.close();
+    const QString refusal = u"The coordinate system names a file that PROJ may not open: "_s;
+    const struct {
+        QString typed;
+        QString shown;  // the start of the details
+    } cases[] = {
+        {u"+proj=longlat +ellps=WGS84 +nadgrids=%1 +no_defs"_s.arg(fifo),
+         refusal + fifo +
+             u" is a named pipe (FIFO), not a file, and reading it could block for good"_s},
+        {u"+init=%1:1"_s.arg(init), refusal + init + u" is not in PROJ's grid folders ("_s},
+    };
+    SystemDialog dialog(nullptr, std::nullopt);
+    dialog.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        TypeInto(Search(&dialog), c.typed);
+        EXPECT_FALSE(Button(&dialog, QDialogButtonBox::Ok)->isEnabled());
+        EXPECT_TRUE(Details(&dialog).startsWith(c.shown)) << Details(&dialog).toStdString();
+    }
+    EXPECT_FALSE(watchdog.fired());
 }
 
 TEST(SystemDialog, ThePickerStartsAtTheCurrentSystemAndCancelGivesNothing) {

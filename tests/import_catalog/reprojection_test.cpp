@@ -33,7 +33,7 @@ using testing::WriteWktLayer;
 const Progress kNoProgress = [](double) { return true; };
 
 CoordinateSystem System(const QString& definition) {
-    const std::optional<CoordinateSystem> system = SystemFromDefinition(definition);
+    const std::optional<CoordinateSystem> system = SystemFromDefinition(definition).system;
     if (!system) FailFixture("no system " + definition.toStdString());
     return *system;
 }
