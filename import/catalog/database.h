@@ -34,6 +34,7 @@ QString WithoutCredentials(const QString& text);
 
 // A typed catalog path with its password taken out; the password is kept in
 // memory for this run, for this connection. Other paths come back as they are.
+// Raises "Cannot connect to ..." where libpq cannot read the connection.
 QString AcceptTypedPath(const QString& catalogPath);
 
 // The password the user typed when the server asked, kept for this run.

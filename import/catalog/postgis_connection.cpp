@@ -176,9 +176,12 @@ QString WithoutCredentials(const QString& text) {
 
 QString AcceptTypedPath(const QString& catalogPath) {
     if (!IsDatabasePath(catalogPath)) return catalogPath;
+    const QString connection = SplitDatabasePath(catalogPath).connection;
+    const ConnectionText typed(connection);
+    // Not the text less what libpq cannot read, which is another connection.
+    if (!typed.readable()) RaiseCannotConnect(connection, catalogPath, typed, typed.failure());
     const QString shown = WithoutCredentials(catalogPath);
     if (shown == catalogPath) return catalogPath;
-    const ConnectionText typed(SplitDatabasePath(catalogPath).connection);
     for (const ConnectionText::Secret& secret : typed.secrets()) {
         if (!secret.second.isEmpty()) KeepSecret(shown, secret);
     }
