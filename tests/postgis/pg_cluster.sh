@@ -99,6 +99,8 @@ CREATE TABLE points AS
            ::geometry(Point, 25832) AS geom
   FROM generate_series(1, 10000000) AS n;
 ANALYZE points;
+-- Its rows one by one, slowly: a scan that a cancel ends at any row.
+CREATE VIEW slow_points AS SELECT id, geom FROM points WHERE pg_sleep(0.001)::text = '';
 SQL
 
 cat >"$dir/pg_service.conf" <<CONF

@@ -80,8 +80,8 @@ TEST(PostgisCommandLine, EverySpellingOfAPasswordStaysOutOfStdoutStderrAndTheRep
     }
 }
 
-// A read planned in another system than the table's: ST_Transform on every
-// row keeps the scan going far longer than the test waits.
+// A view whose rows come slowly keeps the scan going far longer than the test
+// waits; the server cancels it at any row.
 TEST(PostgisCommandLine, ASignalEndsTheProgramAndTheScanOnTheServerWithIt) {
     testing::Cluster();
     const struct {
@@ -91,11 +91,10 @@ TEST(PostgisCommandLine, ASignalEndsTheProgramAndTheScanOnTheServerWithIt) {
     for (const auto& sent : sentSignals) {
         SCOPED_TRACE(sent.name);
         QProcess program;
-        program.start(
-            QStringLiteral(TARVIK_PROGRAM),
-            {u"analyze"_s, u"--finest"_s, u"--reproject"_s, u"PG:service=gis|public.sites"_s,
-             u"PG:service=big application_name=%1|public.points"_s.arg(
-                 QString::fromLatin1(sent.name))});
+        program.start(QStringLiteral(TARVIK_PROGRAM),
+                      {u"analyze"_s, u"--finest"_s,
+                       u"PG:service=big application_name=%1|public.slow_points"_s.arg(
+                           QString::fromLatin1(sent.name))});
         ASSERT_TRUE(program.waitForStarted(10000));
         QElapsedTimer waited;
         waited.start();
