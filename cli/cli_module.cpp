@@ -11,6 +11,7 @@
 #include "cli/inventory_command.h"
 #include "cli/usage_text.h"
 #include "import/catalog/gdal_open.h"
+#include "import/catalog/running_queries.h"
 
 namespace tarvik::cli {
 namespace {
@@ -38,10 +39,12 @@ struct Dispatch {
     }
 
     // GDAL's messages reach the user through the catalog's own captures only,
-    // never printed by GDAL's default handler.
+    // never printed by GDAL's default handler. Ctrl-C leaves no statement
+    // running on a server.
     static void PrepareGdal() {
         CPLSetErrorHandler(CPLQuietErrorHandler);
         catalog::EnsureGdalDrivers();
+        catalog::CancelQueriesOnTermination();
     }
 };
 

@@ -19,16 +19,22 @@ namespace tarvik::catalog {
 
 bool IsDatabasePath(const QString& catalogPath);
 
+// Where the item begins: the first bar outside a conninfo's quoted values
+// and escapes, or after a URI's user and password; -1 for a connection.
+qsizetype DatabaseItemBar(const QString& catalogPath);
+
 // The catalog path of the place that lists the connections.
 QString DatabasesPath();
 
-// The text with every password taken out: a conninfo's password=..., a
-// URI's user:password@ and its password= parameter. What is shown, copied,
-// saved or put in a message goes through this.
+// The text with every password taken out, as libpq reads the connection:
+// a conninfo's password (and sslpassword), however quoted or escaped, a
+// URI's user:password@ and its password parameter, however encoded. What is
+// shown, copied, saved or put in a message goes through this.
 QString WithoutCredentials(const QString& text);
 
 // A typed catalog path with its password taken out; the password is kept in
 // memory for this run, for this connection. Other paths come back as they are.
+// Raises "Cannot connect to ..." where libpq cannot read the connection.
 QString AcceptTypedPath(const QString& catalogPath);
 
 // The password the user typed when the server asked, kept for this run.

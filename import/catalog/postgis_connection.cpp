@@ -5,9 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <QUrl>
-#include <QUrlQuery>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include "analysis/failure_numbers.h"
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/database.h"
+#include "import/catalog/running_queries.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -36,16 +34,11 @@ bool IsUri(const QString& text) {
            text.startsWith("postgres://"_L1, Qt::CaseInsensitive);
 }
 
-// What libpq is handed: a conninfo without "PG:", or the URI.
-QByteArray ConnectionText(const QString& connection) {
-    if (connection.startsWith("PG:"_L1, Qt::CaseInsensitive))
-        return connection.mid(3).trimmed().toUtf8();
-    return connection.toUtf8();
-}
+using Secrets = std::vector<ConnectionText::Secret>;
 
 struct Passwords {
     std::mutex mutex;
-    std::map<QString, QString> byConnection;  // keyed by the connection without credentials
+    std::map<QString, Secrets> byConnection;  // keyed by the connection without credentials
     QStringList opened;
 };
 
@@ -54,12 +47,21 @@ Passwords& Kept() {
     return passwords;
 }
 
-std::optional<QString> KeptPassword(const QString& connection) {
+Secrets KeptSecrets(const QString& connection) {
     Passwords& kept = Kept();
     const std::lock_guard lock(kept.mutex);
     const auto found = kept.byConnection.find(WithoutCredentials(connection));
-    if (found == kept.byConnection.end()) return std::nullopt;
+    if (found == kept.byConnection.end()) return {};
     return found->second;
+}
+
+void KeepSecret(const QString& catalogPath, const ConnectionText::Secret& secret) {
+    Passwords& kept = Kept();
+    const std::lock_guard lock(kept.mutex);
+    Secrets& secrets =
+        kept.byConnection[WithoutCredentials(SplitDatabasePath(catalogPath).connection)];
+    std::erase_if(secrets, [&](const auto& other) { return other.first == secret.first; });
+    secrets.push_back(secret);
 }
 
 void ForgetPassword(const QString& connection) {
@@ -78,35 +80,26 @@ void NoteOpened(const QString& connection) {
 
 // libpq's messages end in a newline and run over lines; a message box
 // wants one sentence.
-QString Reason(const char* message) {
-    QString text = QString::fromUtf8(message).simplified();
+QString Reason(const QString& message) {
+    QString text = message.simplified();
     if (text.endsWith(u'.')) text.chop(1);
     return text.isEmpty() ? u"the server gave no reason"_s : text;
 }
 
-QString ResultReason(PGresult* result, pg_conn* connection) {
+QString ResultReason(PGresult* result, pg_conn* connection, const ConnectionText& text) {
     const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-    if (primary != nullptr && *primary != '\0') return Reason(primary);
-    return Reason(PQerrorMessage(connection));
+    if (primary != nullptr && *primary != '\0')
+        return Reason(text.scrubbed(QString::fromUtf8(primary)));
+    return Reason(text.scrubbed(QString::fromUtf8(PQerrorMessage(connection))));
 }
 
 // libpq may quote the connection text back, password and all.
-QString Scrubbed(QString reason, const QString& connection) {
-    const QString shown = WithoutCredentials(connection);
-    if (shown == connection) return reason;
-    const QString text = QString::fromUtf8(ConnectionText(connection));
-    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
-        if (!shown.contains(word)) reason.replace(word, u"..."_s);
-    }
-    return reason;
-}
-
 [[noreturn]] void RaiseCannotConnect(const QString& connection, const QString& catalogPath,
-                                     const QString& reason) {
+                                     const ConnectionText& text, const QString& message) {
     throw Failure(failure_number::kCannotRead,
                   u"Cannot connect to %1: %2"_s.arg(
                       WithoutCredentials(catalogPath.isEmpty() ? connection : catalogPath),
-                      Scrubbed(reason, connection)));
+                      Reason(text.scrubbed(message))));
 }
 
 // Waits for the socket at most one poll's time; false when it did not come ready.
@@ -148,7 +141,7 @@ QString DatabasePath::tablePath() const {
 
 DatabasePath SplitDatabasePath(const QString& catalogPath) {
     DatabasePath parts;
-    const qsizetype bar = catalogPath.indexOf(u'|');
+    const qsizetype bar = DatabaseItemBar(catalogPath);
     parts.connection = (bar < 0 ? catalogPath : catalogPath.left(bar)).trimmed();
     if (bar < 0) return parts;
     const QString item = catalogPath.mid(bar + 1).trimmed();
@@ -173,68 +166,30 @@ bool IsDatabasePath(const QString& catalogPath) {
 QString DatabasesPath() { return u"PG:"_s; }
 
 QString WithoutCredentials(const QString& text) {
-    // A value ends at a blank or at the bar before the item.
-    static const QRegularExpression conninfoPassword(
-        uR"(\b(?:ssl)?password\s*=\s*(?:'(?:\\.|[^'\\])*'|[^\s|]*))"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression uriPassword(uR"(^(postgres(?:ql)?://[^/?#@:]*):[^@/?#]*@)"_s,
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression queryPassword(uR"([?&]password=[^&#|]*)"_s,
-                                                  QRegularExpression::CaseInsensitiveOption);
     if (!IsDatabasePath(text)) return text;
-    const qsizetype bar = text.indexOf(u'|');
-    QString connection = bar < 0 ? text : text.left(bar);
-    const QString item = bar < 0 ? QString() : text.mid(bar);
-    if (IsUri(connection)) {
-        connection.replace(uriPassword, u"\\1@"_s);
-        connection.replace(queryPassword, QString());
-        // "?password=x&sslmode=disable" lost its "?" with the password.
-        if (const qsizetype amp = connection.indexOf(u'&');
-            amp >= 0 && !connection.left(amp).contains(u'?'))
-            connection[amp] = u'?';
-        return connection + item;
-    }
-    if (!connection.contains(conninfoPassword)) return text;
-    if (PQconninfoOption* options =
-            PQconninfoParse(ConnectionText(connection).constData(), nullptr)) {
-        PQconninfoFree(options);
-        connection.replace(conninfoPassword, QString());
-    } else {
-        // Where libpq cannot read the text, where the password ends is not
-        // known either: nothing after it is shown.
-        connection.truncate(connection.indexOf(conninfoPassword));
-    }
-    return u"PG:"_s + connection.mid(3).simplified() + item;
+    const qsizetype bar = DatabaseItemBar(text);
+    const QString connection = bar < 0 ? text : text.left(bar);
+    const QString shown = ConnectionText(connection).shown();
+    if (shown == connection) return text;
+    return shown + (bar < 0 ? QString() : text.mid(bar));
 }
 
 QString AcceptTypedPath(const QString& catalogPath) {
     if (!IsDatabasePath(catalogPath)) return catalogPath;
-    const DatabasePath parts = SplitDatabasePath(catalogPath);
+    const QString connection = SplitDatabasePath(catalogPath).connection;
+    const ConnectionText typed(connection);
+    // Not the text less what libpq cannot read, which is another connection.
+    if (!typed.readable()) RaiseCannotConnect(connection, catalogPath, typed, typed.failure());
     const QString shown = WithoutCredentials(catalogPath);
     if (shown == catalogPath) return catalogPath;
-    QString password;
-    if (IsUri(parts.connection)) {
-        const QUrl url(parts.connection);
-        password = QUrlQuery(url).queryItemValue(u"password"_s, QUrl::FullyDecoded);
-        if (password.isEmpty()) password = url.password(QUrl::FullyDecoded);
-    } else {
-        PQconninfoOption* options =
-            PQconninfoParse(ConnectionText(parts.connection).constData(), nullptr);
-        for (PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr;
-             ++option) {
-            if (std::strcmp(option->keyword, "password") == 0 && option->val != nullptr)
-                password = QString::fromUtf8(option->val);
-        }
-        PQconninfoFree(options);
+    for (const ConnectionText::Secret& secret : typed.secrets()) {
+        if (!secret.second.isEmpty()) KeepSecret(shown, secret);
     }
-    if (!password.isEmpty()) RememberPassword(shown, password);
     return shown;
 }
 
 void RememberPassword(const QString& catalogPath, const QString& password) {
-    Passwords& kept = Kept();
-    const std::lock_guard lock(kept.mutex);
-    kept.byConnection[WithoutCredentials(SplitDatabasePath(catalogPath).connection)] = password;
+    KeepSecret(catalogPath, {"password", password.toUtf8()});
 }
 
 QString DatabaseParentPath(const QString& catalogPath) {
@@ -251,39 +206,49 @@ PasswordNeeded::PasswordNeeded(const QString& connection, const QString& descrip
 std::unique_ptr<PgConnection> PgConnection::Open(const QString& connection,
                                                  const Progress& progress,
                                                  const QString& catalogPath) {
-    const QByteArray text = ConnectionText(connection);
-    const std::optional<QString> kept = KeptPassword(connection);
-    const QByteArray password = kept ? kept->toUtf8() : QByteArray();
+    ConnectionText text(connection);
+    // libpq would say why it cannot read the text when it connects: said
+    // here, and nothing is sent anywhere.
+    if (!text.readable()) RaiseCannotConnect(connection, catalogPath, text, text.failure());
+    const Secrets kept = KeptSecrets(connection);
     // Later entries win: the connection's own settings over ours, a typed
     // password over none.
-    const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname",
-                              kept ? "password" : nullptr, nullptr};
+    std::vector<const char*> keywords = {"connect_timeout", "fallback_application_name", "dbname"};
     const QByteArray timeout = QByteArray::number(kDefaultConnectSeconds);
-    const char* values[] = {timeout.constData(), "tarvik", text.constData(), password.constData(),
-                            nullptr};
-    pg_conn* raw = PQconnectStartParams(keywords, values, 1);
-    if (raw == nullptr) RaiseCannotConnect(connection, catalogPath, u"out of memory"_s);
-    std::unique_ptr<PgConnection> opened(new PgConnection(raw));
+    std::vector<const char*> values = {timeout.constData(), "tarvik", text.body().constData()};
+    bool keptPassword = false;
+    for (const ConnectionText::Secret& secret : kept) {
+        keywords.push_back(secret.first.constData());
+        values.push_back(secret.second.constData());
+        text.addSecret(secret.second);
+        keptPassword = keptPassword || secret.first == "password";
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    pg_conn* raw = PQconnectStartParams(keywords.data(), values.data(), 1);
+    if (raw == nullptr) RaiseCannotConnect(connection, catalogPath, text, u"out of memory"_s);
+    std::unique_ptr<PgConnection> opened(new PgConnection(raw, text));
+    const auto libpqMessage = [raw] { return QString::fromUtf8(PQerrorMessage(raw)); };
     if (PQstatus(raw) == CONNECTION_BAD)
-        RaiseCannotConnect(connection, catalogPath, Reason(PQerrorMessage(raw)));
+        RaiseCannotConnect(connection, catalogPath, text, libpqMessage());
 
     // PQconnectPoll keeps no time: the connect timeout is kept here.
     const auto deadline = Clock::now() + std::chrono::seconds(ConnectSeconds(raw));
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK) {
         if (status == PGRES_POLLING_FAILED) {
-            const QString reason = Reason(PQerrorMessage(raw));
-            if (PQconnectionNeedsPassword(raw) && !kept)
+            if (PQconnectionNeedsPassword(raw) && !keptPassword)
                 throw PasswordNeeded(connection, u"%1 asks for a password: %2"_s.arg(
-                                                     WithoutCredentials(connection), reason));
-            if (kept && PQconnectionUsedPassword(raw)) ForgetPassword(connection);
-            RaiseCannotConnect(connection, catalogPath, reason);
+                                                     WithoutCredentials(connection),
+                                                     Reason(text.scrubbed(libpqMessage()))));
+            if (keptPassword && PQconnectionUsedPassword(raw)) ForgetPassword(connection);
+            RaiseCannotConnect(connection, catalogPath, text, libpqMessage());
         }
         if (!WaitForSocket(raw, status == PGRES_POLLING_WRITING)) {
             if (progress && !progress(-1)) return nullptr;
             if (Clock::now() > deadline)
                 RaiseCannotConnect(
-                    connection, catalogPath,
+                    connection, catalogPath, text,
                     u"the server did not answer within %1 seconds"_s.arg(ConnectSeconds(raw)));
             continue;
         }
@@ -319,8 +284,10 @@ std::optional<std::vector<Row>> PgConnection::query(const QByteArray& sql,
     for (const QByteArray& text : texts) values.push_back(text.constData());
     if (PQsendQueryParams(connection_, sql.constData(), int(values.size()), nullptr, values.data(),
                           nullptr, nullptr, 0) == 0)
-        RaiseCannotRead(WithoutCredentials(label), Reason(PQerrorMessage(connection_)));
+        RaiseCannotRead(WithoutCredentials(label),
+                        Reason(text_.scrubbed(QString::fromUtf8(PQerrorMessage(connection_)))));
 
+    const RunningQuery running(connection_);
     bool cancelled = false;
     Clock::time_point cancelledAt;
     while (PQisBusy(connection_)) {
@@ -328,11 +295,7 @@ std::optional<std::vector<Row>> PgConnection::query(const QByteArray& sql,
             if (!cancelled && progress && !progress(-1)) {
                 cancelled = true;
                 cancelledAt = Clock::now();
-                if (PGcancel* cancel = PQgetCancel(connection_)) {
-                    char error[256];
-                    PQcancel(cancel, error, sizeof error);
-                    PQfreeCancel(cancel);
-                }
+                running.cancel();
             }
             // A server that ignores the cancel loses the connection instead.
             if (cancelled && Clock::now() - cancelledAt > kCancelGrace) return std::nullopt;
@@ -342,10 +305,11 @@ std::optional<std::vector<Row>> PgConnection::query(const QByteArray& sql,
     }
     ResultPtr last;
     while (PGresult* result = PQgetResult(connection_)) last.reset(result);
+    AwaitTerminationIfUnderway();
     if (cancelled) return std::nullopt;
     const ExecStatusType status = last ? PQresultStatus(last.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        RaiseCannotRead(WithoutCredentials(label), ResultReason(last.get(), connection_));
+        RaiseCannotRead(WithoutCredentials(label), ResultReason(last.get(), connection_, text_));
     std::vector<Row> rows;
     const int columns = PQnfields(last.get());
     for (int row = 0; row < PQntuples(last.get()); ++row) {

@@ -10,9 +10,11 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "import/catalog/catalog.h"
+#include "import/catalog/connection_text.h"
 
 struct pg_conn;
 
@@ -28,6 +30,7 @@ struct DatabasePath {
     QString tablePath() const;
 };
 
+// Split at the bar that DatabaseItemBar finds.
 DatabasePath SplitDatabasePath(const QString& catalogPath);
 
 using Row = std::vector<std::optional<QString>>;  // nothing for NULL
@@ -55,8 +58,10 @@ class PgConnection {
     QByteArray identifier(const QString& name) const;
 
   private:
-    explicit PgConnection(pg_conn* connection) : connection_(connection) {}
+    PgConnection(pg_conn* connection, ConnectionText text)
+        : connection_(connection), text_(std::move(text)) {}
     pg_conn* connection_;
+    ConnectionText text_;  // what its messages may not quote
 };
 
 // The service names of libpq's service file (PGSERVICEFILE, else

@@ -339,9 +339,12 @@ bool CatalogDialog::go(const Location& location) {
 
 void CatalogDialog::enterLocation() {
     completer_->popup()->hide();
-    // A password typed with a connection is kept in memory, out of the path.
-    const QString path = catalog::AcceptTypedPath(typedPath());
+    const QString typed = typedPath();
+    // The field keeps no typed password on screen, whatever comes of it.
+    if (catalog::WithoutCredentials(typed) != typed) showInLocation(typed);
     try {
+        // A password typed with a connection is kept in memory, out of the path.
+        const QString path = catalog::AcceptTypedPath(typed);
         if (catalog::IsBrowsable(path)) {
             go({path, BrowsableKind(path)});
         } else if (catalog::IsDatabasePath(path)) {

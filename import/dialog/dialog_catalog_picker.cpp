@@ -35,9 +35,11 @@ catalog::Pick CatalogDatasetReader::Identify(const QString& catalogPath) {
 std::optional<catalog::DatasetExtent> CatalogDatasetReader::ReadExtent(
     const QString& catalogPath, const std::optional<CoordinateSystem>& planIn) {
     // A table by its schema and name: a connection's text may hold more than it should show.
-    const QString name = catalog::IsDatabasePath(catalogPath)
-                             ? catalog::WithoutCredentials(catalogPath).section(u'|', -1)
-                             : catalogPath.section(u'/', -1);
+    QString name = catalogPath.section(u'/', -1);
+    if (catalog::IsDatabasePath(catalogPath)) {
+        name = catalog::WithoutCredentials(catalogPath);
+        name = name.mid(catalog::DatabaseItemBar(name) + 1);
+    }
     ExtentProgress progress(owner_, DisplayText(name, ControlCharacters::Kept));
     ExtentReadJob job([path = catalogPath, planIn](const catalog::Progress& report) {
         return catalog::ReadDatasetExtent(path, report, planIn);

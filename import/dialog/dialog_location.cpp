@@ -73,7 +73,8 @@ EntryKind BrowsableKind(const QString& path) {
     if (catalog::IsDatabasePath(path)) {
         if (path.compare(catalog::DatabasesPath(), Qt::CaseInsensitive) == 0)
             return EntryKind::Folder;
-        return path.contains(u'|') ? EntryKind::FeatureDataset : EntryKind::Container;
+        return catalog::DatabaseItemBar(path) >= 0 ? EntryKind::FeatureDataset
+                                                   : EntryKind::Container;
     }
     // The name tells a file geodatabase: listing the parent folder to ask
     // costs more the more it holds.

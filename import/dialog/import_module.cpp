@@ -5,6 +5,7 @@
 
 #include "analysis/background_work.h"
 #include "import/catalog/gdal_open.h"
+#include "import/catalog/running_queries.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/dialog_catalog_picker.h"
 #include "import/dialog/extent_commands.h"
@@ -16,7 +17,10 @@ namespace {
 class CatalogImportModule final : public ImportModule {
   public:
     // GDAL is set up (gdal_guards.h) before any worker can touch it.
-    CatalogImportModule() { catalog::EnsureGdalDrivers(); }
+    CatalogImportModule() {
+        catalog::EnsureGdalDrivers();
+        catalog::CancelQueriesOnTermination();
+    }
 
     void cmdImport_Click(AnalysisState& state, ExtentCoordinateSystem& system, Controls& controls,
                          QWidget* owner) override {

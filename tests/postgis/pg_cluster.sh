@@ -83,9 +83,11 @@ CREATE VIEW survey.failing AS
 CREATE ROLE reader LOGIN PASSWORD 'right';
 CREATE ROLE stranger LOGIN PASSWORD 'other';
 CREATE ROLE asker LOGIN PASSWORD 'asked';
+-- A password in every character a connection text quotes, escapes or encodes.
+CREATE ROLE spelled LOGIN PASSWORD 'Qx7|Zk9 Wv4''Jm2\Hp5@Rt8:Ly3';
 GRANT USAGE ON SCHEMA survey TO reader, asker;
 GRANT SELECT ON survey.parcels TO reader, asker;
-GRANT SELECT ON public.roads, public.sites TO asker;
+GRANT SELECT ON public.roads, public.sites TO asker, spelled;
 ANALYZE;
 SQL
 
@@ -97,6 +99,8 @@ CREATE TABLE points AS
            ::geometry(Point, 25832) AS geom
   FROM generate_series(1, 10000000) AS n;
 ANALYZE points;
+-- Its rows one by one, slowly: a scan that a cancel ends at any row.
+CREATE VIEW slow_points AS SELECT id, geom FROM points WHERE pg_sleep(0.001)::text = '';
 SQL
 
 cat >"$dir/pg_service.conf" <<CONF

@@ -219,26 +219,48 @@ TEST(PostgisFaults, ASilentServerIsCutOffByTheConnectTimeout) {
 
 TEST(PostgisCredentials, NoPasswordIsShownAndATypedOneIsKeptInMemory) {
     const struct {
+        const char* name;
         const char* typed;
         const char* shown;
     } texts[] = {
-        {"PG:dbname=gis password=secret host=db", "PG:dbname=gis host=db"},
-        {"PG:password='se cr\\'et' dbname=gis|public.roads", "PG:dbname=gis|public.roads"},
-        {"PG:dbname=gis PASSWORD = secret", "PG:dbname=gis"},
-        {"postgresql://ann:secret@db:5432/gis|public.roads",
+        {"conninfo", "PG:dbname=gis password=secret host=db", "PG:dbname=gis host=db"},
+        {"quoted with an escaped quote", R"(PG:password='se cr\'et' dbname=gis|public.roads)",
+         "PG:dbname=gis|public.roads"},
+        {"keyword in capitals, unread by libpq", "PG:dbname=gis PASSWORD = secret",
+         "PG:dbname=gis"},
+        {"uri user and password", "postgresql://ann:secret@db:5432/gis|public.roads",
          "postgresql://ann@db:5432/gis|public.roads"},
-        {"postgresql://db/gis?password=secret&sslmode=disable",
+        {"uri parameter first", "postgresql://db/gis?password=secret&sslmode=disable",
          "postgresql://db/gis?sslmode=disable"},
-        {"postgresql://db/gis?sslmode=disable&password=secret",
+        {"uri parameter last", "postgresql://db/gis?sslmode=disable&password=secret",
          "postgresql://db/gis?sslmode=disable"},
-        {"PG:dbname=gis password=my secret host=db|public.roads", "PG:dbname=gis|public.roads"},
-        {"postgresql://db/gis|public.a&b", "postgresql://db/gis|public.a&b"},
-        {"PG:dbname=gis|public.password=x", "PG:dbname=gis|public.password=x"},
-        {"/data/password=secret.gpkg", "/data/password=secret.gpkg"},  // a file is no connection
+        {"unread after the password", "PG:dbname=gis password=my secret host=db|public.roads",
+         "PG:dbname=gis|public.roads"},
+        {"escaped blank", R"(PG:dbname=gis password=ab\ cd host=db)", "PG:dbname=gis host=db"},
+        {"bar in a quoted password", "PG:dbname=gis password='Pa|ss' host=db|public.roads",
+         "PG:dbname=gis host=db|public.roads"},
+        {"uri percent-encoded keyword", "postgresql://db/gis?user=sec&pass%77ord=S3cret",
+         "postgresql://db/gis?user=sec"},
+        {"uri malformed percent token", "postgresql://ann:S3cret%zzPW@db/gis|public.roads",
+         "postgresql://ann@db/gis|public.roads"},
+        {"uri after PG:", "PG:postgresql://ann:secret@db/gis", "PG:postgresql://ann@db/gis"},
+        {"ssl key password", "PG:dbname=gis sslpassword=secret", "PG:dbname=gis"},
+        {"bar in another quoted value", "PG:dbname=gis application_name='a|b'|public.roads",
+         "PG:dbname=gis application_name='a|b'|public.roads"},
+        {"ampersand in the item", "postgresql://db/gis|public.a&b",
+         "postgresql://db/gis|public.a&b"},
+        {"password in the item", "PG:dbname=gis|public.password=x",
+         "PG:dbname=gis|public.password=x"},
+        {"a file is no connection", "/data/password=secret.gpkg", "/data/password=secret.gpkg"},
     };
     for (const auto& text : texts)
         EXPECT_EQ(WithoutCredentials(QString::fromUtf8(text.typed)), QString::fromUtf8(text.shown))
-            << text.typed;
+            << text.name;
+    // The bar inside quotes is the value's: the item follows the other one.
+    const DatabasePath quoted =
+        SplitDatabasePath(u"PG:dbname=gis password='Pa|ss' host=db|public.roads(geom)"_s);
+    EXPECT_EQ(quoted.connection, u"PG:dbname=gis password='Pa|ss' host=db"_s);
+    EXPECT_EQ(quoted.tablePath(), u"PG:dbname=gis password='Pa|ss' host=db|public.roads(geom)"_s);
 
     const testing::TestCluster& cluster = Cluster();
     const QString typed =

@@ -2,11 +2,18 @@
 // and nothing the program says holds the password typed into it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <thread>
 
 #include "tests/cli/program_run.h"
+#include "tests/postgis/password_spellings.h"
 #include "tests/postgis/test_cluster.h"
 
 namespace tarvik {
@@ -39,6 +46,80 @@ TEST(PostgisCommandLine, AnalyzeReadsATableByItsPathAndNeverSaysThePassword) {
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.err.contains("public.nothing")) << missing.err.toStdString();
     EXPECT_FALSE(missing.err.contains("sEcReT")) << missing.err.toStdString();
+}
+
+// The report on stdout and in the --append file names the table as shown;
+// stderr says why a text fails; none holds any piece of the password.
+TEST(PostgisCommandLine, EverySpellingOfAPasswordStaysOutOfStdoutStderrAndTheReport) {
+    QTemporaryDir folder;
+    for (const testing::PasswordSpelling& spelling : testing::PasswordSpellings()) {
+        SCOPED_TRACE(spelling.name);
+        const QString report = folder.filePath(QString::fromLatin1(spelling.name));
+        const auto run = RunTarvik(
+            {u"analyze"_s, u"--accuracy"_s, u"0.001"_s, u"--append"_s, report, spelling.typed});
+        ASSERT_TRUE(run.finished);
+        QFile appended(report);
+        const QString saved =
+            appended.open(QIODevice::ReadOnly) ? QString::fromUtf8(appended.readAll()) : QString();
+        const QString out = QString::fromUtf8(run.out);
+        const QString err = QString::fromUtf8(run.err);
+        const QStringList pieces = testing::PasswordPiecesIn(out + saved + err);
+        EXPECT_TRUE(pieces.isEmpty()) << pieces.join(u' ').toStdString() << "\n"
+                                      << out.toStdString() << err.toStdString();
+        if (spelling.connects) {
+            EXPECT_EQ(run.exitCode, 0) << err.toStdString();
+            const QString firstLine = u"Domain analysis on:  "_s + spelling.shown + u"\r\n"_s;
+            EXPECT_TRUE(out.startsWith(firstLine)) << out.toStdString();
+            EXPECT_TRUE(saved.startsWith(firstLine)) << saved.toStdString();
+        } else {
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_TRUE(err.startsWith(u"tarvik: Cannot connect to "_s + spelling.shown + u": "_s))
+                << err.toStdString();
+            EXPECT_TRUE(saved.isEmpty());
+        }
+    }
+}
+
+// A view whose rows come slowly keeps the scan going far longer than the test
+// waits; the server cancels it at any row.
+TEST(PostgisCommandLine, ASignalEndsTheProgramAndTheScanOnTheServerWithIt) {
+    testing::Cluster();
+    const struct {
+        const char* name;
+        int signal;
+    } sentSignals[] = {{"signal_int", SIGINT}, {"signal_term", SIGTERM}};
+    for (const auto& sent : sentSignals) {
+        SCOPED_TRACE(sent.name);
+        QProcess program;
+        program.start(QStringLiteral(TARVIK_PROGRAM),
+                      {u"analyze"_s, u"--finest"_s,
+                       u"PG:service=big application_name=%1|public.slow_points"_s.arg(
+                           QString::fromLatin1(sent.name))});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!testing::ScanRunning(sent.name) && waited.elapsed() < 20000 &&
+               program.state() == QProcess::Running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(testing::ScanRunning(sent.name))
+            << program.readAllStandardError().toStdString();
+        ::kill(pid_t(program.processId()), sent.signal);
+        ASSERT_TRUE(program.waitForFinished(5000));
+        QElapsedTimer sinceEnd;
+        sinceEnd.start();
+        // Ended by the signal, as a script expects, and silently.
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(program.readAllStandardError(), QByteArray());
+        while (testing::ScanRunning(sent.name) && sinceEnd.elapsed() < 2000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool left = testing::ScanRunning(sent.name);
+        if (left)
+            testing::Administer(
+                "SELECT pg_cancel_backend(pid) FROM pg_stat_activity"
+                " WHERE application_name = '" +
+                QByteArray(sent.name) + "'");
+        EXPECT_FALSE(left) << "the scan still ran on the server after the program ended";
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/coordinate_system.h"
+#include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
 #include "analysis/number_text.h"
 #include "import/catalog/postgis_connection.h"
@@ -26,6 +27,7 @@
 #include "import/dialog/dialog_catalog_picker.h"
 #include "import/dialog/extent_commands.h"
 #include "tests/import/catalog_dialog_driver.h"
+#include "tests/postgis/password_spellings.h"
 #include "tests/postgis/test_cluster.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/recording_controls.h"
@@ -311,6 +313,57 @@ TEST_F(PostgisDialogTest, ImportAndAddATableAsAFileWithoutAPasswordInTheSources)
     EXPECT_TRUE(failure.contains(u"Cannot read PG:service=gis|survey.failing: division by zero"_s))
         << failure.toStdString();
     EXPECT_EQ(boxes(), before);
+}
+
+// Typed into the location field: a spelling libpq reads imports the table
+// with the shown text as its source; one it cannot read says why in the
+// status. Nothing of the window or the dialog holds the password after.
+TEST_F(PostgisDialogTest, EverySpellingOfAPasswordStaysOutOfTheWindowAndTheReport) {
+    const QStringList roads = [] {
+        const catalog::Extent e = ServerExtent("SELECT ST_Extent(geom) FROM public.roads");
+        return QStringList{NumberToText(e.minX), NumberToText(e.minY), NumberToText(e.maxX),
+                           NumberToText(e.maxY)};
+    }();
+    for (const testing::PasswordSpelling& spelling : testing::PasswordSpellings()) {
+        SCOPED_TRACE(spelling.name);
+        if (spelling.connects) {
+            AnalysisState state;
+            ExtentCoordinateSystem system;
+            testing::RecordingControls controls;
+            QString lastFolder;
+            QString lastPickFolder;
+            DialogCatalogPicker picker(nullptr, lastFolder, lastPickFolder);
+            CatalogDatasetReader reader(nullptr);
+            TypeIntoNextDialog(spelling.typed);
+            cmdImport_Click(state, system, controls, picker, reader);
+            EXPECT_EQ(state.varSources, spelling.shown);
+            EXPECT_EQ(
+                (QStringList{controls.text(Control::txtMinX), controls.text(Control::txtMinY),
+                             controls.text(Control::txtMaxX), controls.text(Control::txtMaxY)}),
+                roads);
+            controls.setText(Control::cmbAccuracy, u"0.001"_s);
+            ASSERT_TRUE(cmdApply_Click(state, controls));
+            EXPECT_TRUE(state.strAnalysis.contains(spelling.shown))
+                << state.strAnalysis.toStdString();
+            const QStringList pieces =
+                testing::PasswordPiecesIn(state.strAnalysis + state.varSources +
+                                          controls.log().join(u'\n') + lastFolder + lastPickFolder);
+            EXPECT_TRUE(pieces.isEmpty()) << pieces.join(u' ').toStdString();
+            continue;
+        }
+        auto dialog = Show();
+        testing::EnterLocation(dialog.get(), spelling.typed);
+        ASSERT_TRUE(WaitForListing(*dialog));
+        // A table's schema is listed first.
+        EXPECT_TRUE(Label(*dialog, "status")
+                        .startsWith(u"Cannot connect to "_s +
+                                    catalog::SplitDatabasePath(spelling.shown).connection))
+            << Label(*dialog, "status").toStdString();
+        QString shown = Location(*dialog) + dialog->location().path;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) shown += label->text();
+        const QStringList pieces = testing::PasswordPiecesIn(shown);
+        EXPECT_TRUE(pieces.isEmpty()) << pieces.join(u' ').toStdString();
+    }
 }
 
 TEST_F(PostgisDialogTest, CancelInTheProgressDialogEndsTheScanOnTheServer) {
