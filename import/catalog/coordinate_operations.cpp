@@ -1,13 +1,12 @@
 #include "import/catalog/coordinate_operations.h"
 
-#include <cpl_conv.h>
-#include <proj.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include "import/catalog/proj_objects.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -18,26 +17,6 @@ constexpr int kPointsPerSide = 21;
 // Enough points that an operation used by a part of the data is met, few
 // enough that asking PROJ costs nothing beside the read.
 constexpr std::size_t kSampledPoints = 1024;
-
-struct ContextDeleter {
-    void operator()(PJ_CONTEXT* context) const { proj_context_destroy(context); }
-};
-struct ObjectDeleter {
-    void operator()(PJ* object) const { proj_destroy(object); }
-};
-using Context = std::unique_ptr<PJ_CONTEXT, ContextDeleter>;
-using Object = std::unique_ptr<PJ, ObjectDeleter>;
-
-void Silent(void*, int, const char*) {}
-
-Object ProjObject(PJ_CONTEXT* context, const OGRSpatialReference& reference) {
-    const char* const options[] = {"FORMAT=WKT2_2019", nullptr};
-    char* wkt = nullptr;
-    reference.exportToWkt(&wkt, options);
-    const std::unique_ptr<char, decltype(&CPLFree)> owned(wkt, &CPLFree);
-    if (wkt == nullptr) return nullptr;
-    return Object(proj_create(context, wkt));
-}
 
 // Where each of the data's two axes, easting or longitude first, stands
 // among the system's own axes, and its sign.
@@ -100,13 +79,12 @@ std::vector<CoordinateOperation> OperationsAtPoints(const OGRSpatialReference& s
                                                     const OGRSpatialReference& target,
                                                     const std::vector<OGRRawPoint>& points) {
     // A context of our own: PROJ objects are never shared between threads.
-    const Context context(proj_context_create());
+    const ProjContext context = QuietProjContext();
     if (!context || points.empty()) return {};
-    proj_log_func(context.get(), nullptr, &Silent);
-    const Object from = ProjObject(context.get(), source);
-    const Object to = ProjObject(context.get(), target);
+    const ProjObject from = ProjObjectOf(context.get(), source);
+    const ProjObject to = ProjObjectOf(context.get(), target);
     if (!from || !to) return {};
-    const Object transformation(
+    const ProjObject transformation(
         proj_create_crs_to_crs_from_pj(context.get(), from.get(), to.get(), nullptr, nullptr));
     if (!transformation) return {};
     const std::vector<int> axes = DataAxes(source);
@@ -119,7 +97,7 @@ std::vector<CoordinateOperation> OperationsAtPoints(const OGRSpatialReference& s
         if (proj_errno(transformation.get()) != 0 || !std::isfinite(placed.v[0]) ||
             !std::isfinite(placed.v[1]))
             continue;
-        const Object operation(proj_trans_get_last_used_operation(transformation.get()));
+        const ProjObject operation(proj_trans_get_last_used_operation(transformation.get()));
         if (operation) AddOperations(used, {Describe(context.get(), operation.get())});
     }
     return used;

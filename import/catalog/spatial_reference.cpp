@@ -1,12 +1,12 @@
 #include "import/catalog/spatial_reference.h"
 
 #include <cpl_conv.h>
-#include <proj.h>
 
 #include <memory>
 
 #include "import/catalog/catalog.h"
 #include "import/catalog/gdal_error_capture.h"
+#include "import/catalog/proj_objects.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -35,18 +35,11 @@ bool IsUnknownDatumName(QString name) {
 // a geographic system or one PROJ cannot read.
 QString ProjectionName(const OGRSpatialReference& reference) {
     if (!reference.IsProjected()) return {};
-    char* wkt = nullptr;
-    reference.exportToWkt(&wkt, kKeyFormat);
-    const std::unique_ptr<char, decltype(&CPLFree)> owned(wkt, &CPLFree);
-    if (wkt == nullptr) return {};
-    const std::unique_ptr<PJ_CONTEXT, decltype(&proj_context_destroy)> context(
-        proj_context_create(), &proj_context_destroy);
+    const ProjContext context = QuietProjContext();
     if (!context) return {};
-    const auto destroy = [](PJ* object) { proj_destroy(object); };
-    const std::unique_ptr<PJ, decltype(destroy)> crs(proj_create(context.get(), wkt), destroy);
+    const ProjObject crs = ProjObjectOf(context.get(), reference);
     if (!crs) return {};
-    const std::unique_ptr<PJ, decltype(destroy)> conversion(
-        proj_crs_get_coordoperation(context.get(), crs.get()), destroy);
+    const ProjObject conversion(proj_crs_get_coordoperation(context.get(), crs.get()));
     if (!conversion) return {};
     const QString name = QString::fromUtf8(proj_get_name(conversion.get()));
     if (!name.isEmpty() && name.compare(QStringLiteral("unnamed"), Qt::CaseInsensitive) != 0 &&
@@ -93,8 +86,7 @@ std::optional<CoordinateSystem> DescribeSpatialReference(const OGRSpatialReferen
     CoordinateSystem system;
     system.name = SpatialReferenceName(*reference);
     system.authority = Authority(*reference);
-    // A code that shifts the datum would name another system.
-    if (system.authority.isEmpty() && !HasUnknownDatum(*reference)) {
+    if (system.authority.isEmpty()) {
         OGRSpatialReference identified(*reference);
         if (identified.AutoIdentifyEPSG() == OGRERR_NONE) system.authority = Authority(identified);
     }

@@ -19,8 +19,7 @@ bool HasUnknownDatum(const OGRSpatialReference& reference);
 QString SpatialReferenceName(const OGRSpatialReference& reference);
 
 // Nothing for a null or empty reference. The authority is the reference's
-// own or the EPSG code GDAL identifies it with, none for an unknown datum;
-// the key is its WKT.
+// own or the EPSG code GDAL identifies it with; the key is its WKT.
 std::optional<CoordinateSystem> DescribeSpatialReference(const OGRSpatialReference* reference);
 
 // The reference a CoordinateSystem's key was made from; nothing for a key
