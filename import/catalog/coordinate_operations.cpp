@@ -14,9 +14,12 @@ namespace {
 // As gdalwarp densifies a box's edges: operations whose areas split the
 // footprint are met on the grid too.
 constexpr int kPointsPerSide = 21;
-// Enough points that an operation used by a part of the data is met, few
-// enough that asking PROJ costs nothing beside the read.
+// Enough points that an operation used by a part of the data is met.
 constexpr std::size_t kSampledPoints = 1024;
+// PROJ says which operation it used only by copying it, some 40 us each:
+// one point of each cell of a grid over the points is asked about, since
+// an operation's area is never so small that it falls between them.
+constexpr int kCellsPerSide = 16;
 
 // Where each of the data's two axes, easting or longitude first, stands
 // among the system's own axes, and its sign.
@@ -35,6 +38,26 @@ PJ_COORD SystemCoordinate(const std::vector<int>& axes, double x, double y) {
         if (index >= 0 && index < 2) coordinate.v[index] = axis < 0 ? -data[i] : data[i];
     }
     return coordinate;
+}
+
+// The first point in each cell of a grid over the points' box.
+std::vector<OGRRawPoint> OnePerCell(const std::vector<OGRRawPoint>& points) {
+    OGREnvelope box;
+    for (const OGRRawPoint& point : points) box.Merge(point.x, point.y);
+    const auto cell = [](double value, double min, double max) {
+        if (!(max > min)) return 0;
+        return std::clamp(int((value - min) / (max - min) * kCellsPerSide), 0, kCellsPerSide - 1);
+    };
+    std::vector<bool> taken(kCellsPerSide * kCellsPerSide, false);
+    std::vector<OGRRawPoint> kept;
+    for (const OGRRawPoint& point : points) {
+        const int index =
+            cell(point.y, box.MinY, box.MaxY) * kCellsPerSide + cell(point.x, box.MinX, box.MaxX);
+        if (taken[index]) continue;
+        taken[index] = true;
+        kept.push_back(point);
+    }
+    return kept;
 }
 
 CoordinateOperation Describe(PJ_CONTEXT* context, PJ* operation) {
@@ -90,7 +113,7 @@ std::vector<CoordinateOperation> OperationsAtPoints(const OGRSpatialReference& s
     const std::vector<int> axes = DataAxes(source);
 
     std::vector<CoordinateOperation> used;
-    for (const OGRRawPoint& point : points) {
+    for (const OGRRawPoint& point : OnePerCell(points)) {
         proj_errno_reset(transformation.get());
         const PJ_COORD placed =
             proj_trans(transformation.get(), PJ_FWD, SystemCoordinate(axes, point.x, point.y));
