@@ -78,6 +78,7 @@ struct AnalysisNotes {
     ZmRanges ranges;
     // The lines Apply adds under the system's own caption.
     QStringList lines;
+    std::vector<CoordinateOperation> operations = {};  // that transformed them
 
     bool operator==(const AnalysisNotes&) const = default;
 };

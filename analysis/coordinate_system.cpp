@@ -1,6 +1,7 @@
 #include "coordinate_system.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -54,7 +55,35 @@ QString SystemLine(const ExtentCoordinateSystem& extent) {
     return line;
 }
 
+// One line for each operation that transformed data into the system.
+QStringList OperationLines(const std::vector<CoordinateOperation>& operations) {
+    QStringList lines;
+    for (const CoordinateOperation& operation : operations)
+        lines << QStringLiteral("Transformed by ") + CoordinateOperationText(operation);
+    return lines;
+}
+
 }  // namespace
+
+QString CoordinateOperationText(const CoordinateOperation& operation) {
+    if (operation.ballpark) {
+        return operation.name +
+               QStringLiteral(": no datum shift: errors of tens of metres possible");
+    }
+    if (operation.accuracyMetres < 0) return operation.name + QStringLiteral(", accuracy unknown");
+    if (operation.accuracyMetres == 0) return operation.name + QStringLiteral(", exact");
+    return operation.name + QStringLiteral(", accurate to ") + LengthText(operation.accuracyMetres);
+}
+
+void AddOperations(std::vector<CoordinateOperation>& into,
+                   const std::vector<CoordinateOperation>& more) {
+    for (const CoordinateOperation& operation : more) {
+        const bool known = std::any_of(into.begin(), into.end(), [&](const CoordinateOperation& o) {
+            return o.name == operation.name;
+        });
+        if (!known) into.push_back(operation);
+    }
+}
 
 QString CoordinateSystemName(const CoordinateSystem& system) {
     if (system.authority.isEmpty()) return system.name;
@@ -63,9 +92,10 @@ QString CoordinateSystemName(const CoordinateSystem& system) {
 
 QString CoordinateSystemCaption(const ExtentCoordinateSystem& extent) {
     if (!extent.fromData && !extent.chosen) return {};
-    const QString ranges = ZmRangesCaption(extent.ranges);
-    if (ranges.isEmpty()) return SystemLine(extent);
-    return SystemLine(extent) + u'\n' + ranges;
+    QStringList lines{SystemLine(extent)};
+    lines << OperationLines(extent.operations);
+    if (const QString ranges = ZmRangesCaption(extent.ranges); !ranges.isEmpty()) lines << ranges;
+    return lines.join(u'\n');
 }
 
 QString GroundSizeNote(double accuracy, const CoordinateSystem& system) {
@@ -102,7 +132,8 @@ QString HighPrecisionNote(const AxisFit& fitsHighPrecision) {
 
 AnalysisNotes NotesOfAnalysis(const ExtentCoordinateSystem& extent,
                               const AnalysisFigures& figures) {
-    AnalysisNotes notes{extent.system, extent.reprojectedFrom, extent.ranges, {}};
+    AnalysisNotes notes{
+        extent.system, extent.reprojectedFrom, extent.ranges, {}, extent.operations};
     const double accuracy = figures.accuracy;
     const bool angular = (extent.fromData || extent.chosen) && extent.system &&
                          extent.system->isAngular() && std::isfinite(accuracy) && accuracy > 0;

@@ -34,6 +34,25 @@ struct CoordinateSystem {
 // "WGS 84 / UTM zone 18N (EPSG:32618)", or the name alone.
 QString CoordinateSystemName(const CoordinateSystem& system);
 
+// A transformation PROJ ran to bring data into the extent's system.
+struct CoordinateOperation {
+    QString name;                // as PROJ names it
+    double accuracyMetres = -1;  // negative when PROJ knows none
+    // A ballpark operation shifts no datum: it takes the geographic
+    // coordinates of one datum as those of the other.
+    bool ballpark = false;
+
+    bool operator==(const CoordinateOperation&) const = default;
+};
+
+// "NAD27 to WGS 84 (4) + UTM zone 18N, accurate to 10 m", or for a ballpark
+// operation its name with what that costs.
+QString CoordinateOperationText(const CoordinateOperation& operation);
+
+// Appends the operations of `more` that `into` does not name yet.
+void AddOperations(std::vector<CoordinateOperation>& into,
+                   const std::vector<CoordinateOperation>& more);
+
 // The one system the extent is planned in, kept by the window from
 // start-up, Clear All, Import, Add and System...; typed values never touch
 // it, and are taken as in it.
@@ -46,13 +65,16 @@ struct ExtentCoordinateSystem {
     // The catalog paths read, to be read again when the user picks another system.
     QStringList sources = {};
     ZmRanges ranges = {};  // the data's Z and M, read beside the extent
+    // What PROJ ran to transform the reprojected data, each once.
+    std::vector<CoordinateOperation> operations = {};
 
     bool operator==(const ExtentCoordinateSystem&) const = default;
 };
 
 // The caption of lblCoordinateSystem without the notes of Apply: the system
 // with its unit and, when data were transformed into it, from what; on a
-// line of its own the data's Z and M ranges when they have any.
+// line of its own each operation that transformed them, and on another the
+// data's Z and M ranges when they have any.
 QString CoordinateSystemCaption(const ExtentCoordinateSystem& extent);
 
 // "0.001 degree is about 111 m at the equator": an angular accuracy as a

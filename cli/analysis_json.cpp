@@ -47,12 +47,23 @@ QJsonValue System(const AnalysisNotes& notes) {
         reprojectedFrom.append(
             QJsonObject{{QStringLiteral("name"), from.name}, {QStringLiteral("code"), Code(from)}});
     }
+    QJsonArray operations;
+    for (const CoordinateOperation& operation : notes.operations) {
+        operations.append(QJsonObject{
+            {QStringLiteral("name"), operation.name},
+            {QStringLiteral("accuracyMetres"), operation.accuracyMetres < 0
+                                                   ? QJsonValue(QJsonValue::Null)
+                                                   : QJsonValue(operation.accuracyMetres)},
+            {QStringLiteral("ballpark"), operation.ballpark},
+            {QStringLiteral("text"), CoordinateOperationText(operation)}});
+    }
     return QJsonObject{
         {QStringLiteral("name"), system.name},
         {QStringLiteral("code"), Code(system)},
         {QStringLiteral("unit"), system.unit},
         {QStringLiteral("angular"), system.isAngular()},
         {QStringLiteral("reprojectedFrom"), reprojectedFrom},
+        {QStringLiteral("operations"), operations},
     };
 }
 

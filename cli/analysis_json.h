@@ -10,7 +10,9 @@
 //   domain            {minX, minY, maxX, maxY}: the domain bounds as shown
 //   fits              boolean; warning: its text, or null when it fits
 //   coordinateSystem  null, or {name, code (null when none), unit, angular,
-//                     reprojectedFrom: [{name, code}] of the data read into it}
+//                     reprojectedFrom: [{name, code}] of the data read into it,
+//                     operations: [{name, accuracyMetres (null when PROJ knows
+//                     none), ballpark, text}] PROJ ran to transform them}
 //   notes             the lines Apply adds under the coordinate system
 //   gdalLayerOptions  the copied ogr2ogr options line
 //   z, m              null, or {min, max} of every Z or M value the data store

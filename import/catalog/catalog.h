@@ -176,6 +176,8 @@ struct DatasetExtent {
     // Of every Z and M value the geometries store, read as the extent is;
     // a raster has none.
     ZmRanges ranges = {};
+    // What PROJ ran to transform the data from those systems, each once.
+    std::vector<CoordinateOperation> operations = {};
     bool operator==(const DatasetExtent&) const = default;
 };
 

@@ -20,6 +20,7 @@
 #include "import/catalog/raster_extent.h"
 #include "import/catalog/shapefile_records.h"
 #include "import/catalog/source_access.h"
+#include "import/catalog/spatial_reference.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -52,7 +53,7 @@ QString Utf8(const char* text) { return text != nullptr ? QString::fromUtf8(text
 
 void DescribeCrs(const OGRSpatialReference* srs, Details& details) {
     if (srs == nullptr) return;
-    details.coordinateSystem = Utf8(srs->GetName());
+    details.coordinateSystem = SpatialReferenceName(*srs);
     const QString authority = Utf8(srs->GetAuthorityName(nullptr));
     const QString code = Utf8(srs->GetAuthorityCode(nullptr));
     if (!authority.isEmpty() && !code.isEmpty())

@@ -8,6 +8,7 @@
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/coordinate_columns.h"
+#include "import/catalog/coordinate_operations.h"
 #include "import/catalog/database.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_error_capture.h"
@@ -147,8 +148,11 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath, const
                 ReprojectedFootprint(box, Reprojection{*reference, *targetReference, parts.source});
             ReprojectedSystems from;
             from.add(*reference);
-            return DatasetExtent{Extent{bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY}, planIn,
-                                 from.systems()};
+            return DatasetExtent{Extent{bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY},
+                                 planIn,
+                                 from.systems(),
+                                 {},
+                                 OperationsAtPoints(*reference, *targetReference, GridPoints(box))};
         }
         RaiseExceptionOnDataset();
     }
@@ -167,6 +171,7 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath, const
     ZmRanges ranges;
     bool found = false;
     ReprojectedSystems from;
+    std::vector<CoordinateOperation> operations;
     for (std::size_t i = 0; i < spatial.size(); ++i) {
         pacer.beginPart(int(i));
         capture.forget();
@@ -184,6 +189,7 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath, const
         if (layer.outcome == LayerExtent::Outcome::Found) {
             extent.Merge(layer.extent);
             ranges = RangesUnion(ranges, layer.ranges);
+            AddOperations(operations, layer.operations);
             found = true;
         }
     }
@@ -191,7 +197,7 @@ std::optional<DatasetExtent> ReadDatasetExtent(const QString& catalogPath, const
         RaiseNoFeatures(spatial.size() == 1 ? LayerName(*spatial.front().layer) : target.name);
     return DatasetExtent{Extent{extent.MinX, extent.MinY, extent.MaxX, extent.MaxY},
                          planIn ? planIn : DescribeSpatialReference(planned), from.systems(),
-                         ranges};
+                         ranges, operations};
 }
 
 }  // namespace tarvik::catalog

@@ -6,6 +6,9 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <vector>
+
+#include "analysis/coordinate_system.h"
 #include "analysis/value_ranges.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/progress_pacer.h"
@@ -17,6 +20,8 @@ struct LayerExtent {
     Outcome outcome = Outcome::NoGeometries;
     OGREnvelope extent;    // when Found: finite, min <= max
     ZmRanges ranges = {};  // the Z and M values, when the geometries store any
+    // When read into another system: what PROJ ran over the data.
+    std::vector<CoordinateOperation> operations = {};
 };
 
 // `layer` has a geometry field and belongs to `dataset`; its format's

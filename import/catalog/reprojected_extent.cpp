@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "import/catalog/catalog_failure.h"
+#include "import/catalog/coordinate_operations.h"
 #include "import/catalog/spatial_reference.h"
 #include "import/catalog/value_ranges_scan.h"
 
@@ -234,6 +235,7 @@ LayerExtent ReadReprojectedLayerExtent(OGRLayer& layer, const Reprojection& repr
         layer.TestCapability(OLCFastFeatureCount) ? layer.GetFeatureCount(FALSE) : -1;
 
     Batch batch;
+    PointSample sample;
     bool accepted = true;
     GIntBig read = 0;
     layer.ResetReading();
@@ -243,6 +245,7 @@ LayerExtent ReadReprojectedLayerExtent(OGRLayer& layer, const Reprojection& repr
         if (!feature) break;
         if (OGRGeometry* geometry = feature->StealGeometry();
             geometry != nullptr && !geometry->IsEmpty()) {
+            sample.offer(*geometry);
             batch.geometries.emplace_back(geometry);
             batch.fids.push_back(feature->GetFID());
         } else {
@@ -270,7 +273,8 @@ LayerExtent ReadReprojectedLayerExtent(OGRLayer& layer, const Reprojection& repr
                   .arg(refused->fid));
     }
     if (!transformed.found) return {Outcome::NoGeometries, {}};
-    return {Outcome::Found, transformed.extent, transformed.ranges};
+    return {Outcome::Found, transformed.extent, transformed.ranges,
+            OperationsAtPoints(reprojection.source, reprojection.target, sample.points())};
 }
 
 OGREnvelope ReprojectedFootprint(const OGREnvelope& footprint, const Reprojection& reprojection) {

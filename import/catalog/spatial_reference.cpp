@@ -6,6 +6,7 @@
 
 #include "import/catalog/catalog.h"
 #include "import/catalog/gdal_error_capture.h"
+#include "import/catalog/proj_objects.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -21,6 +22,34 @@ QString Authority(const OGRSpatialReference& reference) {
     return QStringLiteral("%1:%2").arg(QString::fromUtf8(name), QString::fromUtf8(code));
 }
 
+// How datums without a definition are named: in shapefiles' .prj files, by
+// GDAL and PROJ for a definition with an ellipsoid alone, and by EPSG.
+bool IsUnknownDatumName(QString name) {
+    name = name.toLower().replace(u'_', u' ');
+    if (name.startsWith(QStringLiteral("d "))) name = name.mid(2);
+    return name == QStringLiteral("unknown") || name.startsWith(QStringLiteral("unknown ")) ||
+           name.startsWith(QStringLiteral("not specified"));
+}
+
+// The projection's own name, "UTM zone 18N", or its method's; nothing for
+// a geographic system or one PROJ cannot read.
+QString ProjectionName(const OGRSpatialReference& reference) {
+    if (!reference.IsProjected()) return {};
+    const ProjContext context = QuietProjContext();
+    if (!context) return {};
+    const ProjObject crs = ProjObjectOf(context.get(), reference);
+    if (!crs) return {};
+    const ProjObject conversion(proj_crs_get_coordoperation(context.get(), crs.get()));
+    if (!conversion) return {};
+    const QString name = QString::fromUtf8(proj_get_name(conversion.get()));
+    if (!name.isEmpty() && name.compare(QStringLiteral("unnamed"), Qt::CaseInsensitive) != 0 &&
+        name.compare(QStringLiteral("unknown"), Qt::CaseInsensitive) != 0)
+        return name;
+    const char* method = nullptr;
+    proj_coordoperation_get_method_info(context.get(), conversion.get(), &method, nullptr, nullptr);
+    return method != nullptr ? QString::fromUtf8(method) : QString();
+}
+
 QString Key(const OGRSpatialReference& reference) {
     char* wkt = nullptr;
     reference.exportToWkt(&wkt, kKeyFormat);
@@ -30,12 +59,32 @@ QString Key(const OGRSpatialReference& reference) {
 
 }  // namespace
 
+bool HasUnknownDatum(const OGRSpatialReference& reference) {
+    const char* datum = reference.GetAttrValue("DATUM");
+    return datum != nullptr && IsUnknownDatumName(QString::fromUtf8(datum));
+}
+
+QString SpatialReferenceName(const OGRSpatialReference& reference) {
+    const QString name = QString::fromUtf8(reference.GetName());
+    if (!HasUnknownDatum(reference)) return name;
+    // GDAL names such a system after the ellipsoid's usual datum; it is not
+    // that system.
+    QString what = ProjectionName(reference);
+    if (what.isEmpty()) {
+        what = reference.IsGeographic() ? QStringLiteral("Longitude and latitude") : name;
+    }
+    const char* ellipsoid = reference.GetAttrValue("SPHEROID");
+    if (ellipsoid == nullptr) return what + QStringLiteral(" on an unknown datum");
+    return QStringLiteral("%1 on an unknown datum (ellipsoid %2)")
+        .arg(what, QString::fromUtf8(ellipsoid));
+}
+
 std::optional<CoordinateSystem> DescribeSpatialReference(const OGRSpatialReference* reference) {
     if (reference == nullptr || reference->IsEmpty()) return std::nullopt;
     // Identifying an authority may fail quietly; that is no read error.
     GdalErrorCapture quiet;
     CoordinateSystem system;
-    system.name = QString::fromUtf8(reference->GetName());
+    system.name = SpatialReferenceName(*reference);
     system.authority = Authority(*reference);
     if (system.authority.isEmpty()) {
         OGRSpatialReference identified(*reference);

@@ -10,6 +10,14 @@
 
 namespace tarvik::catalog {
 
+// Whether the datum is named as one nobody defined ("D_unknown").
+bool HasUnknownDatum(const OGRSpatialReference& reference);
+
+// The reference's name; for one of an unknown datum what it does say, "UTM
+// zone 18N on an unknown datum (ellipsoid WGS84)", never the name of a
+// system with a datum.
+QString SpatialReferenceName(const OGRSpatialReference& reference);
+
 // Nothing for a null or empty reference. The authority is the reference's
 // own or the EPSG code GDAL identifies it with; the key is its WKT.
 std::optional<CoordinateSystem> DescribeSpatialReference(const OGRSpatialReference* reference);

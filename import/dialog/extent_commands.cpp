@@ -103,17 +103,25 @@ QString SystemNames(const std::vector<CoordinateSystem>& systems) {
     return names.join(QStringLiteral(" and "));
 }
 
+// "\r\nPROJ transforms it by ...", one line for each operation.
+QString OperationLines(const std::vector<CoordinateOperation>& operations) {
+    QString lines;
+    for (const CoordinateOperation& operation : operations)
+        lines += QStringLiteral("\r\nPROJ transforms it by ") + CoordinateOperationText(operation);
+    return lines;
+}
+
 // Data in other systems were read vertex by vertex into the extent's; only
-// the user's Reproject lets them in.
+// the user's Reproject lets them in, told how PROJ transforms them.
 bool UserAcceptsReprojection(const PickedDataset& dataset, Controls& controls) {
     const catalog::DatasetExtent& read = dataset.read;
     if (read.reprojectedFrom.empty() || !read.system) return true;
     const QString text =
         QStringLiteral(
-            "The extent is planned in %1, but %2 is in %3.\r\n"
+            "The extent is planned in %1, but %2 is in %3.%4\r\n"
             "Reproject it into %1? Its extent is then that of every vertex transformed.")
             .arg(CoordinateSystemName(*read.system), dataset.catalogText,
-                 SystemNames(read.reprojectedFrom));
+                 SystemNames(read.reprojectedFrom), OperationLines(read.operations));
     return controls.messageBox(text, QStringLiteral("Coordinate Systems Differ"),
                                MessageButtons::ReprojectCancel,
                                MessageIcon::Warning) == MessageAnswer::Ok;
@@ -171,7 +179,8 @@ void ImportEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Contro
                                     system.chosen,
                                     dataset->read.reprojectedFrom,
                                     {dataset->picked},
-                                    dataset->read.ranges};
+                                    dataset->read.ranges,
+                                    dataset->read.operations};
     ShowCoordinateSystem(system, controls);
 }
 
@@ -200,6 +209,7 @@ void AddEnvelope(AnalysisState& state, ExtentCoordinateSystem& system, Controls&
     // An extent of no known system takes the first one added to it.
     if (!system.system) system.system = dataset->read.system;
     AddSystems(system.reprojectedFrom, dataset->read.reprojectedFrom, reader);
+    AddOperations(system.operations, dataset->read.operations);
     system.sources << dataset->picked;
     // A dataset without Z or M keeps the ranges of those that have them.
     system.ranges = RangesUnion(system.ranges, dataset->read.ranges);
@@ -227,16 +237,19 @@ void cmdCoordinateSystem_Click(ExtentCoordinateSystem& system, Controls& control
         // Cancel leaves the extent as it was.
         std::optional<Extent> merged;
         std::vector<CoordinateSystem> reprojectedFrom;
+        std::vector<CoordinateOperation> operations;
         ZmRanges ranges;
         for (const QString& source : system.sources) {
             const std::optional<catalog::DatasetExtent> read = reader.ReadExtent(source, chosen);
             if (!read) return;
             merged = merged ? Union(*merged, read->extent) : read->extent;
             AddSystems(reprojectedFrom, read->reprojectedFrom, reader);
+            AddOperations(operations, read->operations);
             ranges = RangesUnion(ranges, read->ranges);
         }
         WriteExtent(controls, *merged);
         system.reprojectedFrom = std::move(reprojectedFrom);
+        system.operations = std::move(operations);
         system.ranges = ranges;
     }
     system.system = chosen;

@@ -68,6 +68,30 @@ TEST(CoordinateSystemCaption, ShowsTheSystemAndWhatWasReprojectedIntoIt) {
         {{true, utm, false, {nad27}, {}, {ValueRange{12, 12}, std::nullopt}},
          "WGS 84 / UTM zone 18N (EPSG:32618), metre, reprojected from NAD27 (EPSG:4267)\nZ 12 "
          "to 12"},
+        // Each operation on a line of its own, between the system and the ranges.
+        {{true,
+          utm,
+          false,
+          {nad27},
+          {},
+          {ValueRange{12, 12}, std::nullopt},
+          {{u"NAD27 to WGS 84 (4) + UTM zone 18N"_s, 10, false},
+           {u"Ballpark geographic offset from NAD27 to WGS 84 + UTM zone 18N"_s, -1, true}}},
+         "WGS 84 / UTM zone 18N (EPSG:32618), metre, reprojected from NAD27 (EPSG:4267)\n"
+         "Transformed by NAD27 to WGS 84 (4) + UTM zone 18N, accurate to 10 m\n"
+         "Transformed by Ballpark geographic offset from NAD27 to WGS 84 + UTM zone 18N: no datum "
+         "shift: errors of tens of metres possible\nZ 12 to 12"},
+        // PROJ's accuracy as it knows it: none, none needed, under a metre.
+        {{true,
+          utm,
+          false,
+          {nad27},
+          {},
+          {},
+          {{u"A"_s, -1, false}, {u"B"_s, 0, false}, {u"C"_s, 0.5, false}}},
+         "WGS 84 / UTM zone 18N (EPSG:32618), metre, reprojected from NAD27 (EPSG:4267)\n"
+         "Transformed by A, accuracy unknown\nTransformed by B, exact\n"
+         "Transformed by C, accurate to 50 cm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);

@@ -15,6 +15,7 @@
 #include "analysis/number_text.h"
 #include "tests/cli/json_shape.h"
 #include "tests/cli/program_run.h"
+#include "tests/support/datum_fixtures.h"
 #include "tests/support/fixture_writing.h"
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/isotropic_report.h"
@@ -448,6 +449,54 @@ TEST_F(CliAnalyze, AnotherSystemIsReprojectedOnlyWhenTheCommandLineSaysSo) {
         << options.out.toStdString();
 }
 
+// NAD27 counties read into tracts of UTM 18N: the JSON names what PROJ ran
+// on them, with its accuracy where PROJ knows one.
+TEST_F(CliAnalyze, JsonNamesTheTransformationAndWhetherItShiftsTheDatum) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const testing::DatumFixtures datum = testing::MakeDatumFixtures(folder.path());
+    struct Case {
+        const char* name;
+        QString tracts;
+        QJsonValue code;
+        QString system;
+        QString operation;
+        QJsonValue accuracy;
+        bool ballpark;
+    };
+    const Case cases[] = {
+        {"into EPSG:32618", datum.utmTracts, u"EPSG:32618"_s, u"WGS 84 / UTM zone 18N"_s,
+         u"NAD27 to WGS 84 (4) + UTM zone 18N"_s, 10.0, false},
+        {"into the unknown datum", datum.unknownDatumTracts, QJsonValue::Null,
+         u"UTM zone 18N on an unknown datum (ellipsoid WGS84)"_s,
+         u"Ballpark geographic offset from NAD27 to WGS 84 + UTM zone 18N"_s, QJsonValue::Null,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = RunTarvik({u"analyze"_s, u"--accuracy"_s, u"0.001"_s, u"--reproject"_s,
+                                    u"--format=json"_s, c.tracts, datum.counties});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject system =
+            QJsonDocument::fromJson(run.out).object()[u"coordinateSystem"_s].toObject();
+        EXPECT_EQ(system[u"name"_s].toString(), c.system);
+        EXPECT_EQ(system[u"code"_s], c.code);
+        const QJsonArray operations = system[u"operations"_s].toArray();
+        ASSERT_EQ(operations.size(), 1);
+        const QJsonObject operation = operations[0].toObject();
+        testing::ExpectMembers(operation, {{"name", QJsonValue::String},
+                                           {"accuracyMetres", c.accuracy.type()},
+                                           {"ballpark", QJsonValue::Bool},
+                                           {"text", QJsonValue::String}});
+        EXPECT_EQ(operation[u"name"_s].toString(), c.operation);
+        EXPECT_EQ(operation[u"accuracyMetres"_s], c.accuracy);
+        EXPECT_EQ(operation[u"ballpark"_s].toBool(), c.ballpark);
+        EXPECT_EQ(operation[u"text"_s].toString().endsWith(u"errors of tens of metres possible"_s),
+                  c.ballpark);
+    }
+}
+
 TEST_F(CliAnalyze, JsonHasEveryMemberOfItsType) {
     const auto run = RunTarvik(Args({"analyze", "--extent", "0,0,100,50", "--buffer-nesw",
                                      "1,2,3,4", "--accuracy", "0.01", "--format", "json"}));
@@ -549,7 +598,8 @@ TEST_F(CliAnalyze, JsonOfADatasetNamesItsCoordinateSystem) {
                                                {"code", QJsonValue::String},
                                                {"unit", QJsonValue::String},
                                                {"angular", QJsonValue::Bool},
-                                               {"reprojectedFrom", QJsonValue::Array}});
+                                               {"reprojectedFrom", QJsonValue::Array},
+                                               {"operations", QJsonValue::Array}});
     EXPECT_EQ(system.toObject().value(u"code"_s).toString(), u"EPSG:4326"_s);
     EXPECT_TRUE(system.toObject().value(u"angular"_s).toBool());
     const catalog::Extent& e = testing::kGeojsonExtent;

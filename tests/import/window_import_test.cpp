@@ -23,6 +23,7 @@
 #include "tests/import/catalog_dialog_driver.h"
 #include "tests/import/open_gdal_datasets.h"
 #include "tests/import/window_import_fixture.h"
+#include "tests/support/datum_fixtures.h"
 #include "tests/support/fixture_writing.h"
 #include "tests/support/gdal_fixtures.h"
 #include "tests/support/modal_answer.h"
@@ -206,6 +207,8 @@ TEST_F(WindowSystemLabel, AddOfTheSameSystemKeepsItAnotherAsksFirst) {
               u"The extent is planned in WGS 84 / UTM zone 32N (EPSG:32632), but "_s +
                   fixtures().shapefile +
                   u" is in ETRS89 / UTM zone 32N (EPSG:25832).\r\n"
+                  u"PROJ transforms it by Inverse of UTM zone 32N + ETRS89 to WGS 84 (1) + UTM "
+                  u"zone 32N, accurate to 1 m\r\n"
                   u"Reproject it into WGS 84 / UTM zone 32N (EPSG:32632)? Its extent is then that "
                   u"of every vertex transformed."_s);
     EXPECT_EQ(queues_.messages[0].buttons, MessageButtons::ReprojectCancel);
@@ -218,7 +221,8 @@ TEST_F(WindowSystemLabel, AddOfTheSameSystemKeepsItAnotherAsksFirst) {
     EXPECT_EQ(queues_.messages.size(), 2u);
     EXPECT_EQ(Label(),
               u"WGS 84 / UTM zone 32N (EPSG:32632), metre, reprojected from ETRS89 / UTM "
-              u"zone 32N (EPSG:25832)"_s);
+              u"zone 32N (EPSG:25832)\nTransformed by Inverse of UTM zone 32N + ETRS89 to WGS "
+              u"84 (1) + UTM zone 32N, accurate to 1 m"_s);
     EXPECT_TRUE(Sources().endsWith(fixtures().shapefile));
 
     Click(Control::cmdClearAll);
@@ -316,6 +320,60 @@ Extent Ogr2ogrExtent(const QString& source, const char* system, const QString& f
     return {extent.MinX, extent.MinY, extent.MaxX, extent.MaxY};
 }
 
+struct DatumCase {
+    const char* name;
+    QString testing::DatumFixtures::*tracts;  // imported first
+    const char* planned;                      // how the question and the panel name its system
+    const char* operation;                    // how they name what PROJ ran on the counties
+};
+
+// clang-format off
+const DatumCase kDatumCases[] = {
+    {"into_epsg_32618_the_datum_is_shifted", &testing::DatumFixtures::utmTracts,
+     "WGS 84 / UTM zone 18N (EPSG:32618)",
+     "NAD27 to WGS 84 (4) + UTM zone 18N, accurate to 10 m"},
+    {"into_an_unknown_datum_none_is", &testing::DatumFixtures::unknownDatumTracts,
+     "UTM zone 18N on an unknown datum (ellipsoid WGS84)",
+     "Ballpark geographic offset from NAD27 to WGS 84 + UTM zone 18N: no datum shift: errors of "
+     "tens of metres possible"},
+};
+// clang-format on
+
+class WindowDatumShift : public WindowSystemLabel,
+                         public ::testing::WithParamInterface<DatumCase> {};
+
+// NAD27 counties added to tracts in UTM 18N: the question names the
+// transformation before anything is read in, the panel keeps it after Apply.
+TEST_P(WindowDatumShift, TheQuestionAndThePanelNameTheTransformation) {
+    const DatumCase& row = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const testing::DatumFixtures datum = testing::MakeDatumFixtures(folder.path());
+    const QString& tracts = datum.*row.tracts;
+    const QString planned = QString::fromUtf8(row.planned);
+    const QString operation = QString::fromUtf8(row.operation);
+
+    Pick(Control::cmdImport, tracts);
+    queues_.answers.push_back(MessageAnswer::Ok);
+    Pick(Control::cmdAdd, datum.counties);
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    EXPECT_EQ(queues_.messages[0].text,
+              u"The extent is planned in "_s + planned + u", but "_s + datum.counties +
+                  u" is in NAD27 (EPSG:4267).\r\nPROJ transforms it by "_s + operation +
+                  u"\r\nReproject it into "_s + planned +
+                  u"? Its extent is then that of every vertex transformed."_s);
+    const QString caption =
+        planned + u", metre, reprojected from NAD27 (EPSG:4267)\nTransformed by "_s + operation;
+    EXPECT_EQ(Label(), caption);
+
+    window_->setText(Control::cmbAccuracy, u"0.001"_s);
+    Click(Control::cmdApply);
+    EXPECT_TRUE(Label().startsWith(caption)) << Label().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, WindowDatumShift, ::testing::ValuesIn(kDatumCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // North Carolina's size in NAD27 added to tracts in UTM 18N: Reproject
 // gives the counties as ogr2ogr writes them in UTM 18N, and the copied
 // options write both layers into one feature dataset on the domain's grid.
@@ -335,9 +393,10 @@ TEST_F(WindowSystemLabel, AddInAnotherSystemIsReprojectedAndBothLayersFitOneFeat
     ASSERT_EQ(queues_.messages.size(), 1u);
     EXPECT_EQ(queues_.messages[0].title, kSystemsTitle);
     EXPECT_EQ(queues_.messages[0].buttons, MessageButtons::ReprojectCancel);
-    EXPECT_EQ(Label(),
-              u"WGS 84 / UTM zone 18N (EPSG:32618), metre, reprojected from NAD27 "
-              u"(EPSG:4267)"_s);
+    EXPECT_EQ(
+        Label(),
+        u"WGS 84 / UTM zone 18N (EPSG:32618), metre, reprojected from NAD27 "
+        u"(EPSG:4267)\nTransformed by NAD27 to WGS 84 (4) + UTM zone 18N, accurate to 10 m"_s);
     const Extent reference = Ogr2ogrExtent(counties, "EPSG:32618", folder.path());
     ASSERT_LT(reference.minX, reference.maxX);
     OGREnvelope both;

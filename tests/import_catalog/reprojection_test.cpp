@@ -225,6 +225,9 @@ TEST_F(ReprojectionTest, ARastersFootprintIsBoundedAsGdalwarpBoundsIt) {
         ReadDatasetExtent(path, kNoProgress, System(u"EPSG:32618"_s));
     ASSERT_TRUE(read);
     ASSERT_EQ(read->reprojectedFrom.size(), 1u);
+    // The footprint lies in one transformation's area.
+    ASSERT_EQ(read->operations.size(), 1u);
+    EXPECT_FALSE(read->operations.front().ballpark);
 
     const QString warped = Path("warped.tif");
     QProcess gdalwarp;
