@@ -282,12 +282,14 @@ std::optional<std::vector<Row>> PgConnection::query(const QByteArray& sql,
     std::vector<const char*> values;
     for (const QString& parameter : parameters) texts.push_back(parameter.toUtf8());
     for (const QByteArray& text : texts) values.push_back(text.constData());
+    // Known to the signal handler before the server can start the statement,
+    // so that a signal the moment after the send still cancels it there.
+    const RunningQuery running(connection_);
     if (PQsendQueryParams(connection_, sql.constData(), int(values.size()), nullptr, values.data(),
                           nullptr, nullptr, 0) == 0)
         RaiseCannotRead(WithoutCredentials(label),
                         Reason(text_.scrubbed(QString::fromUtf8(PQerrorMessage(connection_)))));
 
-    const RunningQuery running(connection_);
     bool cancelled = false;
     Clock::time_point cancelledAt;
     while (PQisBusy(connection_)) {
