@@ -18,7 +18,7 @@
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/postgis_catalog.h"
 #include "import/catalog/raster_extent.h"
-#include "import/catalog/shapefile_records.h"
+#include "import/shapefile/shapefile_records.h"
 #include "import/catalog/source_access.h"
 
 namespace tarvik::catalog {

@@ -13,7 +13,7 @@
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
-#include "import/catalog/shapefile_records.h"
+#include "import/shapefile/shapefile_records.h"
 #include "import/catalog/value_ranges_scan.h"
 
 namespace tarvik::catalog {

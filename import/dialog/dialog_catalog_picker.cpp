@@ -7,7 +7,7 @@
 #include "import/catalog/file_name_bytes.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/extent_progress.h"
-#include "import/dialog/extent_read_job.h"
+#include "import/commands/extent_read_job.h"
 
 namespace tarvik::import {
 

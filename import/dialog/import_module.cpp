@@ -8,7 +8,7 @@
 #include "import/catalog/running_queries.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/dialog_catalog_picker.h"
-#include "import/dialog/extent_commands.h"
+#include "import/commands/extent_commands.h"
 #include "import/dialog/system_dialog.h"
 
 namespace tarvik::import {

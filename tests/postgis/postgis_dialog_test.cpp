@@ -25,7 +25,7 @@
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/catalog_list_model.h"
 #include "import/dialog/dialog_catalog_picker.h"
-#include "import/dialog/extent_commands.h"
+#include "import/commands/extent_commands.h"
 #include "tests/import/catalog_dialog_driver.h"
 #include "tests/postgis/password_spellings.h"
 #include "tests/postgis/test_cluster.h"
