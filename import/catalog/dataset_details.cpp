@@ -13,7 +13,7 @@
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/database.h"
 #include "import/catalog/formats.h"
-#include "import/catalog/gdal_error_capture.h"
+#include "import/gdal/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/postgis_catalog.h"

@@ -10,7 +10,7 @@
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/database.h"
 #include "import/catalog/formats.h"
-#include "import/catalog/gdal_error_capture.h"
+#include "import/gdal/gdal_error_capture.h"
 #include "import/catalog/geojson_file_extent.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/postgis_catalog.h"

@@ -16,7 +16,7 @@
 #include "import/catalog/file_name_bytes.h"
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/formats.h"
-#include "import/catalog/gdal_guards.h"
+#include "import/gdal/gdal_guards.h"
 #include "import/catalog/source_access.h"
 
 namespace tarvik::catalog {

@@ -7,7 +7,7 @@
 #include <ogrsf_frmts.h>
 
 #include "analysis/value_ranges.h"
-#include "import/catalog/gdal_error_capture.h"
+#include "import/gdal/gdal_error_capture.h"
 #include "import/catalog/progress_pacer.h"
 
 namespace tarvik::catalog {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "import/catalog/catalog.h"
-#include "import/catalog/gdal_error_capture.h"
+#include "import/gdal/gdal_error_capture.h"
 
 namespace tarvik::catalog {
 namespace {
