@@ -10,10 +10,10 @@
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/database.h"
-#include "import/gdal/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/geometry_item_type.h"
 #include "import/catalog/postgis_catalog.h"
+#include "import/gdal/gdal_error_capture.h"
 
 namespace tarvik::catalog {
 namespace {

@@ -13,13 +13,13 @@
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/database.h"
 #include "import/catalog/formats.h"
-#include "import/gdal/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/postgis_catalog.h"
 #include "import/catalog/raster_extent.h"
-#include "import/shapefile/shapefile_records.h"
 #include "import/catalog/source_access.h"
+#include "import/gdal/gdal_error_capture.h"
+#include "import/shapefile/shapefile_records.h"
 
 namespace tarvik::catalog {
 namespace {

@@ -10,7 +10,6 @@
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/database.h"
 #include "import/catalog/formats.h"
-#include "import/gdal/gdal_error_capture.h"
 #include "import/catalog/geojson_file_extent.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/postgis_catalog.h"
@@ -18,6 +17,7 @@
 #include "import/catalog/raster_extent.h"
 #include "import/catalog/reprojected_extent.h"
 #include "import/catalog/spatial_reference.h"
+#include "import/gdal/gdal_error_capture.h"
 
 namespace tarvik::catalog {
 namespace {

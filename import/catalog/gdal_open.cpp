@@ -16,8 +16,8 @@
 #include "import/catalog/file_name_bytes.h"
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/formats.h"
-#include "import/gdal/gdal_guards.h"
 #include "import/catalog/source_access.h"
+#include "import/gdal/gdal_guards.h"
 
 namespace tarvik::catalog {
 namespace {

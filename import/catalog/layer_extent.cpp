@@ -13,8 +13,8 @@
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
-#include "import/shapefile/shapefile_records.h"
 #include "import/catalog/value_ranges_scan.h"
+#include "import/shapefile/shapefile_records.h"
 
 namespace tarvik::catalog {
 namespace {

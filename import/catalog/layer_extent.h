@@ -7,8 +7,8 @@
 #include <ogrsf_frmts.h>
 
 #include "analysis/value_ranges.h"
-#include "import/gdal/gdal_error_capture.h"
 #include "import/catalog/progress_pacer.h"
+#include "import/gdal/gdal_error_capture.h"
 
 namespace tarvik::catalog {
 

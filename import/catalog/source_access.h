@@ -23,5 +23,4 @@ namespace tarvik::catalog {
 enum class Companions { Checked, NotOpened };
 void RequireReadableSource(const QString& source, Companions companions = Companions::Checked);
 
-
 }  // namespace tarvik::catalog

@@ -6,9 +6,9 @@
 #include "analysis/background_work.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/running_queries.h"
+#include "import/commands/extent_commands.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/dialog_catalog_picker.h"
-#include "import/commands/extent_commands.h"
 #include "import/dialog/system_dialog.h"
 
 namespace tarvik::import {
