@@ -4,11 +4,9 @@
 
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/coordinate_columns.h"
-#include "import/catalog/database.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/geojson_file_extent.h"
 #include "import/catalog/layer_extent.h"
@@ -17,7 +15,9 @@
 #include "import/catalog/raster_extent.h"
 #include "import/catalog/reprojected_extent.h"
 #include "import/catalog/spatial_reference.h"
+#include "import/failure/catalog_failure.h"
 #include "import/gdal/gdal_error_capture.h"
+#include "import/postgis/database.h"
 
 namespace tarvik::catalog {
 namespace {

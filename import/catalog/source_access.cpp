@@ -15,10 +15,10 @@
 #include <span>
 #include <vector>
 
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/gdal_open.h"
+#include "import/failure/catalog_failure.h"
 #include "import/gdal/special_file.h"
 
 namespace tarvik::catalog {
