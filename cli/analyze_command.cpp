@@ -9,8 +9,8 @@
 #include "cli/analysis_json.h"
 #include "cli/console.h"
 #include "cli/headless_session.h"
-#include "import/catalog/database.h"
 #include "import/catalog/file_name_bytes.h"
+#include "import/postgis/database.h"
 #include "output/save_analysis.h"
 
 namespace tarvik::cli {

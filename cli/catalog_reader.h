@@ -4,7 +4,7 @@
 // path given on the command line, and the reader reads it on the calling
 // thread, with no progress to show and nothing to cancel.
 
-#include "import/dialog/extent_commands.h"
+#include "import/commands/extent_commands.h"
 
 namespace tarvik::cli {
 

@@ -11,7 +11,7 @@
 #include "cli/inventory_command.h"
 #include "cli/usage_text.h"
 #include "import/catalog/gdal_open.h"
-#include "import/catalog/running_queries.h"
+#include "import/postgis/running_queries.h"
 
 namespace tarvik::cli {
 namespace {

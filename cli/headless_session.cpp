@@ -7,7 +7,7 @@
 #include "analysis/layer_options.h"
 #include "analysis/placeholders.h"
 #include "cli/catalog_reader.h"
-#include "import/catalog/database.h"
+#include "import/postgis/database.h"
 #include "output/save_analysis.h"
 
 namespace tarvik::cli {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "import/catalog/shapefile_records.h"
+#include "import/shapefile/shapefile_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;

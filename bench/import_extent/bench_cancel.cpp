@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "import/catalog/catalog.h"
+#include "import/commands/extent_read_job.h"
 #include "import/dialog/extent_progress.h"
-#include "import/dialog/extent_read_job.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_names.h"
 #include "import/catalog/gdal_open.h"
+#include "import/failure/catalog_failure.h"
 
 namespace tarvik::catalog {
 namespace {

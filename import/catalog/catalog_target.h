@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "import/catalog/catalog_path.h"
-#include "import/catalog/gdal_error_capture.h"
+#include "import/gdal/gdal_error_capture.h"
 
 namespace tarvik::catalog {
 

@@ -9,11 +9,11 @@
 #include "import/catalog/catalog_names.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
-#include "import/catalog/database.h"
-#include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/geometry_item_type.h"
 #include "import/catalog/postgis_catalog.h"
+#include "import/gdal/gdal_error_capture.h"
+#include "import/postgis/database.h"
 
 namespace tarvik::catalog {
 namespace {

@@ -7,20 +7,20 @@
 #include <string>
 
 #include "import/catalog/catalog.h"
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_names.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
-#include "import/catalog/database.h"
 #include "import/catalog/formats.h"
-#include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/postgis_catalog.h"
 #include "import/catalog/raster_extent.h"
-#include "import/catalog/shapefile_records.h"
 #include "import/catalog/source_access.h"
 #include "import/catalog/spatial_reference.h"
+#include "import/failure/catalog_failure.h"
+#include "import/gdal/gdal_error_capture.h"
+#include "import/postgis/database.h"
+#include "import/shapefile/shapefile_records.h"
 
 namespace tarvik::catalog {
 namespace {

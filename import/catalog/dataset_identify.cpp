@@ -5,11 +5,11 @@
 #include "import/catalog/catalog.h"
 #include "import/catalog/catalog_names.h"
 #include "import/catalog/catalog_path.h"
-#include "import/catalog/database.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_file.h"
 #include "import/catalog/postgis_catalog.h"
 #include "import/catalog/source_access.h"
+#include "import/postgis/database.h"
 
 namespace tarvik::catalog {
 

@@ -4,14 +4,11 @@
 
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/coordinate_operations.h"
-#include "import/catalog/database.h"
 #include "import/catalog/formats.h"
-#include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/geojson_file_extent.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/postgis_catalog.h"
@@ -19,6 +16,9 @@
 #include "import/catalog/raster_extent.h"
 #include "import/catalog/reprojected_extent.h"
 #include "import/catalog/spatial_reference.h"
+#include "import/failure/catalog_failure.h"
+#include "import/gdal/gdal_error_capture.h"
+#include "import/postgis/database.h"
 
 namespace tarvik::catalog {
 namespace {

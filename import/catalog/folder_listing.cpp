@@ -16,10 +16,10 @@
 #include <string_view>
 
 #include "import/catalog/catalog.h"
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_names.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/catalog/formats.h"
+#include "import/failure/catalog_failure.h"
 
 namespace tarvik::catalog {
 namespace {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/formats.h"
-#include "import/catalog/gdal_guards.h"
 #include "import/catalog/source_access.h"
+#include "import/failure/catalog_failure.h"
+#include "import/gdal/gdal_guards.h"
 
 namespace tarvik::catalog {
 namespace {

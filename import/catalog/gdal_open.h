@@ -6,7 +6,7 @@
 #include <QString>
 #include <string>
 
-#include "import/catalog/gdal_error_capture.h"
+#include "import/gdal/gdal_error_capture.h"
 
 namespace tarvik::catalog {
 

@@ -7,13 +7,13 @@
 #include <QFileInfo>
 #include <atomic>
 
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/catalog/formats.h"
-#include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/source_access.h"
 #include "import/catalog/spatial_reference.h"
+#include "import/failure/catalog_failure.h"
+#include "import/gdal/gdal_error_capture.h"
 #include "import/geojson/geojson_extent.h"
 
 namespace tarvik::catalog {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
-#include "import/catalog/shapefile_records.h"
 #include "import/catalog/value_ranges_scan.h"
+#include "import/failure/catalog_failure.h"
+#include "import/shapefile/shapefile_records.h"
 
 namespace tarvik::catalog {
 namespace {

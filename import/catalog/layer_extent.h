@@ -10,8 +10,8 @@
 
 #include "analysis/coordinate_system.h"
 #include "analysis/value_ranges.h"
-#include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/progress_pacer.h"
+#include "import/gdal/gdal_error_capture.h"
 
 namespace tarvik::catalog {
 

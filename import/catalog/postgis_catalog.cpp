@@ -11,14 +11,14 @@
 #include <memory>
 
 #include "analysis/failure.h"
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_names.h"
-#include "import/catalog/database.h"
-#include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/geometry_item_type.h"
-#include "import/catalog/postgis_connection.h"
 #include "import/catalog/progress_pacer.h"
 #include "import/catalog/spatial_reference.h"
+#include "import/failure/catalog_failure.h"
+#include "import/gdal/gdal_error_capture.h"
+#include "import/postgis/database.h"
+#include "import/postgis/postgis_connection.h"
 
 namespace tarvik::catalog {
 namespace {

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/coordinate_operations.h"
 #include "import/catalog/spatial_reference.h"
 #include "import/catalog/value_ranges_scan.h"
+#include "import/failure/catalog_failure.h"
 
 namespace tarvik::catalog {
 namespace {

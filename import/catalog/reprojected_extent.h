@@ -7,9 +7,9 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/layer_extent.h"
 #include "import/catalog/progress_pacer.h"
+#include "import/gdal/gdal_error_capture.h"
 
 namespace tarvik::catalog {
 

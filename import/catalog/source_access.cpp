@@ -15,11 +15,11 @@
 #include <span>
 #include <vector>
 
-#include "analysis/display_text.h"
-#include "import/catalog/catalog_failure.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/gdal_open.h"
+#include "import/failure/catalog_failure.h"
+#include "import/gdal/special_file.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -38,18 +38,6 @@ QString Reason(int error) {
 
 bool IsFileOrFolder(const struct stat& status) {
     return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
-}
-
-const char* SpecialKind(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return nullptr;
-}
-
-QString ReasonForKind(const QByteArray& path, const char* kind) {
-    return QStringLiteral("%1 is %2, not a file, and reading it could block for good")
-        .arg(DisplayText(DecodeFileName(path), ControlCharacters::Kept), QLatin1StringView(kind));
 }
 
 // Whether a driver reading `source` may open `name` in the same folder:
@@ -88,19 +76,12 @@ void RequireFileCompanions(const QString& source, const QByteArray& path, bool f
             if (::stat(companion.constData(), &status) != 0) continue;
             mode = status.st_mode;
         }
-        if (const char* kind = SpecialKind(mode))
-            RaiseCannotRead(source, ReasonForKind(companion, kind));
+        if (QString reason = SpecialModeReason(companion, mode); !reason.isEmpty())
+            RaiseCannotRead(source, reason);
     }
 }
 
 }  // namespace
-
-QString SpecialFileReason(const QByteArray& path) {
-    struct stat status {};
-    if (::stat(path.constData(), &status) != 0) return {};
-    const char* kind = SpecialKind(status.st_mode);
-    return kind != nullptr ? ReasonForKind(path, kind) : QString();
-}
 
 void RequireReadableSource(const QString& source, Companions companions) {
     // GDAL's virtual file systems reach the network and archives; only the

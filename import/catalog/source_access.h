@@ -23,10 +23,4 @@ namespace tarvik::catalog {
 enum class Companions { Checked, NotOpened };
 void RequireReadableSource(const QString& source, Companions companions = Companions::Checked);
 
-// Why the file system entry at `path` (the file system's bytes) is never
-// handed to GDAL, "<path> is a socket, not a file, and reading it could
-// block for good", or empty for a regular file, a folder, or a name that
-// names nothing.
-QString SpecialFileReason(const QByteArray& path);
-
 }  // namespace tarvik::catalog

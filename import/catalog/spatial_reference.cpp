@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "import/catalog/catalog.h"
-#include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/proj_objects.h"
+#include "import/gdal/gdal_error_capture.h"
 
 namespace tarvik::catalog {
 namespace {

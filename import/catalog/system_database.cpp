@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <memory>
 
-#include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/spatial_reference.h"
+#include "import/gdal/gdal_error_capture.h"
 
 namespace tarvik::catalog {
 namespace {

@@ -25,7 +25,6 @@
 
 #include "analysis/display_text.h"
 #include "analysis/failure.h"
-#include "import/catalog/database.h"
 #include "import/catalog/file_name_bytes.h"
 #include "import/dialog/catalog_details_pane.h"
 #include "import/dialog/catalog_list_model.h"
@@ -35,6 +34,7 @@
 #include "import/dialog/folder_fill.h"
 #include "import/dialog/item_icons.h"
 #include "import/dialog/location_completer.h"
+#include "import/postgis/database.h"
 
 namespace tarvik::import {
 namespace {

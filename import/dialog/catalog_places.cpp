@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QStorageInfo>
 
-#include "import/catalog/database.h"
+#include "import/postgis/database.h"
 
 namespace tarvik::import {
 

@@ -1,7 +1,7 @@
 #include "import/dialog/database_listing.h"
 
 #include "analysis/failure.h"
-#include "import/catalog/database.h"
+#include "import/postgis/database.h"
 
 namespace tarvik::import {
 

@@ -3,11 +3,11 @@
 #include <QDir>
 
 #include "analysis/display_text.h"
-#include "import/catalog/database.h"
 #include "import/catalog/file_name_bytes.h"
+#include "import/commands/extent_read_job.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/extent_progress.h"
-#include "import/dialog/extent_read_job.h"
+#include "import/postgis/database.h"
 
 namespace tarvik::import {
 

@@ -3,7 +3,7 @@
 // The real seams of Import and Add: the catalog dialog, and the GDAL-backed
 // catalog with a progress dialog for long reads.
 
-#include "import/dialog/extent_commands.h"
+#include "import/commands/extent_commands.h"
 
 class QWidget;
 

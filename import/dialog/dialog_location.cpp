@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "import/catalog/catalog_names.h"
-#include "import/catalog/database.h"
 #include "import/catalog/file_name_bytes.h"
+#include "import/postgis/database.h"
 
 namespace tarvik::import {
 namespace {

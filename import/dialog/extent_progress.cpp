@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "import/dialog/extent_read_job.h"
+#include "import/commands/extent_read_job.h"
 
 namespace tarvik::import {
 namespace {

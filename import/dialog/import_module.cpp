@@ -5,11 +5,11 @@
 
 #include "analysis/background_work.h"
 #include "import/catalog/gdal_open.h"
-#include "import/catalog/running_queries.h"
+#include "import/commands/extent_commands.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/dialog_catalog_picker.h"
-#include "import/dialog/extent_commands.h"
 #include "import/dialog/system_dialog.h"
+#include "import/postgis/running_queries.h"
 
 namespace tarvik::import {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "analysis/coordinate_system.h"
-#include "import/dialog/extent_commands.h"
+#include "import/commands/extent_commands.h"
 
 class QLabel;
 class QLineEdit;

@@ -2,7 +2,7 @@
 // progress dialog takes Cancel even while GDAL opens the data, which it
 // cannot cancel.
 
-#include "import/dialog/extent_read_job.h"
+#include "import/commands/extent_read_job.h"
 
 #include <gtest/gtest.h>
 

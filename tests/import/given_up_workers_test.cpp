@@ -20,9 +20,9 @@
 #include "analysis/background_work.h"
 #include "import/catalog/catalog.h"
 #include "import/catalog/gdal_open.h"
+#include "import/commands/extent_read_job.h"
 #include "import/dialog/catalog_list_model.h"
 #include "import/dialog/details_reader.h"
-#include "import/dialog/extent_read_job.h"
 #include "import/dialog/folder_fill.h"
 
 namespace tarvik::import {

@@ -20,7 +20,7 @@
 
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
-#include "import/catalog/shapefile_records.h"
+#include "import/shapefile/shapefile_records.h"
 #include "tests/import_catalog/shapefile_bytes.h"
 #include "tests/import_catalog/true_extent_fixtures.h"
 #include "tests/support/fixture_writing.h"

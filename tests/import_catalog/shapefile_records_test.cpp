@@ -1,7 +1,7 @@
 // The records reader on a GDAL-written shapefile and on the ways its bytes
 // can disagree with the format or with each other.
 
-#include "import/catalog/shapefile_records.h"
+#include "import/shapefile/shapefile_records.h"
 
 #include <gtest/gtest.h>
 

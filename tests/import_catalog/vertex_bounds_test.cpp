@@ -1,7 +1,7 @@
 // The vectorised bounds of stored vertices, against what GDAL's envelope of
 // the same vertices in order gives.
 
-#include "import/catalog/vertex_bounds.h"
+#include "import/shapefile/vertex_bounds.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "analysis/extent_analysis.h"
-#include "import/dialog/extent_commands.h"
+#include "import/commands/extent_commands.h"
 #include "output/save_analysis.h"
 #include "tests/support/recording_controls.h"
 

@@ -13,8 +13,8 @@
 
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
-#include "import/catalog/database.h"
-#include "import/catalog/postgis_connection.h"
+#include "import/postgis/database.h"
+#include "import/postgis/postgis_connection.h"
 #include "tests/postgis/test_cluster.h"
 #include "tests/support/qt_printers.h"
 

@@ -10,7 +10,7 @@
 
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
-#include "import/catalog/postgis_connection.h"
+#include "import/postgis/postgis_connection.h"
 #include "tests/postgis/test_cluster.h"
 
 namespace tarvik::catalog {

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "import/catalog/catalog.h"
-#include "import/catalog/postgis_connection.h"
+#include "import/postgis/postgis_connection.h"
 
 namespace tarvik::testing {
 

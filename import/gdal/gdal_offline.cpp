@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "import/catalog/gdal_guards.h"
+#include "import/gdal/gdal_guards.h"
 
 namespace tarvik::catalog {
 namespace {

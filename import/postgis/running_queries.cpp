@@ -1,4 +1,4 @@
-#include "import/catalog/running_queries.h"
+#include "import/postgis/running_queries.h"
 
 #include <libpq-fe.h>
 #include <pthread.h>

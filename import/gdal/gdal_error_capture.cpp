@@ -1,6 +1,6 @@
-#include "import/catalog/gdal_error_capture.h"
+#include "import/gdal/gdal_error_capture.h"
 
-#include "import/catalog/gdal_guards.h"
+#include "import/gdal/gdal_guards.h"
 
 namespace tarvik::catalog {
 

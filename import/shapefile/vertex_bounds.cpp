@@ -1,4 +1,4 @@
-#include "import/catalog/vertex_bounds.h"
+#include "import/shapefile/vertex_bounds.h"
 
 #include <bit>
 #include <cmath>

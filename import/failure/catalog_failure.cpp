@@ -1,4 +1,4 @@
-#include "import/catalog/catalog_failure.h"
+#include "import/failure/catalog_failure.h"
 
 #include "analysis/display_text.h"
 #include "analysis/failure.h"

@@ -1,4 +1,4 @@
-#include "import/dialog/extent_read_job.h"
+#include "import/commands/extent_read_job.h"
 
 #include <atomic>
 #include <exception>

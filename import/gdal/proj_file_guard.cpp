@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "import/catalog/file_name_bytes.h"
-#include "import/catalog/gdal_guards.h"
-#include "import/catalog/source_access.h"
+#include "import/gdal/gdal_guards.h"
+#include "import/gdal/special_file.h"
 
 namespace tarvik::catalog {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "import/catalog/catalog.h"
-#include "import/catalog/connection_text.h"
+#include "import/postgis/connection_text.h"
 
 struct pg_conn;
 

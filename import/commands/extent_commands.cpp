@@ -1,4 +1,4 @@
-#include "import/dialog/extent_commands.h"
+#include "import/commands/extent_commands.h"
 
 #include <QStringList>
 #include <algorithm>

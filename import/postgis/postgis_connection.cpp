@@ -1,4 +1,4 @@
-#include "import/catalog/postgis_connection.h"
+#include "import/postgis/postgis_connection.h"
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -13,9 +13,9 @@
 #include <mutex>
 
 #include "analysis/failure_numbers.h"
-#include "import/catalog/catalog_failure.h"
-#include "import/catalog/database.h"
-#include "import/catalog/running_queries.h"
+#include "import/failure/catalog_failure.h"
+#include "import/postgis/database.h"
+#include "import/postgis/running_queries.h"
 
 namespace tarvik::catalog {
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "import/catalog/gdal_guards.h"
-#include "import/catalog/source_access.h"
+#include "import/gdal/gdal_guards.h"
+#include "import/gdal/special_file.h"
 
 namespace tarvik::catalog {
 namespace {

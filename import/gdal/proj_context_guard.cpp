@@ -1,7 +1,7 @@
 #include <dlfcn.h>
 #include <proj.h>
 
-#include "import/catalog/gdal_guards.h"
+#include "import/gdal/gdal_guards.h"
 
 // GDAL makes a PROJ context of its own for each thread, and libgeotiff and
 // SpatiaLite theirs, and a new context does not take the default context's

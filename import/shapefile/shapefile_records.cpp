@@ -1,4 +1,4 @@
-#include "import/catalog/shapefile_records.h"
+#include "import/shapefile/shapefile_records.h"
 
 #include <cpl_string.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "import/catalog/file_name_bytes.h"
-#include "import/catalog/vertex_bounds.h"
+#include "import/shapefile/vertex_bounds.h"
 
 namespace tarvik::catalog {
 namespace {

@@ -1,4 +1,4 @@
-#include "import/catalog/connection_text.h"
+#include "import/postgis/connection_text.h"
 
 #include <libpq-fe.h>
 
@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "import/catalog/database.h"
+#include "import/postgis/database.h"
 
 namespace tarvik::catalog {
 namespace {
