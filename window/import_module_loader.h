@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "analysis/background_work.h"
+#include "base/background_work.h"
 
 namespace tarvik {
 

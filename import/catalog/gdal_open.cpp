@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/file_name_bytes.h"
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/coordinate_columns.h"
-#include "import/catalog/file_name_bytes.h"
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_guards.h"

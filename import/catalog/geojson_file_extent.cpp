@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <atomic>
 
+#include "base/file_name_bytes.h"
 #include "import/catalog/catalog_failure.h"
-#include "import/catalog/file_name_bytes.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"

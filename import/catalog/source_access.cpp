@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "analysis/display_text.h"
+#include "base/file_name_bytes.h"
 #include "import/catalog/catalog_failure.h"
-#include "import/catalog/file_name_bytes.h"
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/gdal_open.h"
 

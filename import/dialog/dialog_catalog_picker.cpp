@@ -3,8 +3,8 @@
 #include <QDir>
 
 #include "analysis/display_text.h"
+#include "base/file_name_bytes.h"
 #include "import/catalog/database.h"
-#include "import/catalog/file_name_bytes.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/extent_progress.h"
 #include "import/dialog/extent_read_job.h"

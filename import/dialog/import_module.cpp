@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include "analysis/background_work.h"
+#include "base/background_work.h"
 #include "import/catalog/gdal_open.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/dialog_catalog_picker.h"
