@@ -38,8 +38,8 @@ class ImportModuleLoader {
     // loads.
     ImportModule& module();
 
-    // Whether the background load, or a worker of the loaded module
-    // (ImportModule::workersRunning), still runs.
+    // Whether the background load, or a worker of the loaded module, still
+    // runs.
     bool workersRunning() const;
 
   private:
