@@ -16,4 +16,4 @@ cmake --build build-tsan -j"$jobs" --target "${targets[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizer/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 300 \
-  -R '^(base\.(BackgroundWork|ChunkedRead|EveryChunk)|import\.(Workers|RunningWorkers|ExtentReadJob|CatalogFill|CatalogDialog)|import_catalog\.(ShapefileRecords|ReprojectionTest)|window\.ImportModulePreload|geojson\.(GeoJson(Chunks|Extent)|Forms/LongGeometry|LongGeometryProgress)\.)'
+  -R '^(base\.(BackgroundWork|ChunkedRead|Spreads/EveryChunk)|import\.(Workers|RunningWorkers|ExtentReadJob|CatalogFill|CatalogDialog)|import_catalog\.(ShapefileRecords|ReprojectionTest)|window\.ImportModulePreload|geojson\.(GeoJson(Chunks|Extent)|Forms/LongGeometry|LongGeometryProgress)\.)'

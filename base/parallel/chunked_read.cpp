@@ -67,7 +67,8 @@ void ChunkedRead::take(std::size_t chunks, std::atomic<std::size_t>& next, unsig
 ChunkOutcome ChunkedRead::run(std::size_t chunks,
                               const std::function<void(std::size_t, unsigned)>& work) {
     if (stopped()) return static_cast<ChunkOutcome>(outcome_.load());
-    std::atomic<std::size_t> next{0};
+    // Chunk 0 is the caller's: the others take from 1 on.
+    std::atomic<std::size_t> next{1};
     std::mutex mutex;
     std::condition_variable finished;
     unsigned running = 0;
@@ -93,6 +94,14 @@ ChunkOutcome ChunkedRead::run(std::size_t chunks,
                 --running;
                 break;
             }
+        }
+        if (chunks > 0) {
+            try {
+                work(0, 0);
+            } catch (...) {
+                finish(ChunkOutcome::Failed, std::current_exception());
+            }
+            poll(false);
         }
         take(chunks, next, 0, work);
         const auto slice =

@@ -11,8 +11,10 @@
 // started for the call and joined before it returns, so no thread outlives
 // it and what the chunks wrote is visible to the caller afterwards. A thread
 // takes the next chunk whenever it finishes one, so threads that finish early
-// take more; per-thread state is indexed by `worker`. A thread that cannot be
-// started leaves its chunks to the others.
+// take more; per-thread state is indexed by `worker`. Chunk 0 runs first on
+// the calling thread, so a reader whose lead part must stay on it (GDAL's
+// errors are caught per thread) makes that part chunk 0. A thread that
+// cannot be started leaves its chunks to the others.
 //
 // Progress and Cancel are the caller's alone: `progress` runs on the calling
 // thread only, never at the same time as itself: between that thread's

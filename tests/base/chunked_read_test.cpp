@@ -1,5 +1,5 @@
 // The chunk helper: every chunk runs once on at most the threads asked for,
-// progress runs on the caller's thread alone, Cancel, a stop or a failure
+// chunk 0 on the caller's, progress runs on the caller's thread alone, Cancel, a stop or a failure
 // ends the read with no new chunk and no thread left running.
 
 #include "base/parallel/chunked_read.h"
@@ -42,8 +42,14 @@ TEST_P(EveryChunk, RunsOnceOnAtMostTheThreadsAsked) {
     std::mutex mutex;
     std::set<std::thread::id> threads;
     std::set<unsigned> workers;
+    std::thread::id firstChunkThread;
+    unsigned firstChunkWorker = 99;
     const ChunkOutcome outcome = read.run(spread.chunks, [&](std::size_t chunk, unsigned worker) {
         ++runs[chunk];
+        if (chunk == 0) {
+            firstChunkThread = std::this_thread::get_id();
+            firstChunkWorker = worker;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         const std::lock_guard lock(mutex);
         threads.insert(std::this_thread::get_id());
@@ -55,6 +61,10 @@ TEST_P(EveryChunk, RunsOnceOnAtMostTheThreadsAsked) {
     EXPECT_LE(threads.size(), std::min<std::size_t>(spread.threads, spread.chunks));
     EXPECT_EQ(workers.size(), threads.size()) << "one worker number for each thread";
     for (unsigned worker : workers) EXPECT_LT(worker, spread.threads);
+    if (spread.chunks > 0) {
+        EXPECT_EQ(firstChunkThread, std::this_thread::get_id()) << "chunk 0 is the caller's";
+        EXPECT_EQ(firstChunkWorker, 0u);
+    }
     if (spread.threads == 1 && spread.chunks > 0) {
         EXPECT_EQ(threads, std::set{std::this_thread::get_id()}) << "one thread: the caller's";
     }
@@ -101,15 +111,12 @@ TEST(ChunkedRead, CancelStartsNoNewChunkAndJoinsEveryThread) {
     constexpr unsigned kThreads = 4;
     ChunkOptions options = Threads(kThreads);
     options.pollEvery = {};
-    std::atomic<int> started{0}, active{0};
-    int startedAtCancel = -1;
-    options.progress = [&] {
-        if (started.load() < 8) return true;
-        startedAtCancel = started.load();
-        return false;
-    };
+    std::atomic<int> started{0}, late{0}, active{0};
+    options.progress = [&] { return started.load() < 8; };
     ChunkedRead read(std::move(options));
     const ChunkOutcome outcome = read.run(1000, [&](std::size_t, unsigned) {
+        // The helper looked just before: at most one such chunk per thread.
+        if (read.stopped()) ++late;
         ++started;
         ++active;
         std::this_thread::sleep_for(milliseconds(2));
@@ -118,9 +125,9 @@ TEST(ChunkedRead, CancelStartsNoNewChunkAndJoinsEveryThread) {
         --active;
     });
     EXPECT_EQ(outcome, ChunkOutcome::Cancelled);
-    ASSERT_GE(startedAtCancel, 8);
-    // Each thread may have passed the check for its next chunk already.
-    EXPECT_LE(started.load(), startedAtCancel + int(kThreads));
+    EXPECT_GE(started.load(), 8);
+    EXPECT_LT(started.load(), 1000);
+    EXPECT_LE(late.load(), int(kThreads)) << "chunks went on starting after Cancel";
     EXPECT_EQ(active.load(), 0) << "a chunk still ran after the call returned";
     EXPECT_EQ(read.run(10, [](std::size_t, unsigned) { ADD_FAILURE() << "ran after Cancel"; }),
               ChunkOutcome::Cancelled)
@@ -129,18 +136,16 @@ TEST(ChunkedRead, CancelStartsNoNewChunkAndJoinsEveryThread) {
 
 TEST(ChunkedRead, AFailingChunkIsReportedWithItsException) {
     ChunkedRead read(Threads(4));
-    std::atomic<int> after{0};
-    std::atomic<bool> failed{false};
+    std::atomic<int> runs{0}, late{0};
     const ChunkOutcome outcome = read.run(200, [&](std::size_t chunk, unsigned) {
-        if (failed) ++after;
-        if (chunk == 3) {
-            failed = true;
-            throw std::runtime_error("chunk 3 could not be read");
-        }
+        ++runs;
+        if (read.stopped()) ++late;
+        if (chunk == 3) throw std::runtime_error("chunk 3 could not be read");
         std::this_thread::sleep_for(milliseconds(1));
     });
     EXPECT_EQ(outcome, ChunkOutcome::Failed);
-    EXPECT_LE(after.load(), 4) << "chunks went on starting after the failure";
+    EXPECT_LT(runs.load(), 200);
+    EXPECT_LE(late.load(), 4) << "chunks went on starting after the failure";
     ASSERT_TRUE(read.failure());
     try {
         std::rethrow_exception(read.failure());
@@ -159,14 +164,16 @@ TEST(ChunkedRead, AThrowingProgressFailsTheRead) {
 
 TEST(ChunkedRead, AChunkThatStopsTheReadEndsItStopped) {
     ChunkedRead read(Threads(3));
-    std::atomic<int> runs{0};
+    std::atomic<int> runs{0}, late{0};
     const ChunkOutcome outcome = read.run(100, [&](std::size_t chunk, unsigned) {
         ++runs;
+        if (read.stopped()) ++late;
         if (chunk == 0) read.stop();
         std::this_thread::sleep_for(milliseconds(1));
     });
     EXPECT_EQ(outcome, ChunkOutcome::Stopped);
-    EXPECT_LE(runs.load(), 1 + 3) << "chunks went on starting after the stop";
+    EXPECT_LT(runs.load(), 100);
+    EXPECT_LE(late.load(), 3) << "chunks went on starting after the stop";
     EXPECT_FALSE(read.failure());
 }
 
