@@ -1,7 +1,6 @@
 #include "base/parallel/chunked_read.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <system_error>
 #include <vector>
 
@@ -69,9 +68,7 @@ ChunkOutcome ChunkedRead::run(std::size_t chunks,
     if (stopped()) return static_cast<ChunkOutcome>(outcome_.load());
     // Chunk 0 is the caller's: the others take from 1 on.
     std::atomic<std::size_t> next{1};
-    std::mutex mutex;
-    std::condition_variable finished;
-    unsigned running = 0;
+    std::atomic<unsigned> running{0};
     {
         // Declared after what the workers use, so that they are joined first,
         // whatever happens below.
@@ -79,18 +76,13 @@ ChunkOutcome ChunkedRead::run(std::size_t chunks,
         const auto wanted = static_cast<unsigned>(std::min<std::size_t>(threads_, chunks));
         workers.reserve(wanted);
         for (unsigned worker = 1; worker < wanted; ++worker) {
-            {
-                const std::lock_guard lock(mutex);
-                ++running;
-            }
+            ++running;
             try {
                 workers.emplace_back([&, worker] {
                     take(chunks, next, worker, work);
-                    const std::lock_guard lock(mutex);
-                    if (--running == 0) finished.notify_one();
+                    --running;
                 });
             } catch (const std::system_error&) {  // no more threads: the others take more
-                const std::lock_guard lock(mutex);
                 --running;
                 break;
             }
@@ -104,13 +96,12 @@ ChunkOutcome ChunkedRead::run(std::size_t chunks,
             poll(false);
         }
         take(chunks, next, 0, work);
-        const auto slice =
-            std::max<std::chrono::nanoseconds>(pollEvery_, std::chrono::milliseconds(1));
-        std::unique_lock lock(mutex);
-        while (!finished.wait_for(lock, slice, [&] { return running == 0; })) {
-            lock.unlock();
+        // The last chunks of the others, in short naps: an atomic count
+        // rather than a condition variable, so that the caller sees them end
+        // within a tenth of a millisecond and still reports progress.
+        while (running.load() != 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
             poll(false);
-            lock.lock();
         }
     }
     // One report at least for every run, however quick it was, so that Cancel

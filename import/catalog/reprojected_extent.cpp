@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -77,77 +75,57 @@ Transformation MakeTransformation(const Reprojection& reprojection) {
     return transformation;
 }
 
-// Transforms batches as the reader hands them over, each chunk of the read
-// with its own copy of the transformation (PROJ objects are not shared
-// between threads), the way ogr2ogr transforms each geometry (a line across
-// the antimeridian into longitudes is cut there, as ogr2ogr writes it), and
-// folds the results into one extent. Copy 0 is the reader's: it transforms
-// a batch itself when the queue is full, and helps drain the queue once
-// every feature is read, so one thread alone reads and transforms it all.
+// Transforms rounds of batches on the CPUs the process may use, the
+// reader's thread among them, each thread with its own copy of the
+// transformation (PROJ objects are not shared between threads), the way
+// ogr2ogr transforms each geometry (a line across the antimeridian into
+// longitudes is cut there, as ogr2ogr writes it), and folds the results
+// into one extent. While a round is transformed, the reader's thread reads
+// the next one as chunk 0 of the chunked read, then helps transform.
 class BatchTransformer {
   public:
-    explicit BatchTransformer(const OGRCoordinateTransformation& prototype)
-        : copies_(Copies(prototype)), limit_(2 * std::max<std::size_t>(1, copies_.size())) {}
+    BatchTransformer(const OGRCoordinateTransformation& prototype, std::function<bool()> progress)
+        : copies_(Copies(prototype)), read_(Options(copies_.size(), std::move(progress))) {}
     BatchTransformer(const BatchTransformer&) = delete;
     BatchTransformer& operator=(const BatchTransformer&) = delete;
 
-    // The copies of the transformation: the reader's and one for each chunk
-    // that drains the queue.
-    std::size_t copies() const { return copies_.size(); }
+    bool usable() const { return !copies_.empty(); }
+    // Batches a round holds: two for each thread, so that threads that
+    // finish early take more.
+    std::size_t roundBatches() const { return 2 * copies_.size(); }
 
-    // From the reader. False once a feature failed.
-    bool submit(Batch&& batch) {
-        {
-            const std::lock_guard lock(mutex_);
-            if (result_.refused) return false;
-            if (batches_.size() < limit_) {
-                batches_.push_back(std::move(batch));
-                ready_.notify_one();
-                return true;
+    // Transforms the round, then drops it, while `lead` runs on this thread.
+    // False once the read was cancelled or a feature failed; a batch's
+    // failure is that of its first failing feature, the round's that of its
+    // first failing batch.
+    bool transform(std::vector<Batch>& round, const std::function<void()>& lead) {
+        std::vector<Transformed> done(round.size());
+        const ChunkOutcome outcome =
+            read_.run(1 + round.size(), [&](std::size_t chunk, unsigned worker) {
+                if (chunk == 0) return lead();
+                const OGRGeometryFactory::TransformWithOptionsCache cache;
+                transform(*copies_[worker], cache, round[chunk - 1], done[chunk - 1]);
+            });
+        round.clear();
+        if (outcome == ChunkOutcome::Failed) std::rethrow_exception(read_.failure());
+        if (outcome == ChunkOutcome::Cancelled) {
+            cancelled_ = true;
+            return false;
+        }
+        for (const Transformed& batch : done) {
+            if (batch.refused) {
+                result_.refused = batch.refused;
+                return false;
             }
-        }
-        transform(*copies_[0], readerCache_, batch, readers_);
-        return !readers_.refused;
-    }
-
-    // Ends the queue; with `discard` (Cancel, a failure) its batches are
-    // dropped. Then the reader drains what is left with its own copy.
-    void close(bool discard) {
-        {
-            const std::lock_guard lock(mutex_);
-            closed_ = true;
-            if (discard) batches_.clear();
-        }
-        ready_.notify_all();
-    }
-
-    // Transforms queued batches with copy `copy` until the queue is closed
-    // and empty or a feature failed; copy 0 adds the reader's own share.
-    void drain(std::size_t copy) {
-        Transformed mine;
-        if (copy == 0) mine = std::move(readers_);
-        const OGRGeometryFactory::TransformWithOptionsCache cache;
-        while (!mine.refused) {
-            Batch batch;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [&] { return !batches_.empty() || closed_; });
-                if (batches_.empty() || result_.refused) break;
-                batch = std::move(batches_.front());
-                batches_.pop_front();
-            }
-            transform(*copies_[copy], cache, batch, mine);
-        }
-        const std::lock_guard lock(mutex_);
-        if (mine.found) {
-            result_.extent.Merge(mine.extent);
-            result_.ranges = RangesUnion(result_.ranges, mine.ranges);
+            if (!batch.found) continue;
+            result_.extent.Merge(batch.extent);
+            result_.ranges = RangesUnion(result_.ranges, batch.ranges);
             result_.found = true;
         }
-        if (mine.refused && !result_.refused) result_.refused = mine.refused;
+        return true;
     }
 
-    // Once every chunk has returned.
+    bool cancelled() const { return cancelled_; }
     const Transformed& result() const { return result_; }
 
   private:
@@ -159,6 +137,13 @@ class BatchTransformer {
             copies.push_back(std::move(own));
         }
         return copies;
+    }
+
+    static ChunkOptions Options(std::size_t threads, std::function<bool()> progress) {
+        ChunkOptions options;
+        options.threads = static_cast<unsigned>(std::max<std::size_t>(1, threads));
+        options.progress = std::move(progress);
+        return options;
     }
 
     static void transform(OGRCoordinateTransformation& transformation,
@@ -193,15 +178,9 @@ class BatchTransformer {
     }
 
     const std::vector<Transformation> copies_;
-    const std::size_t limit_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Batch> batches_;
-    bool closed_ = false;
+    ChunkedRead read_;
     Transformed result_;
-    // The reader's share, transformed on its thread.
-    const OGRGeometryFactory::TransformWithOptionsCache readerCache_;
-    Transformed readers_;
+    bool cancelled_ = false;
 };
 
 // Attributes are never needed: GDAL skips decoding them.
@@ -224,58 +203,52 @@ struct IgnoredAttributes {
 LayerExtent ReadReprojectedLayerExtent(OGRLayer& layer, const Reprojection& reprojection,
                                        ProgressPacer& pacer, GdalErrorCapture& capture) {
     const Transformation transformation = MakeTransformation(reprojection);
-    BatchTransformer transformer(*transformation);
-    if (transformer.copies() == 0) Raise(reprojection, QStringLiteral("GDAL could not copy it"));
-    const IgnoredAttributes ignored(layer);
     const GIntBig total =
         layer.TestCapability(OLCFastFeatureCount) ? layer.GetFeatureCount(FALSE) : -1;
     GIntBig read = 0;
     const auto share = [&] { return total > 0 ? double(read) / double(total) : -1.0; };
+    BatchTransformer transformer(*transformation, [&] { return pacer.report(share()); });
+    if (!transformer.usable()) Raise(reprojection, QStringLiteral("GDAL could not copy it"));
+    const IgnoredAttributes ignored(layer);
 
-    ChunkOptions options;
-    options.threads = static_cast<unsigned>(transformer.copies());
-    options.progress = [&] { return pacer.report(share()); };
-    ChunkedRead reading(std::move(options));
+    // A round of batches, read on this thread (GDAL's errors are caught per
+    // thread); `more` is false at the end of the layer.
+    bool more = true;
     bool cancelled = false;
-    // Chunk 0, on this thread, reads the features; each other chunk drains
-    // the queue with its own copy of the transformation.
-    const ChunkOutcome outcome =
-        reading.run(transformer.copies(), [&](std::size_t chunk, unsigned) {
-            if (chunk != 0) return transformer.drain(chunk);
-            // However the reading ends, the other chunks are let go.
-            struct Closed {
-                BatchTransformer& transformer;
-                ~Closed() { transformer.close(true); }
-            } closed{transformer};
-            Batch batch;
-            bool accepted = true;
-            layer.ResetReading();
-            while (accepted && !reading.stopped()) {
-                OGRFeatureUniquePtr feature(layer.GetNextFeature());
-                if (capture.failed()) RaiseCannotRead(reprojection.label, capture.message());
-                if (!feature) break;
-                if (OGRGeometry* geometry = feature->StealGeometry();
-                    geometry != nullptr && !geometry->IsEmpty()) {
-                    batch.geometries.emplace_back(geometry);
-                    batch.fids.push_back(feature->GetFID());
-                } else {
-                    delete geometry;
-                }
-                if (batch.size() >= kBatchGeometries) {
-                    accepted = transformer.submit(std::move(batch));
-                    batch = {};
-                }
-                if (++read % kFeaturesBetweenReports == 0 && !pacer.report(share())) {
-                    cancelled = true;
-                    return;
-                }
+    const auto readRound = [&](std::vector<Batch>& round) {
+        Batch batch;
+        while (more && round.size() < transformer.roundBatches()) {
+            OGRFeatureUniquePtr feature(layer.GetNextFeature());
+            if (capture.failed()) RaiseCannotRead(reprojection.label, capture.message());
+            if (!feature) {
+                more = false;
+                break;
             }
-            if (accepted && batch.size() > 0) transformer.submit(std::move(batch));
-            transformer.close(false);
-            transformer.drain(0);
-        });
-    if (outcome == ChunkOutcome::Failed) std::rethrow_exception(reading.failure());
-    if (cancelled || outcome != ChunkOutcome::Done) return {Outcome::Cancelled, {}};
+            if (OGRGeometry* geometry = feature->StealGeometry();
+                geometry != nullptr && !geometry->IsEmpty()) {
+                batch.geometries.emplace_back(geometry);
+                batch.fids.push_back(feature->GetFID());
+            } else {
+                delete geometry;
+            }
+            if (batch.size() >= kBatchGeometries) {
+                round.push_back(std::move(batch));
+                batch = {};
+            }
+            if (++read % kFeaturesBetweenReports == 0 && !pacer.report(share())) {
+                cancelled = true;
+                more = false;
+            }
+        }
+        if (batch.size() > 0) round.push_back(std::move(batch));
+    };
+    layer.ResetReading();
+    std::vector<Batch> current, next;
+    readRound(current);
+    while (!cancelled && !current.empty() &&
+           transformer.transform(current, [&] { readRound(next); }))
+        std::swap(current, next);
+    if (cancelled || transformer.cancelled()) return {Outcome::Cancelled, {}};
     const Transformed& transformed = transformer.result();
     if (const std::optional<Refusal>& refused = transformed.refused) {
         if (refused->notFinite) {
