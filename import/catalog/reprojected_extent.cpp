@@ -23,6 +23,7 @@ using Outcome = LayerExtent::Outcome;
 // beside it, few enough that the queued batches stay small.
 constexpr std::size_t kBatchGeometries = 256;
 constexpr GIntBig kFeaturesBetweenReports = 1024;
+constexpr std::size_t kBatchesPerThread = 8;
 
 // Geometries in the order read, with their features' ids for messages.
 struct Batch {
@@ -90,9 +91,9 @@ class BatchTransformer {
     BatchTransformer& operator=(const BatchTransformer&) = delete;
 
     bool usable() const { return !copies_.empty(); }
-    // Batches a round holds: two for each thread, so that threads that
-    // finish early take more.
-    std::size_t roundBatches() const { return 2 * copies_.size(); }
+    // Batches a round holds: eight for each thread, so that threads that
+    // finish early take more and the wait for a round's last batch is short.
+    std::size_t roundBatches() const { return kBatchesPerThread * copies_.size(); }
 
     // Transforms the round, then drops it, while `lead` runs on this thread.
     // False once the read was cancelled or a feature failed; a batch's
