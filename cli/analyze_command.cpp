@@ -6,10 +6,10 @@
 #include <array>
 #include <climits>
 
+#include "base/file_name_bytes.h"
 #include "cli/analysis_json.h"
 #include "cli/console.h"
 #include "cli/headless_session.h"
-#include "import/catalog/file_name_bytes.h"
 #include "import/postgis/database.h"
 #include "output/save_analysis.h"
 
@@ -52,7 +52,7 @@ QString CatalogPathOf(const QString& argument) {
     if (argument.startsWith(u'/')) return QDir::cleanPath(argument);
     char folder[PATH_MAX];
     if (::getcwd(folder, sizeof folder) == nullptr) return argument;
-    return QDir::cleanPath(catalog::DecodeFileName(folder) + u'/' + argument);
+    return QDir::cleanPath(DecodeFileName(folder) + u'/' + argument);
 }
 
 ExitStatus RunAnalyze(const AnalyzeOptions& options) {

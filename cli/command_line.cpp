@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 
 namespace tarvik::cli {
 namespace {
@@ -77,7 +77,7 @@ const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
         {"--append", "FILE", "also append the report to FILE, as Save does",
          [](AnalyzeOptions& options, const QByteArray& value) {
              if (options.appendFile) return Twice("--append");
-             options.appendFile = catalog::DecodeFileName(value);
+             options.appendFile = DecodeFileName(value);
              return QString();
          }},
         {"--format", "text|json|gdal-options",
@@ -176,7 +176,7 @@ CommandLine ParseAnalyze(const std::vector<QByteArray>& arguments) {
     }
     if (help) return ShowHelp{};
     for (const QByteArray& operand : operands) {
-        options.datasets << catalog::DecodeFileName(operand);
+        options.datasets << DecodeFileName(operand);
     }
     if (options.accuracy && options.finest) {
         return UsageError{QStringLiteral("analyze: give --accuracy or --finest, not both")};
@@ -209,7 +209,7 @@ CommandLine ParseInventory(const std::vector<QByteArray>& arguments) {
     if (operands.size() != 1) {
         return UsageError{QStringLiteral("inventory: give exactly one folder")};
     }
-    options.folder = catalog::DecodeFileName(operands.front());
+    options.folder = DecodeFileName(operands.front());
     return options;
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "analysis/display_text.h"
 #include "analysis/failure.h"
+#include "base/parallel/usable_cpus.h"
 #include "cli/analyze_command.h"
 #include "cli/console.h"
 #include "cli/headless_session.h"
@@ -151,7 +151,7 @@ class RowsOut {
 // Reads every item on all cores; each item's lines stay in the walk's order.
 void ReadItems(const std::vector<WalkItem>& items, RowsOut& out) {
     RunInProcesses(
-        items.size(), std::max(1u, std::thread::hardware_concurrency()),
+        items.size(), UsableCpus(),
         [&](std::size_t index) { return EncodeRows(ReadItem(items[index])); },
         [&](std::size_t index, std::optional<QByteArray> result) {
             if (result) {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "analysis/failure.h"
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 
 namespace tarvik::cli {
 namespace {
@@ -20,7 +20,7 @@ class Walker {
 
     void walk(const QString& folder, bool top) {
         struct stat status {};
-        if (::stat(catalog::EncodeFileName(folder).constData(), &status) == 0 &&
+        if (::stat(EncodeFileName(folder).constData(), &status) == 0 &&
             !visited_.insert({status.st_dev, status.st_ino}).second) {
             return;
         }

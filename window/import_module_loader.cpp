@@ -71,8 +71,9 @@ ImportModuleLoader::Outcome ImportModuleLoader::load() {
 }
 
 bool ImportModuleLoader::workersRunning() const {
-    return RunningBackgroundJobs() > 0 ||
-           (outcome_ && outcome_->module && outcome_->module->workersRunning());
+    // The module's workers are counted here too: the background helper is
+    // one shared library for the program and its modules.
+    return RunningBackgroundJobs() > 0;
 }
 
 ImportModule& ImportModuleLoader::module() {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "analysis/background_work.h"
+#include "base/background_work.h"
 
 namespace tarvik {
 
@@ -38,8 +38,8 @@ class ImportModuleLoader {
     // loads.
     ImportModule& module();
 
-    // Whether the background load, or a worker of the loaded module
-    // (ImportModule::workersRunning), still runs.
+    // Whether the background load, or a worker of the loaded module, still
+    // runs.
     bool workersRunning() const;
 
   private:

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/file_name_bytes.h"
 #include "import/catalog/catalog.h"
 #include "import/catalog/catalog_names.h"
-#include "import/catalog/file_name_bytes.h"
 #include "import/catalog/formats.h"
 #include "import/failure/catalog_failure.h"
 

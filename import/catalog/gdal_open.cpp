@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_name_bytes.h"
 #include "import/catalog/coordinate_columns.h"
-#include "import/catalog/file_name_bytes.h"
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/source_access.h"

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <atomic>
 
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/source_access.h"

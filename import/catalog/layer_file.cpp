@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QXmlStreamReader>
 
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 
 namespace tarvik::catalog {
 namespace {

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "base/parallel/chunked_read.h"
+#include "base/parallel/usable_cpus.h"
 #include "import/catalog/coordinate_operations.h"
 #include "import/catalog/spatial_reference.h"
 #include "import/catalog/value_ranges_scan.h"
@@ -24,6 +24,7 @@ using Outcome = LayerExtent::Outcome;
 // beside it, few enough that the queued batches stay small.
 constexpr std::size_t kBatchGeometries = 256;
 constexpr GIntBig kFeaturesBetweenReports = 1024;
+constexpr std::size_t kBatchesPerThread = 8;
 
 // Geometries in the order read, with their features' ids for messages.
 struct Batch {
@@ -76,101 +77,75 @@ Transformation MakeTransformation(const Reprojection& reprojection) {
     return transformation;
 }
 
-// Transforms batches on worker threads, each with its own copy of the
+// Transforms rounds of batches on the CPUs the process may use, the
+// reader's thread among them, each thread with its own copy of the
 // transformation (PROJ objects are not shared between threads), the way
 // ogr2ogr transforms each geometry (a line across the antimeridian into
 // longitudes is cut there, as ogr2ogr writes it), and folds the results
-// into one extent.
+// into one extent. While a round is transformed, the reader's thread reads
+// the next one as chunk 0 of the chunked read, then helps transform.
 class BatchTransformer {
   public:
-    explicit BatchTransformer(const OGRCoordinateTransformation& prototype)
-        : queue_(std::make_shared<Queue>()) {
-        const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    BatchTransformer(const OGRCoordinateTransformation& prototype, std::function<bool()> progress)
+        : copies_(Copies(prototype)), read_(Options(copies_.size(), std::move(progress))) {}
+    BatchTransformer(const BatchTransformer&) = delete;
+    BatchTransformer& operator=(const BatchTransformer&) = delete;
+
+    bool usable() const { return !copies_.empty(); }
+    // Batches a round holds: eight for each thread, so that threads that
+    // finish early take more and the wait for a round's last batch is short.
+    std::size_t roundBatches() const { return kBatchesPerThread * copies_.size(); }
+
+    // Transforms the round, then drops it, while `lead` runs on this thread.
+    // False once the read was cancelled or a feature failed; a batch's
+    // failure is that of its first failing feature, the round's that of its
+    // first failing batch.
+    bool transform(std::vector<Batch>& round, const std::function<void()>& lead) {
+        std::vector<Transformed> done(round.size());
+        const ChunkOutcome outcome =
+            read_.run(1 + round.size(), [&](std::size_t chunk, unsigned worker) {
+                if (chunk == 0) return lead();
+                const OGRGeometryFactory::TransformWithOptionsCache cache;
+                transform(*copies_[worker], cache, round[chunk - 1], done[chunk - 1]);
+            });
+        round.clear();
+        if (outcome == ChunkOutcome::Failed) std::rethrow_exception(read_.failure());
+        if (outcome == ChunkOutcome::Cancelled) {
+            cancelled_ = true;
+            return false;
+        }
+        for (const Transformed& batch : done) {
+            if (batch.refused) {
+                result_.refused = batch.refused;
+                return false;
+            }
+            if (!batch.found) continue;
+            result_.extent.Merge(batch.extent);
+            result_.ranges = RangesUnion(result_.ranges, batch.ranges);
+            result_.found = true;
+        }
+        return true;
+    }
+
+    bool cancelled() const { return cancelled_; }
+    const Transformed& result() const { return result_; }
+
+  private:
+    static std::vector<Transformation> Copies(const OGRCoordinateTransformation& prototype) {
         std::vector<Transformation> copies;
-        for (unsigned i = 0; i < workers; ++i) {
+        for (unsigned i = 0; i < UsableCpus(); ++i) {
             Transformation own(prototype.Clone(), &OGRCoordinateTransformation::DestroyCT);
             if (!own) break;
             copies.push_back(std::move(own));
         }
-        // Everything the workers read is in place before the first starts.
-        queue_->limit = 2 * std::max<std::size_t>(1, copies.size());
-        threads_.reserve(copies.size());
-        for (Transformation& own : copies) {
-            threads_.emplace_back(
-                [queue = queue_, own = std::move(own)]() mutable { Work(*queue, *own); });
-        }
-    }
-    // Cancelled: the queued batches are dropped.
-    ~BatchTransformer() { stop(true); }
-    BatchTransformer(const BatchTransformer&) = delete;
-    BatchTransformer& operator=(const BatchTransformer&) = delete;
-
-    bool usable() const { return !threads_.empty(); }
-
-    // Waits while enough batches are queued. False once a feature failed.
-    bool submit(Batch&& batch) {
-        Queue& queue = *queue_;
-        std::unique_lock lock(queue.mutex);
-        queue.space.wait(lock, [&] {
-            return queue.batches.size() < queue.limit || queue.result.refused.has_value();
-        });
-        if (queue.result.refused) return false;
-        queue.batches.push_back(std::move(batch));
-        queue.ready.notify_one();
-        return true;
+        return copies;
     }
 
-    Transformed finish() {
-        stop(false);
-        return queue_->result;
-    }
-
-  private:
-    // What the workers share with the reader, owned by them all.
-    struct Queue {
-        std::mutex mutex;
-        std::condition_variable ready;
-        std::condition_variable space;
-        std::deque<Batch> batches;
-        std::size_t limit = 2;
-        bool closed = false;
-        Transformed result;
-    };
-
-    void stop(bool discard) {
-        {
-            std::lock_guard lock(queue_->mutex);
-            queue_->closed = true;
-            if (discard) queue_->batches.clear();
-        }
-        queue_->ready.notify_all();
-        threads_.clear();  // jthreads join here
-    }
-
-    static void Work(Queue& queue, OGRCoordinateTransformation& transformation) {
-        Transformed mine;
-        const OGRGeometryFactory::TransformWithOptionsCache cache;
-        for (;;) {
-            Batch batch;
-            {
-                std::unique_lock lock(queue.mutex);
-                queue.ready.wait(lock, [&] { return !queue.batches.empty() || queue.closed; });
-                if (queue.batches.empty()) break;
-                batch = std::move(queue.batches.front());
-                queue.batches.pop_front();
-            }
-            queue.space.notify_one();
-            transform(transformation, cache, batch, mine);
-            if (mine.refused) break;
-        }
-        std::lock_guard lock(queue.mutex);
-        if (mine.found) {
-            queue.result.extent.Merge(mine.extent);
-            queue.result.ranges = RangesUnion(queue.result.ranges, mine.ranges);
-            queue.result.found = true;
-        }
-        if (mine.refused && !queue.result.refused) queue.result.refused = mine.refused;
-        queue.space.notify_all();
+    static ChunkOptions Options(std::size_t threads, std::function<bool()> progress) {
+        ChunkOptions options;
+        options.threads = static_cast<unsigned>(std::max<std::size_t>(1, threads));
+        options.progress = std::move(progress);
+        return options;
     }
 
     static void transform(OGRCoordinateTransformation& transformation,
@@ -204,8 +179,10 @@ class BatchTransformer {
         mine.ranges = RangesUnion(mine.ranges, values.ranges());
     }
 
-    std::shared_ptr<Queue> queue_;
-    std::vector<std::jthread> threads_;
+    const std::vector<Transformation> copies_;
+    ChunkedRead read_;
+    Transformed result_;
+    bool cancelled_ = false;
 };
 
 // Attributes are never needed: GDAL skips decoding them.
@@ -228,40 +205,55 @@ struct IgnoredAttributes {
 LayerExtent ReadReprojectedLayerExtent(OGRLayer& layer, const Reprojection& reprojection,
                                        ProgressPacer& pacer, GdalErrorCapture& capture) {
     const Transformation transformation = MakeTransformation(reprojection);
-    BatchTransformer transformer(*transformation);
-    if (!transformer.usable()) Raise(reprojection, QStringLiteral("GDAL could not copy it"));
-    const IgnoredAttributes ignored(layer);
     const GIntBig total =
         layer.TestCapability(OLCFastFeatureCount) ? layer.GetFeatureCount(FALSE) : -1;
-
-    Batch batch;
-    PointSample sample;
-    bool accepted = true;
     GIntBig read = 0;
+    const auto share = [&] { return total > 0 ? double(read) / double(total) : -1.0; };
+    BatchTransformer transformer(*transformation, [&] { return pacer.report(share()); });
+    if (!transformer.usable()) Raise(reprojection, QStringLiteral("GDAL could not copy it"));
+    const IgnoredAttributes ignored(layer);
+
+    // A round of batches, read on this thread (GDAL's errors are caught per
+    // thread); `more` is false at the end of the layer.
+    bool more = true;
+    bool cancelled = false;
+    PointSample sample;  // only this thread offers to it
+    const auto readRound = [&](std::vector<Batch>& round) {
+        Batch batch;
+        while (more && round.size() < transformer.roundBatches()) {
+            OGRFeatureUniquePtr feature(layer.GetNextFeature());
+            if (capture.failed()) RaiseCannotRead(reprojection.label, capture.message());
+            if (!feature) {
+                more = false;
+                break;
+            }
+            if (OGRGeometry* geometry = feature->StealGeometry();
+                geometry != nullptr && !geometry->IsEmpty()) {
+                sample.offer(*geometry);
+                batch.geometries.emplace_back(geometry);
+                batch.fids.push_back(feature->GetFID());
+            } else {
+                delete geometry;
+            }
+            if (batch.size() >= kBatchGeometries) {
+                round.push_back(std::move(batch));
+                batch = {};
+            }
+            if (++read % kFeaturesBetweenReports == 0 && !pacer.report(share())) {
+                cancelled = true;
+                more = false;
+            }
+        }
+        if (batch.size() > 0) round.push_back(std::move(batch));
+    };
     layer.ResetReading();
-    while (accepted) {
-        OGRFeatureUniquePtr feature(layer.GetNextFeature());
-        if (capture.failed()) RaiseCannotRead(reprojection.label, capture.message());
-        if (!feature) break;
-        if (OGRGeometry* geometry = feature->StealGeometry();
-            geometry != nullptr && !geometry->IsEmpty()) {
-            sample.offer(*geometry);
-            batch.geometries.emplace_back(geometry);
-            batch.fids.push_back(feature->GetFID());
-        } else {
-            delete geometry;
-        }
-        if (batch.size() >= kBatchGeometries) {
-            accepted = transformer.submit(std::move(batch));
-            batch = {};
-        }
-        if (++read % kFeaturesBetweenReports == 0 &&
-            !pacer.report(total > 0 ? double(read) / double(total) : -1.0)) {
-            return {Outcome::Cancelled, {}};
-        }
-    }
-    if (accepted && batch.size() > 0) transformer.submit(std::move(batch));
-    const Transformed transformed = transformer.finish();
+    std::vector<Batch> current, next;
+    readRound(current);
+    while (!cancelled && !current.empty() &&
+           transformer.transform(current, [&] { readRound(next); }))
+        std::swap(current, next);
+    if (cancelled || transformer.cancelled()) return {Outcome::Cancelled, {}};
+    const Transformed& transformed = transformer.result();
     if (const std::optional<Refusal>& refused = transformed.refused) {
         if (refused->notFinite) {
             RaiseCannotRead(

@@ -15,7 +15,8 @@
 #include <span>
 #include <vector>
 
-#include "import/catalog/file_name_bytes.h"
+#include "analysis/display_text.h"
+#include "base/file_name_bytes.h"
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/gdal_open.h"
 #include "import/failure/catalog_failure.h"

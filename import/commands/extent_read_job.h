@@ -9,13 +9,13 @@
 // and error capture (both per thread), and the outcome, shared with the job
 // only through atomics. A job given up before the worker is done (Cancel
 // during the open) leaves the worker to finish on its own and its outcome is
-// dropped; the program never waits for it (analysis/background_work.h).
+// dropped; the program never waits for it (base/background_work.h).
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "analysis/background_work.h"
+#include "base/background_work.h"
 #include "import/catalog/catalog.h"
 
 namespace tarvik::import {

@@ -25,7 +25,7 @@
 
 #include "analysis/display_text.h"
 #include "analysis/failure.h"
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 #include "import/dialog/catalog_details_pane.h"
 #include "import/dialog/catalog_list_model.h"
 #include "import/dialog/catalog_places.h"

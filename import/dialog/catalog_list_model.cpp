@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "analysis/display_text.h"
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 #include "import/dialog/item_icons.h"
 
 namespace tarvik::import {

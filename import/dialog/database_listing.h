@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-#include "analysis/background_work.h"
+#include "base/background_work.h"
 #include "import/catalog/catalog.h"
 
 namespace tarvik::import {

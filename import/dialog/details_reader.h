@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "analysis/background_work.h"
+#include "base/background_work.h"
 #include "import/catalog/catalog.h"
 
 namespace tarvik::import {

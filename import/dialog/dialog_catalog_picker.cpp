@@ -3,7 +3,7 @@
 #include <QDir>
 
 #include "analysis/display_text.h"
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 #include "import/commands/extent_read_job.h"
 #include "import/dialog/catalog_dialog.h"
 #include "import/dialog/extent_progress.h"

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "base/file_name_bytes.h"
 #include "import/catalog/catalog_names.h"
-#include "import/catalog/file_name_bytes.h"
 #include "import/postgis/database.h"
 
 namespace tarvik::import {
@@ -52,7 +52,7 @@ QString FolderOf(const Location& location) {
     if (location.kind == EntryKind::Folder) return location.path;
     // Up to the container's own file or folder, then its parent.
     QString path = location.path;
-    while (!IsRoot(path) && !catalog::ExistsByName(path)) path = ParentPath(path);
+    while (!IsRoot(path) && !ExistsByName(path)) path = ParentPath(path);
     return IsRoot(path) ? path : ParentPath(path);
 }
 
@@ -78,12 +78,12 @@ EntryKind BrowsableKind(const QString& path) {
     }
     // The name tells a file geodatabase: listing the parent folder to ask
     // costs more the more it holds.
-    if (catalog::IsFolderByName(path))
+    if (IsFolderByName(path))
         return IsRoot(path) ? EntryKind::Folder
                             : catalog::KindOfFolderName(QFileInfo(path).fileName());
     // A file that opens is a multi-layer source; a path below one names a
     // feature dataset in it.
-    return catalog::ExistsByName(path) ? EntryKind::Container : EntryKind::FeatureDataset;
+    return ExistsByName(path) ? EntryKind::Container : EntryKind::FeatureDataset;
 }
 
 std::vector<Entry> ListLocation(const Location& location) {
@@ -94,7 +94,7 @@ std::vector<Entry> ListLocation(const Location& location) {
 bool ItemExists(const QString& path) {
     // Whether a table is there shows when it is read, on the worker.
     if (catalog::IsDatabasePath(path)) return true;
-    if (catalog::ExistsByName(path)) return true;
+    if (ExistsByName(path)) return true;
     const QString parent = ParentPath(path);
     if (IsRoot(parent) || !catalog::IsBrowsable(parent)) return false;
     return Lists(ListLocation({parent, BrowsableKind(parent)}), path);

@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QString>
 
-#include "analysis/background_work.h"
+#include "base/background_work.h"
 
 namespace tarvik::import {
 

@@ -3,7 +3,6 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include "analysis/background_work.h"
 #include "import/catalog/gdal_open.h"
 #include "import/commands/extent_commands.h"
 #include "import/dialog/catalog_dialog.h"
@@ -50,8 +49,6 @@ class CatalogImportModule final : public ImportModule {
         if (empty.isValid()) CatalogDialog(nullptr, empty.path()).grab();
         catalog::EnsureGdalDrivers();
     }
-
-    bool workersRunning() const override { return RunningBackgroundJobs() > 0; }
 
   private:
     // Where the next dialog of this run starts, and the folder of its last

@@ -28,9 +28,6 @@ class ImportModule {
     // Called once while the window is idle after the module was loaded, so
     // that the first Import does no more than the next.
     virtual void warmUp() {}
-    // Whether a worker of the module still runs, perhaps blocked for good in
-    // a read: the program then ends without waiting for it.
-    virtual bool workersRunning() const { return false; }
 };
 
 // The module's base name (libtarvik_import.so) and its one factory symbol.

@@ -2,7 +2,7 @@
 
 #include "analysis/display_text.h"
 #include "analysis/failure.h"
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 
 namespace tarvik::catalog {
 void RaiseExceptionOnDataset() {

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 #include "import/gdal/gdal_guards.h"
 #include "import/gdal/special_file.h"
 

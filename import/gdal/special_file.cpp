@@ -5,7 +5,7 @@
 #include <QLatin1StringView>
 
 #include "analysis/display_text.h"
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 
 namespace tarvik::catalog {
 namespace {

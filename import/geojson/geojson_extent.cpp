@@ -1,23 +1,19 @@
 #include "import/geojson/geojson_extent.h"
 
-#include <sched.h>
 #include <simdjson.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/parallel/chunked_read.h"
+#include "base/parallel/usable_cpus.h"
 #include "import/geojson/geojson_geometry.h"
 #include "import/geojson/json_number.h"
 #include "import/geojson/json_value_scanner.h"
@@ -126,13 +122,6 @@ GeoJsonExtentResult UnexpectedAt(char c, std::size_t offset, const std::string& 
     return IsBeyondJson(c) ? LeftToGdal() : InvalidJsonAt(offset, reason);
 }
 
-// The CPUs this process may run on, as taskset limits them.
-unsigned UsableCpus() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // What one thread read of a stretch of the features array.
 struct ChunkReading {
     ElementStart start;        // the first feature that begins in the stretch
@@ -155,7 +144,7 @@ class ExtentReader {
 
     GeoJsonExtentResult read();
     // The features that begin in [start.offset, limit), one after another.
-    void readChunk(std::size_t limit, JsonDialect dialect, const std::atomic<bool>& stop,
+    void readChunk(std::size_t limit, JsonDialect dialect, const ChunkedRead& read,
                    ChunkReading& reading);
 
   private:
@@ -536,10 +525,10 @@ std::optional<GeoJsonExtentResult> ExtentReader::readFeatures(std::size_t begin,
     }
 }
 
-void ExtentReader::readChunk(std::size_t limit, JsonDialect dialect, const std::atomic<bool>& stop,
+void ExtentReader::readChunk(std::size_t limit, JsonDialect dialect, const ChunkedRead& read,
                              ChunkReading& reading) {
     std::size_t at = reading.start.offset;
-    while (!stop.load(std::memory_order_relaxed)) {
+    while (!read.stopped()) {
         if (at >= size_ || text_.at(at) != '{') return;
         std::size_t featureEnd = 0;
         if (readFeature(at, 2, kCollectionMaxLevel, dialect, features_, featureEnd)) return;
@@ -553,7 +542,7 @@ void ExtentReader::readChunk(std::size_t limit, JsonDialect dialect, const std::
         at = scanner_.skipWhitespace(at + 1);
         if (at >= limit) break;
     }
-    reading.ok = !stop.load(std::memory_order_relaxed);
+    reading.ok = !read.stopped();
     reading.next = at;
     reading.features = features_;
     reading.bounds = bounds_;
@@ -586,77 +575,37 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
         texts.push_back(text_.sibling());
         if (!texts.back()) return Parallel::NotRead;
     }
-    std::atomic<bool> stop{false};
     std::atomic<std::size_t> bytesDone{0};
     const auto fraction = [&] {
         return (static_cast<double>(first) +
                 static_cast<double>(std::min(bytesDone.load(), bytes))) /
                static_cast<double>(size_);
     };
-    // Runs `work(chunk, thread)` for every chunk on all threads, reporting
-    // progress meanwhile.
-    enum class Run { Done, Cancelled, Stopped };
-    const auto onAllThreads = [&](const auto& work) {
-        std::atomic<std::size_t> nextChunk{0};
-        std::mutex mutex;
-        std::condition_variable finished;
-        unsigned running = threads;
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t) {
-            try {
-                pool.emplace_back([&, t] {
-                    try {
-                        for (std::size_t chunk = nextChunk++; chunk < chunks && !stop;
-                             chunk = nextChunk++)
-                            work(chunk, t);
-                    } catch (...) {  // a failed read or allocation: read again on one thread
-                        stop = true;
-                    }
-                    const std::lock_guard lock(mutex);
-                    if (--running == 0) finished.notify_one();
-                });
-            } catch (const std::system_error&) {  // no more threads to be had
-                stop = true;
-                const std::lock_guard lock(mutex);
-                running -= threads - t;
-                break;
-            }
-        }
-        bool cancelled = false;
-        std::unique_lock lock(mutex);
-        while (
-            !finished.wait_for(lock, std::chrono::milliseconds(4), [&] { return running == 0; })) {
-            lock.unlock();
+    ChunkOptions chunking;
+    chunking.threads = threads;
+    if (progress_) {
+        chunking.progress = [&] {
             lastFraction_ = std::max(lastFraction_, fraction());
-            if (!cancelled && progress_ && !progress_(lastFraction_)) {
-                cancelled = true;
-                stop = true;
-            }
-            lock.lock();
-        }
-        lock.unlock();
-        for (std::thread& thread : pool) thread.join();
-        // One report at least for every pass, however quick it was, so that
-        // Cancel is always asked.
-        if (!cancelled && !stop && progress_) {
-            lastFraction_ = std::max(lastFraction_, fraction());
-            cancelled = !progress_(lastFraction_);
-        }
-        return cancelled ? Run::Cancelled : stop ? Run::Stopped : Run::Done;
-    };
+            return progress_(lastFraction_);
+        };
+    }
+    // Both passes share it: what stops one stops the read. A chunk that
+    // fails (a failed read or allocation) leaves the features to one thread.
+    ChunkedRead read(std::move(chunking));
+    const auto onAllThreads = [&](const auto& work) { return read.run(chunks, work); };
 
     // Each chunk's effect on the state, whatever it starts in.
     std::vector<StretchSummary> summaries(chunks);
     std::vector<char> escapedFirst(chunks, 0);
-    const Run summed = onAllThreads([&](std::size_t chunk, unsigned t) {
+    const ChunkOutcome summed = onAllThreads([&](std::size_t chunk, unsigned t) {
         bool known = true;
         escapedFirst[chunk] = chunk > 0 && EscapedAt(*texts[t], begins[chunk], first, known);
-        if (!known) stop = true;
+        if (!known) read.stop();
         summaries[chunk] =
             SummarizeStretch(*texts[t], begins[chunk], begins[chunk + 1], escapedFirst[chunk]);
     });
-    if (summed != Run::Done)
-        return summed == Run::Cancelled ? Parallel::Cancelled : Parallel::NotRead;
+    if (summed != ChunkOutcome::Done)
+        return summed == ChunkOutcome::Cancelled ? Parallel::Cancelled : Parallel::NotRead;
     std::vector<TextState> states(chunks);
     states[0].depth = 1;  // inside the array
     for (std::size_t chunk = 0; chunk + 1 < chunks; ++chunk)
@@ -665,13 +614,14 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
         states[chunk].escaped = escapedFirst[chunk] != 0;
 
     std::vector<ChunkReading> readings(chunks);
-    // Inside a long geometry a thread hears that all are to stop.
-    const GeoJsonProgress untilStopped = [&stop](double) { return !stop.load(); };
+    // Inside a long geometry a thread hears that all are to stop, and the
+    // caller's thread reports progress.
+    const GeoJsonProgress untilStopped = [&read](double) { return read.keepGoing(); };
     std::vector<std::unique_ptr<ExtentReader>> readers;
     const GeoJsonReadOptions oneThread{1, 0, nullptr};
     for (unsigned t = 0; t < threads; ++t)
         readers.push_back(std::make_unique<ExtentReader>(*texts[t], untilStopped, oneThread));
-    const Run read = onAllThreads([&](std::size_t chunk, unsigned t) {
+    const ChunkOutcome readOutcome = onAllThreads([&](std::size_t chunk, unsigned t) {
         ChunkReading& reading = readings[chunk];
         if (states[chunk].depth >= 1) {
             reading.start =
@@ -681,11 +631,12 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
             ExtentReader& reader = *readers[t];
             reader.bounds_ = PlanarBounds{};
             reader.features_ = 0;
-            reader.readChunk(begins[chunk + 1], dialect, stop, reading);
+            reader.readChunk(begins[chunk + 1], dialect, read, reading);
         }
         bytesDone += begins[chunk + 1] - begins[chunk];
     });
-    if (read != Run::Done) return read == Run::Cancelled ? Parallel::Cancelled : Parallel::NotRead;
+    if (readOutcome != ChunkOutcome::Done)
+        return readOutcome == ChunkOutcome::Cancelled ? Parallel::Cancelled : Parallel::NotRead;
 
     // Joined in order, from the first feature, which is known.
     PlanarBounds bounds = bounds_;

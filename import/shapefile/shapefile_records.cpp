@@ -11,10 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
+#include "base/parallel/chunked_read.h"
+#include "base/parallel/usable_cpus.h"
 #include "import/shapefile/vertex_bounds.h"
 
 namespace tarvik::catalog {
@@ -213,11 +214,9 @@ struct Part {
     std::int64_t feature = -1;
 };
 
-// Shared by the parts of a parallel read: bytes of records read so far, and
-// whether to give up.
+// Shared by the parts of a parallel read: bytes of records read so far.
 struct Shared {
     std::atomic<std::uint64_t> done{0};
-    std::atomic<bool> cancelled{false};
 };
 
 // Whether a row in [first, last) is marked deleted in the .dbf, or cannot be
@@ -362,7 +361,7 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
             shared.done += read - counted;
             counted = read;
             batchStart = i;
-            if (shared.cancelled || !batch()) return {Outcome::Cancelled, {}, -1};
+            if (!batch()) return {Outcome::Cancelled, {}, -1};
         }
         if (dbf) {
             const Bytes flag = dbf->At(layouts.dbfHeader + std::uint64_t(i) * layouts.dbfRecord, 1);
@@ -439,35 +438,27 @@ ShapefileRecords ReadSources(const Sources& sources, const std::function<bool(do
     const std::optional<Layouts> layouts = ReadLayouts(sources);
     if (!layouts) return inconsistent;
     const std::size_t records = layouts->records;
-    const std::size_t parts = std::clamp<std::size_t>(
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), kMaxParts), 1,
-        std::max<std::size_t>(1, records / kMinPartRecords));
-    const std::size_t perPart = (records + parts - 1) / parts;
-
+    ChunkOptions chunking;
+    chunking.threads = std::min(UsableCpus(), kMaxParts);
     Shared shared;
-    const auto shareDone = [&] {
+    chunking.progress = [&] {
         // The records' bytes, when they follow one another as writers put them.
         const double total = double(sources.shp.size - kHeaderSize);
         return share(total <= 0 ? 0.0 : std::min(1.0, double(shared.done) / total));
     };
+    chunking.pollEvery = {};  // every batch of records, as the caller expects
+    ChunkedRead read(std::move(chunking));
+    const std::size_t parts = std::clamp<std::size_t>(
+        read.threads(), 1, std::max<std::size_t>(1, records / kMinPartRecords));
+
     std::vector<Part> results(parts);
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t p = 1; p < parts; ++p)
-            workers.emplace_back([&, p] {
-                results[p] =
-                    ReadPart(sources, *layouts, p * perPart, std::min(records, (p + 1) * perPart),
-                             shared, [] { return true; });
-            });
-        // Only this thread reports, as the caller expects.
-        results[0] = ReadPart(sources, *layouts, 0, std::min(records, perPart), shared, [&] {
-            if (shareDone()) return true;
-            shared.cancelled = true;
-            return false;
-        });
-        if (!shared.cancelled && !shareDone()) shared.cancelled = true;
-    }
-    if (shared.cancelled) return {Outcome::Cancelled, {}, -1};
+    const ChunkOutcome outcome = read.run(parts, [&](std::size_t p, unsigned) {
+        const ChunkRange range = PartOfRange(records, parts, p);
+        results[p] = ReadPart(sources, *layouts, range.begin, range.end, shared,
+                              [&] { return read.keepGoing(); });
+    });
+    if (outcome == ChunkOutcome::Failed) std::rethrow_exception(read.failure());
+    if (outcome != ChunkOutcome::Done) return {Outcome::Cancelled, {}, -1};
 
     ShapefileRecords result;
     bool found = false;

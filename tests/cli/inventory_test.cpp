@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "analysis/number_text.h"
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 #include "tests/cli/json_shape.h"
 #include "tests/cli/program_run.h"
 #include "tests/support/gdal_fixtures.h"
@@ -113,7 +113,7 @@ class CliInventory : public ::testing::Test {
         QFile broken(dir.filePath(u"broken.shp"_s));
         if (broken.open(QIODevice::WriteOnly)) broken.write("not a shapefile\n");
         broken.close();
-        const QByteArray latin1 = catalog::EncodeFileName(dir.path()) + "/caf\xE9.geojson";
+        const QByteArray latin1 = EncodeFileName(dir.path()) + "/caf\xE9.geojson";
         CopyByName(fixtures_->geojson, latin1);
         testing::MakeFifo(dir.filePath(u"pipe.shp"_s));
         testing::MakeFifo(dir.filePath(u"pipe"_s));

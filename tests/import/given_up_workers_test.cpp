@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "analysis/background_work.h"
+#include "base/background_work.h"
 #include "import/catalog/catalog.h"
 #include "import/catalog/gdal_open.h"
 #include "import/commands/extent_read_job.h"

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <functional>
 
-#include "analysis/background_work.h"
+#include "base/background_work.h"
 
 namespace tarvik::testing {
 

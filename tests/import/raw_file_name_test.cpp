@@ -23,8 +23,8 @@
 #include "analysis/extent_analysis.h"
 #include "analysis/failure.h"
 #include "analysis/number_text.h"
+#include "base/file_name_bytes.h"
 #include "import/catalog/catalog.h"
-#include "import/catalog/file_name_bytes.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/source_access.h"
 #include "import/commands/extent_commands.h"
@@ -40,7 +40,6 @@ namespace tarvik::import {
 namespace {
 
 using namespace Qt::StringLiterals;
-using catalog::DecodeFileName;
 using catalog::EntryKind;
 using catalog::Extent;
 
@@ -133,8 +132,7 @@ struct Listed {
     bool operator==(const Listed&) const = default;
 };
 void PrintTo(const Listed& item, std::ostream* out) {
-    *out << catalog::EncodeFileName(item.name).toPercentEncoding().toStdString() << ':'
-         << int(item.kind);
+    *out << EncodeFileName(item.name).toPercentEncoding().toStdString() << ':' << int(item.kind);
 }
 
 std::vector<Listed> Names(const std::vector<catalog::Entry>& entries) {

@@ -20,6 +20,8 @@ expect() {
 expect bin/tarvik
 expect lib/tarvik/libtarvik_import.so
 expect lib/tarvik/libtarvik_cli.so
+expect lib/tarvik/libtarvik_analysis.so
+expect lib/tarvik/libtarvik_base.so
 expect share/man/man1/tarvik.1.gz
 expect share/applications/$app_id.desktop
 expect share/icons/hicolor/scalable/apps/$app_id.svg
@@ -61,6 +63,22 @@ version_line=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tarvik" --version)
 man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -l "$prefix/share/man/man1/tarvik.1.gz" 2>&1 >/dev/null) || fail=1
 [ -z "$man_warnings" ] || { echo "man page: $man_warnings"; fail=1; }
 grep -q "tarvik $version" <(gzip -dc "$prefix/share/man/man1/tarvik.1.gz") || { echo "man page names another version"; fail=1; }
+
+# Each installed binary finds the shared libraries by a path relative to
+# itself, never through the build tree; the program links no GDAL itself,
+# so the window starts without it.
+for binary in bin/tarvik lib/tarvik/libtarvik_import.so lib/tarvik/libtarvik_cli.so \
+              lib/tarvik/libtarvik_analysis.so; do
+  runpath=$(readelf -d "$prefix/$binary" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  case "$runpath" in
+    '$ORIGIN' | '$ORIGIN/../lib/tarvik') ;;
+    *) echo "$binary: run path '$runpath'"; fail=1 ;;
+  esac
+done
+if readelf -d "$prefix/bin/tarvik" | grep NEEDED | grep -qi gdal; then
+  echo "bin/tarvik links GDAL"
+  fail=1
+fi
 
 # The installed program must find its import module from its own folder:
 # a probe that loads it the program's way runs from beside it.

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "analysis/background_work.h"
+#include "base/background_work.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

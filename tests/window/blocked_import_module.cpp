@@ -1,8 +1,9 @@
 // A stand-in for the import module whose workers never end, as a read
 // blocked in GDAL for good: one in Qt's thread pool, which the application
-// waits for as it goes, and one that a static object joins at exit, as the
-// real module joins the extent reads it gave up. Once the window has warmed
-// it up, it clicks Exit.
+// waits for as it goes, one that a static object joins at exit, as the real
+// module joins the extent reads it gave up, and one on the background
+// helper, the only one the program can count: the module shares the
+// program's copy of it. Once the window has warmed it up, it clicks Exit.
 
 #include <QApplication>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <future>
 #include <thread>
 
+#include "base/background_work.h"
 #include "import/dialog/import_module.h"
 
 namespace {
@@ -40,6 +42,9 @@ class BlockedImportModule : public tarvik::ImportModule {
     void warmUp() override {
         QThreadPool::globalInstance()->start([] { Never().wait(); });
         static JoinedAtExit joined{std::thread([] { Never().wait(); })};
+        // Never deleted: its job outlives the module's statics.
+        static auto* const work = new tarvik::BackgroundWork(nullptr);
+        work->start([](const tarvik::BackgroundWork::Job&) { Never().wait(); });
         QTimer::singleShot(0, [] {
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 if (window->objectName() != QStringLiteral("frmTarvik")) continue;
@@ -48,7 +53,6 @@ class BlockedImportModule : public tarvik::ImportModule {
             }
         });
     }
-    bool workersRunning() const override { return true; }
 };
 
 }  // namespace

@@ -57,7 +57,9 @@ class BackgroundWork {
     std::shared_ptr<Shared> shared_;
 };
 
-// Jobs of this library's copy still running, stale or not.
+// Jobs still running, stale or not, those of the modules the program loaded
+// among them: this is a shared library, so the program and its modules
+// share the one count.
 int RunningBackgroundJobs();
 
 }  // namespace tarvik

@@ -1,4 +1,4 @@
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace tarvik::catalog {
+namespace tarvik {
 namespace {
 
 constexpr char16_t kFirstEscape = 0xDC80;
@@ -127,4 +127,4 @@ bool OpenFileByName(QFile& file, const QString& path, QIODevice::OpenMode mode) 
     return true;
 }
 
-}  // namespace tarvik::catalog
+}  // namespace tarvik

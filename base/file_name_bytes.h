@@ -18,7 +18,7 @@
 #include <QFile>
 #include <QString>
 
-namespace tarvik::catalog {
+namespace tarvik {
 
 // A name or path from the file system, as the catalog carries it.
 QString DecodeFileName(QByteArrayView bytes);
@@ -38,4 +38,4 @@ bool IsFolderByName(const QString& path);
 bool OpenFileByName(QFile& file, const QString& path,
                     QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
-}  // namespace tarvik::catalog
+}  // namespace tarvik

@@ -1,16 +1,23 @@
 // Names as bytes and as catalog text: every byte string survives the round
 // trip, and what is shown has one U+FFFD for each byte that is not UTF-8.
 
-#include "import/catalog/file_name_bytes.h"
+#include "base/file_name_bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <ostream>
 #include <string>
 
 #include "analysis/display_text.h"
-#include "tests/import_catalog/catalog_test_support.h"
 
-namespace tarvik::catalog {
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace tarvik {
 namespace {
 
 // The escape of a byte that is not part of valid UTF-8.
@@ -87,4 +94,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tarvik::catalog
+}  // namespace tarvik

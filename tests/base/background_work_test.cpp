@@ -2,7 +2,7 @@
 // thread while the job is current, never after the owner is gone, and every
 // job is counted until it ends, given up or not.
 
-#include "analysis/background_work.h"
+#include "base/background_work.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "background_work.h"
+#include "base/background_work.h"
 
 #include <QMetaObject>
 #include <thread>
