@@ -100,6 +100,31 @@ QString HighPrecisionNote(const AxisFit& fitsHighPrecision) {
     return QStringLiteral("Not even a high-precision geodatabase holds it: 2^53 units per axis");
 }
 
+QStringList InsideOutNotes(const Bounds& extentRead, const Bounds& bufferedExtent) {
+    struct Axis {
+        const char* name;
+        double Bounds::*min;
+        double Bounds::*max;
+    };
+    QStringList notes;
+    for (const Axis& axis :
+         {Axis{"X", &Bounds::minX, &Bounds::maxX}, Axis{"Y", &Bounds::minY, &Bounds::maxY}}) {
+        const QString name = QString::fromLatin1(axis.name);
+        if (extentRead.*axis.min > extentRead.*axis.max) {
+            notes << QStringLiteral(
+                         "Min %1 lies above Max %1: the domain must hold the distance between "
+                         "them")
+                         .arg(name);
+        } else if (bufferedExtent.*axis.min > bufferedExtent.*axis.max) {
+            notes << QStringLiteral(
+                         "The buffer turns the extent inside out: the buffered Min %1 lies above "
+                         "Max %1, and the domain must hold the distance between them")
+                         .arg(name);
+        }
+    }
+    return notes;
+}
+
 AnalysisNotes NotesOfAnalysis(const ExtentCoordinateSystem& extent,
                               const AnalysisFigures& figures) {
     AnalysisNotes notes{extent.system, extent.reprojectedFrom, extent.ranges, {}};
@@ -113,6 +138,7 @@ AnalysisNotes NotesOfAnalysis(const ExtentCoordinateSystem& extent,
             notes.lines << range;
         }
     }
+    notes.lines << InsideOutNotes(figures.extentRead, figures.bufferedExtent);
     if (!figures.fits()) notes.lines << HighPrecisionNote(figures.fitsHighPrecision);
     return notes;
 }
