@@ -80,8 +80,8 @@ void ShowAnalysisNotes(const ExtentCoordinateSystem& extent, const AnalysisState
 // stays within them.
 QString AngularRangeNote(const Bounds& bufferedExtent, const CoordinateSystem& system);
 
-// On each axis where a minimum lies above its maximum, as typed or after the
-// buffer, that it does and how the extent is judged then.
+// Where a minimum lies above its maximum, as typed or only after the buffer,
+// that it does and that the domain must hold the distance between them.
 QStringList InsideOutNotes(const Bounds& extentRead, const Bounds& bufferedExtent);
 
 // Whether 2^53 units per axis hold the extent.

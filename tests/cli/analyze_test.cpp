@@ -180,14 +180,9 @@ TEST_F(CliAnalyze, ABufferThatTurnsTheExtentInsideOutIsJudgedAcrossIt) {
     EXPECT_EQ(analysis.value(u"accuracy"_s).toDouble(), 0.001);
     EXPECT_TRUE(analysis.value(u"fits"_s).toBool(false));
     EXPECT_EQ(analysis.value(u"bufferedExtent"_s).toObject().value(u"minX"_s).toDouble(), 200000);
-    const QJsonArray notes = analysis.value(u"notes"_s).toArray();
-    ASSERT_EQ(notes.size(), 2);
-    for (const char* axis : {"X", "Y"}) {
-        SCOPED_TRACE(axis);
-        EXPECT_TRUE(notes.contains(
-            u"The buffer turns the extent inside out: the buffered Min %1 lies above Max %1, and "
-            u"the domain must hold the distance between them"_s.arg(QLatin1String(axis))));
-    }
+    EXPECT_EQ(analysis.value(u"notes"_s).toArray(),
+              QJsonArray({u"After the buffer, Min X lies above Max X and Min Y above Max Y: the "
+                          u"domain must hold the distances between them"_s}));
 
     // One step finer the 399,000 no longer fit.
     const auto finer = RunTarvik(

@@ -97,19 +97,14 @@ TEST_F(InsideOutExtent, NegativeBufferThatTurnsTheExtentInsideOutIsJudgedAcrossI
         ASSERT_TRUE(queues_.messages.empty()) << queues_.messages.front().text.toStdString();
         EXPECT_EQ(buffered.warning, !row.fits);
         EXPECT_EQ(buffered.saveEnabled, row.fits);
-        const QStringList notes = Notes().split(u'\n');
-        ASSERT_GE(notes.size(), 2);
-        EXPECT_EQ(notes[0], QStringLiteral("The buffer turns the extent inside out: the buffered "
-                                           "Min X lies above Max X, and the domain must hold the "
-                                           "distance between them"));
-        EXPECT_EQ(notes[1], QStringLiteral("The buffer turns the extent inside out: the buffered "
-                                           "Min Y lies above Max Y, and the domain must hold the "
-                                           "distance between them"));
+        EXPECT_EQ(Notes().split(u'\n').front(),
+                  QStringLiteral("After the buffer, Min X lies above Max X and Min Y above Max Y: "
+                                 "the domain must hold the distances between them"));
 
         Click(Control::rbtNone);
         TypeExtent("-199000", "200000", "-199000", "200000");
         EXPECT_TRUE(Apply() == buffered);
-        EXPECT_FALSE(Notes().contains(QStringLiteral("inside out")));
+        EXPECT_FALSE(Notes().contains(QStringLiteral("above")));
     }
 }
 
