@@ -130,6 +130,42 @@ QString HighPrecisionNote(const AxisFit& fitsHighPrecision) {
     return QStringLiteral("Not even a high-precision geodatabase holds it: 2^53 units per axis");
 }
 
+QStringList InsideOutNotes(const Bounds& extentRead, const Bounds& bufferedExtent) {
+    struct Axis {
+        char name;
+        double Bounds::*min;
+        double Bounds::*max;
+    };
+    // One line for the boxes as typed and one for what the buffer turned,
+    // each naming its axes: "Min X lies above Max X and Min Y above Max Y".
+    QString typed;
+    QString buffered;
+    int typedAxes = 0;
+    int bufferedAxes = 0;
+    const auto add = [](QString& line, int& axes, char name) {
+        line += axes++ == 0 ? QStringLiteral("Min %1 lies above Max %1").arg(QLatin1Char(name))
+                            : QStringLiteral(" and Min %1 above Max %1").arg(QLatin1Char(name));
+    };
+    for (const Axis& axis :
+         {Axis{'X', &Bounds::minX, &Bounds::maxX}, Axis{'Y', &Bounds::minY, &Bounds::maxY}}) {
+        if (extentRead.*axis.min > extentRead.*axis.max) {
+            add(typed, typedAxes, axis.name);
+        } else if (bufferedExtent.*axis.min > bufferedExtent.*axis.max) {
+            add(buffered, bufferedAxes, axis.name);
+        }
+    }
+    const auto judged = [](int axes) {
+        return axes > 1 ? QStringLiteral(": the domain must hold the distances between them")
+                        : QStringLiteral(": the domain must hold the distance between them");
+    };
+    QStringList notes;
+    if (typedAxes > 0) notes << typed + judged(typedAxes);
+    if (bufferedAxes > 0) {
+        notes << QStringLiteral("After the buffer, ") + buffered + judged(bufferedAxes);
+    }
+    return notes;
+}
+
 AnalysisNotes NotesOfAnalysis(const ExtentCoordinateSystem& extent,
                               const AnalysisFigures& figures) {
     AnalysisNotes notes{
@@ -144,6 +180,7 @@ AnalysisNotes NotesOfAnalysis(const ExtentCoordinateSystem& extent,
             notes.lines << range;
         }
     }
+    notes.lines << InsideOutNotes(figures.extentRead, figures.bufferedExtent);
     if (!figures.fits()) notes.lines << HighPrecisionNote(figures.fitsHighPrecision);
     return notes;
 }

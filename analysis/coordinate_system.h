@@ -87,7 +87,8 @@ void ShowCoordinateSystem(const ExtentCoordinateSystem& extent, Controls& contro
 // The notes of an Apply whose domain is known: the kept system and what was
 // reprojected into it, the data's Z and M ranges and the lines under them:
 // for an angular unit the accuracy's size on the ground and whether the
-// buffered extent leaves the longitudes and latitudes there are; and, when
+// buffered extent leaves the longitudes and latitudes there are; where a
+// minimum lies above its maximum; and, when
 // the extent is too wide for the domain, whether a high-precision
 // geodatabase would hold it.
 AnalysisNotes NotesOfAnalysis(const ExtentCoordinateSystem& extent, const AnalysisFigures& figures);
@@ -100,6 +101,10 @@ void ShowAnalysisNotes(const ExtentCoordinateSystem& extent, const AnalysisState
 // "The buffered extent leaves longitudes -180..180", or nothing while it
 // stays within them.
 QString AngularRangeNote(const Bounds& bufferedExtent, const CoordinateSystem& system);
+
+// Where a minimum lies above its maximum, as typed or only after the buffer,
+// that it does and that the domain must hold the distance between them.
+QStringList InsideOutNotes(const Bounds& extentRead, const Bounds& bufferedExtent);
 
 // Whether 2^53 units per axis hold the extent.
 QString HighPrecisionNote(const AxisFit& fitsHighPrecision);

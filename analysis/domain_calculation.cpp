@@ -22,10 +22,10 @@ bool ExtentFitsDomain(const AnalysisState& state, double precision) {
 }
 
 AxisFit ExtentFitsSpan(const AnalysisState& state, double precision, double span) {
-    const double widthX = Checked(state.dblMaxX - state.dblMinX, "the extent's width");
+    const double widthX = Checked(SideLength(state.dblMinX, state.dblMaxX), "the extent's width");
     const double capacityX = CheckedDivide(span, precision, "the domain's capacity");
     const bool fitsX = capacityX >= widthX;
-    const double widthY = Checked(state.dblMaxY - state.dblMinY, "the extent's height");
+    const double widthY = Checked(SideLength(state.dblMinY, state.dblMaxY), "the extent's height");
     const double capacityY = CheckedDivide(span, precision, "the domain's capacity");
     const bool fitsY = capacityY >= widthY;
     return {fitsX, fitsY};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cmath>
 
 #include "analysis_figures.h"
 
@@ -35,6 +36,10 @@ struct CalculatedDomain {
 // The warning lblWarning shows when the extent does not fit.
 inline const QString kInsufficientDomainWarning = QStringLiteral(
     "Warning: Insufficient Domain Space! Change the accuracy or select a smaller extent.");
+
+// The distance between an axis's two bounds, whichever is the larger: a
+// minimum above its maximum spans what the diagram draws, the swapped sides.
+inline double SideLength(double min, double max) { return std::fabs(max - min); }
 
 // The capacity rule: the extent in the state fits when the domain holds its
 // width and its height at this precision (2^31 / precision on each axis).

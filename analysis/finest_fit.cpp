@@ -14,10 +14,12 @@
 namespace tarvik {
 namespace {
 
-// The wider side's span, which is beyond the range of doubles when its
-// bounds lie far apart on either side of zero.
+// The wider side's span, whichever way round its bounds lie, as the domain
+// judges it; beyond the range of doubles when its bounds lie far apart on
+// either side of zero.
 double WiderSpan(const AnalysisState& extent) {
-    return std::max(extent.dblMaxX - extent.dblMinX, extent.dblMaxY - extent.dblMinY);
+    return std::max(SideLength(extent.dblMinX, extent.dblMaxX),
+                    SideLength(extent.dblMinY, extent.dblMaxY));
 }
 
 // Storage units across the wider side at accuracy 1, where one unit is one

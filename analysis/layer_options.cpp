@@ -1,5 +1,6 @@
 #include "layer_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -91,10 +92,13 @@ std::optional<double> OriginOnAccuracyGrid(double domainMin, double min, double 
 StorageGrid PlanarGrid(const Bounds& bufferedExtent, const Bounds& domain, double accuracy,
                        double precision) {
     StorageGrid grid;
+    // The data lie between each axis's two bounds, whichever is the lower.
     const std::optional<double> xOrigin = OriginOnAccuracyGrid(
-        domain.minX, bufferedExtent.minX, bufferedExtent.maxX, accuracy, precision);
+        domain.minX, std::min(bufferedExtent.minX, bufferedExtent.maxX),
+        std::max(bufferedExtent.minX, bufferedExtent.maxX), accuracy, precision);
     const std::optional<double> yOrigin = OriginOnAccuracyGrid(
-        domain.minY, bufferedExtent.minY, bufferedExtent.maxY, accuracy, precision);
+        domain.minY, std::min(bufferedExtent.minY, bufferedExtent.maxY),
+        std::max(bufferedExtent.minY, bufferedExtent.maxY), accuracy, precision);
     grid.xOrigin = xOrigin.value_or(domain.minX);
     grid.yOrigin = yOrigin.value_or(domain.minY);
     grid.xOriginOnSteps = xOrigin.has_value();

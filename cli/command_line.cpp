@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "analysis/number_text.h"
 #include "base/file_name_bytes.h"
 
 namespace tarvik::cli {
@@ -27,6 +28,21 @@ std::optional<std::array<QString, 4>> FourTexts(const QByteArray& value) {
     const QStringList parts = Text(value).split(u',');
     if (parts.size() != 4) return std::nullopt;
     return std::array<QString, 4>{parts[0], parts[1], parts[2], parts[3]};
+}
+
+// A typed extent whose minimum lies above its maximum, or nothing. Texts
+// that are no numbers are left to the analysis, which names the box.
+QString InsideOutExtent(const std::array<QString, 4>& extent) {
+    const auto above = [](const QString& min, const QString& max) {
+        return IsNumericText(min) && IsNumericText(max) && TextToNumber(min) > TextToNumber(max);
+    };
+    if (above(extent[0], extent[2])) {
+        return QStringLiteral("--extent has min X %1 above max X %2").arg(extent[0], extent[2]);
+    }
+    if (above(extent[1], extent[3])) {
+        return QStringLiteral("--extent has min Y %1 above max Y %2").arg(extent[1], extent[3]);
+    }
+    return QString();
 }
 
 QString Twice(const char* name) { return QStringLiteral("%1 is given twice").arg(Text(name)); }
@@ -71,7 +87,7 @@ const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
              if (options.extent) return Twice("--extent");
              options.extent = FourTexts(value);
              return options.extent
-                        ? QString()
+                        ? InsideOutExtent(*options.extent)
                         : QStringLiteral("--extent takes four values: MINX,MINY,MAXX,MAXY");
          }},
         {"--append", "FILE", "also append the report to FILE, as Save does",

@@ -36,8 +36,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  # Another program that holds the package manager's lock (an unattended
+  # upgrade, a software centre) is waited for, up to ten minutes.
+  wait_for_lock=(-o DPkg::Lock::Timeout=600)
+  $sudo apt-get "${wait_for_lock[@]}" update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait_for_lock[@]}" install -y \
+    --no-install-recommends "${missing[@]}"
 fi
 
 jobs=$(nproc)
@@ -48,6 +52,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING="$testing"
 cmake --build build -j"$jobs"
 
 if [ "$1" = run ]; then
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+    echo "Built build/bin/tarvik. The window needs a graphical session (a desktop," >&2
+    echo "or ssh -X); without one, use the command line: build/bin/tarvik analyze" >&2
+    echo "(see build/bin/tarvik --help)." >&2
+    exit 1
+  fi
   exec build/bin/tarvik
 fi
 # Every test has its own timeout; this one only catches a test that lacks it.

@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <iterator>
+#include <optional>
+
+#include "analysis/placeholders.h"
 
 namespace tarvik {
 namespace {
@@ -44,6 +47,28 @@ constexpr AccessibleTexts kAccessibleTexts[] = {
      "2^31 storage units on each axis"},
 };
 // clang-format on
+
+// What a box that shows its placeholder is, since a reader hears the
+// placeholder as the box's text.
+const QString kShowsPlaceholder =
+    QStringLiteral("Empty: the text only says what belongs in the box");
+
+// Describes the input as empty while it shows its placeholder, and as
+// nothing once it holds anything else.
+void DescribeWhileShowingPlaceholder(QWidget* widget, Control control) {
+    const std::optional<QString> placeholder = PlaceholderText(control);
+    if (!placeholder) return;
+    auto* field = qobject_cast<QLineEdit*>(widget);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) field = combo->lineEdit();
+    if (!field) return;
+    const auto describe = [widget, field, placeholder = *placeholder](const QString& text) {
+        const QString description = text == placeholder ? kShowsPlaceholder : QString();
+        widget->setAccessibleDescription(description);
+        field->setAccessibleDescription(description);
+    };
+    QObject::connect(field, &QLineEdit::textChanged, widget, describe);
+    describe(field->text());
+}
 
 // Qt names an editable combo box by the text it holds, so that a reader
 // hears "0.001" and not what the box is for. This one is named by its
@@ -90,6 +115,7 @@ void InstallAccessibleFactory() {
 }
 
 void ApplyAccessibleTexts(QWidget* widget, Control control) {
+    DescribeWhileShowingPlaceholder(widget, control);
     const auto* texts =
         std::find_if(std::begin(kAccessibleTexts), std::end(kAccessibleTexts),
                      [control](const AccessibleTexts& row) { return row.control == control; });

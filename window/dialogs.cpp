@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -51,19 +52,29 @@ MessageAnswer QtDialogs::messageBox(QWidget* owner, const QString& text, const Q
                                                                       : MessageAnswer::Ok;
 }
 
+QString QtDialogs::startFolder() const {
+    return lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
+}
+
+void QtDialogs::chosen(const QString& fileName) {
+    lastFolder_ = QFileInfo(fileName).absolutePath();
+}
+
 std::optional<QString> QtDialogs::saveFileName(QWidget* owner, const QString& filter) {
     // Save appends to the file, so picking an existing one needs no question.
     const QString fileName = QFileDialog::getSaveFileName(
-        owner, QString(), QString(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
+        owner, QString(), startFolder(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
     if (fileName.isEmpty()) return std::nullopt;
+    chosen(fileName);
     return fileName;
 }
 
 std::optional<QString> QtDialogs::imageFileName(QWidget* owner, const QString& filters) {
     QString chosenFilter;
     QString fileName =
-        QFileDialog::getSaveFileName(owner, QString(), QString(), filters, &chosenFilter);
+        QFileDialog::getSaveFileName(owner, QString(), startFolder(), filters, &chosenFilter);
     if (fileName.isEmpty()) return std::nullopt;
+    chosen(fileName);
     if (QFileInfo(fileName).suffix().isEmpty()) {
         const QRegularExpressionMatch suffix =
             QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(chosenFilter);

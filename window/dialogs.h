@@ -25,7 +25,10 @@ class Dialogs {
     }
 };
 
-// QMessageBox and QFileDialog, modal over the owner.
+// QMessageBox and QFileDialog, modal over the owner. Each file dialog opens
+// in the folder of the last file chosen in either of them during this run,
+// the first in the working folder: never in one that Qt kept from an
+// earlier run.
 class QtDialogs : public Dialogs {
   public:
     MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& title,
@@ -34,6 +37,12 @@ class QtDialogs : public Dialogs {
     // Asks before replacing a file; a name without a suffix gets the one of
     // the chosen filter.
     std::optional<QString> imageFileName(QWidget* owner, const QString& filters) override;
+
+  private:
+    QString startFolder() const;
+    void chosen(const QString& fileName);
+
+    QString lastFolder_;
 };
 
 // A window title has one line: CR LF between two sentences becomes a blank.

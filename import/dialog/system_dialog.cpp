@@ -1,6 +1,7 @@
 #include "import/dialog/system_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,6 +46,7 @@ SystemDialog::SystemDialog(QWidget* owner, const std::optional<CoordinateSystem>
     connect(search_, &QLineEdit::textChanged, this, &SystemDialog::filter);
     connect(list_, &QListWidget::currentRowChanged, this, &SystemDialog::showSelected);
     connect(list_, &QListWidget::itemActivated, this, &SystemDialog::accept);
+    search_->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt);
@@ -93,6 +95,20 @@ void SystemDialog::showSelected() {
         lines << QStringLiteral("Area of use: %1").arg(item->data(Qt::UserRole + 1).toString());
     }
     details_->setText(lines.join(u'\n'));
+}
+
+bool SystemDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Down in the field goes on to the list, onto the row that is already
+    // selected, so that the next keys move the selection the user sees.
+    if (watched == search_ && event->type() == QEvent::KeyPress && list_->count() > 0) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_PageDown) {
+            if (list_->currentRow() < 0) list_->setCurrentRow(0);
+            list_->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SystemDialog::accept() {

@@ -30,6 +30,7 @@ class SystemDialog : public QDialog {
     void filter();
     void showSelected();
     void accept() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QLineEdit* search_;
     QListWidget* list_;

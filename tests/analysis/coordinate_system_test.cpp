@@ -129,5 +129,42 @@ TEST(AngularRangeNote, NamesTheAxesTheBufferedExtentLeaves) {
     }
 }
 
+TEST(InsideOutNotes, NameEachAxisWhoseMinimumLiesAboveItsMaximum) {
+    struct Case {
+        const char* name;
+        Bounds read;  // minX, minY, maxX, maxY
+        Bounds buffered;
+        QStringList notes;
+    };
+    const QString one = QStringLiteral(": the domain must hold the distance between them");
+    const QString two = QStringLiteral(": the domain must hold the distances between them");
+    const Case cases[] = {
+        {"the right way round", {0, 0, 10, 10}, {-1, -1, 11, 11}, {}},
+        {"equal bounds", {5, 5, 5, 5}, {5, 5, 5, 5}, {}},
+        {"typed x", {10, 0, 0, 10}, {10, 0, 0, 10}, {u"Min X lies above Max X"_s + one}},
+        {"typed x and y",
+         {10, 10, 0, 0},
+         {10, 10, 0, 0},
+         {u"Min X lies above Max X and Min Y above Max Y"_s + two}},
+        {"buffer turns y",
+         {0, 0, 10, 10},
+         {0, 6, 10, 4},
+         {u"After the buffer, Min Y lies above Max Y"_s + one}},
+        {"typed x, buffer turns y",
+         {10, 0, 0, 10},
+         {10, 6, 0, 4},
+         {u"Min X lies above Max X"_s + one, u"After the buffer, Min Y lies above Max Y"_s + one}},
+        // Typed the wrong way round, put right by the buffer: still said.
+        {"typed x, buffer undoes it",
+         {10, 0, 0, 10},
+         {-10, 0, 20, 10},
+         {u"Min X lies above Max X"_s + one}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(InsideOutNotes(c.read, c.buffered), c.notes);
+    }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -38,8 +38,11 @@ const DomainCase kDomainCases[] = {
     // Capacity 2147.483648: 10 wide on X fits, 3000 on Y does not.
     {"accuracy_0_000001_3000_on_y", 0.000001, 0, 10, 0, 3000, "1000000", "-1068.741824",
      "1078.741824", "426.258176", "2573.741824", true},
-    {"minimum_above_maximum_fits", 1, 3e9, 0, 0, 0, "1", "426258176", "2573741824", "-1073741824",
-     "1073741824", false},
+    // A minimum above its maximum: the distance between them counts.
+    {"minimum_above_maximum_too_far_apart", 1, 3e9, 0, 0, 0, "1", "426258176", "2573741824",
+     "-1073741824", "1073741824", true},
+    {"minimum_above_maximum_by_the_capacity_fits", 1, 0, 0, 2147483648.0, 0, "1", "-1073741824",
+     "1073741824", "0", "2147483648", false},
 };
 
 class Domain : public ::testing::TestWithParam<DomainCase> {};

@@ -80,6 +80,9 @@ TEST(GdalLayerOptions, AddsTheToleranceAndPutsTheOriginOnTheAccuracysGrid) {
         // The domain's own minimum, written as its label writes it.
         {"full_domain_keeps_the_label", {0.5, 0, 2147483648.5, 10}, 1, 0.5, -1073741819,
          "-lco XORIGIN=0.5 -lco YORIGIN=-1073741819 -lco XYSCALE=1 -lco XYTOLERANCE=10"},
+        // Min X above max X: the data lie between them, and at 0 the upper one would not fit.
+        {"full_domain_the_wrong_way_round_keeps_the_label", {2147483648.5, 0, 0.5, 10}, 1, 0.5, -1073741819,
+         "-lco XORIGIN=0.5 -lco YORIGIN=-1073741819 -lco XYSCALE=1 -lco XYTOLERANCE=10"},
         // Past 1E+15 the label writes an exponent where the grid's own origin has none.
         {"full_domain_past_1e15_keeps_the_label", {-2000000000000500, 0, -1997852516352500, 10}, 1000, -2000000000000500, -1073741823995,
          "-lco XORIGIN=-2.0000000000005E+15 -lco YORIGIN=-1073741824000 -lco XYSCALE=0.001 -lco XYTOLERANCE=10000"},

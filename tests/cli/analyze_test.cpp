@@ -169,6 +169,30 @@ TEST_F(CliAnalyze, AnExtentThatDoesNotFitExitsOne) {
               "10000000000 storage units across, and the domain holds 2147483648.\n");
 }
 
+// A negative buffer that turns the extent inside out: the domain must hold
+// the 399,000 between the buffered bounds, and the notes say why.
+TEST_F(CliAnalyze, ABufferThatTurnsTheExtentInsideOutIsJudgedAcrossIt) {
+    const auto run = RunTarvik(Args({"analyze", "--extent", "0,0,1000,1000", "--buffer=-200000",
+                                     "--finest", "--format", "json"}));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, QByteArray());
+    const QJsonObject analysis = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(analysis.value(u"accuracy"_s).toDouble(), 0.001);
+    EXPECT_TRUE(analysis.value(u"fits"_s).toBool(false));
+    EXPECT_EQ(analysis.value(u"bufferedExtent"_s).toObject().value(u"minX"_s).toDouble(), 200000);
+    EXPECT_EQ(analysis.value(u"notes"_s).toArray(),
+              QJsonArray({u"After the buffer, Min X lies above Max X and Min Y above Max Y: the "
+                          u"domain must hold the distances between them"_s}));
+
+    // One step finer the 399,000 no longer fit.
+    const auto finer = RunTarvik(
+        Args({"analyze", "--extent", "0,0,1000,1000", "--buffer=-200000", "--accuracy", "0.0001"}));
+    ASSERT_TRUE(finer.finished);
+    EXPECT_EQ(finer.exitCode, 1);
+    EXPECT_EQ(finer.err, "tarvik: " + kWarning + "\n");
+}
+
 // Far too wide for the accuracy, so wide that no diagram could draw it: the
 // command line draws none, so the verdict is the one of any extent too wide.
 TEST_F(CliAnalyze, AnExtentFarBeyondItsDomainIsTheSameVerdict) {
@@ -191,6 +215,10 @@ TEST_F(CliAnalyze, AnExtentFarBeyondItsDomainIsTheSameVerdict) {
          "-lco XORIGIN="},
         {"buffered beyond 32 bits",
          Args({"analyze", "--extent", "0,0,1,1", "--buffer", "1e300", "--accuracy", "1"}),
+         "Domain analysis on:  Unknown\r\n"},
+        // 200,000 to -199,000: 4E15 steps the wrong way round.
+        {"buffered inside out beyond 32 bits",
+         Args({"analyze", "--extent", "0,0,1000,1000", "--buffer=-200000", "--accuracy", "1e-10"}),
          "Domain analysis on:  Unknown\r\n"},
     };
     const QString log = Temp("far_beyond.txt");

@@ -69,6 +69,11 @@ TEST(CliUsage, BadArgumentsExitTwoWithTheirReason) {
          "analyze: --extent takes four values: MINX,MINY,MAXX,MAXY"},
         {"given twice", list({"analyze", "--accuracy", "1", "--accuracy=2", "--extent", "0,0,1,1"}),
          "analyze: --accuracy is given twice"},
+        // Corners given upper left, lower right.
+        {"min y above max y", list({"analyze", "--finest", "--extent", "0,3000000,1000,0"}),
+         "analyze: --extent has min Y 3000000 above max Y 0"},
+        {"min x above max x", list({"analyze", "--finest", "--extent", "10,10,0,0"}),
+         "analyze: --extent has min X 10 above max X 0"},
         {"no extent", list({"analyze", "--finest"}),
          "analyze: give at least one dataset, or --extent"},
         {"extent and dataset", list({"analyze", "--finest", "--extent", "0,0,1,1", "a.shp"}),

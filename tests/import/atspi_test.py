@@ -18,6 +18,7 @@ import tempfile
 import time
 
 WAIT = 20  # seconds for anything to appear
+EMPTY = "Empty: the text only says what belongs in the box"
 
 
 class Failed(Exception):
@@ -209,11 +210,12 @@ def window_test(probe, app):
     nodes = wait_for(app, lambda nodes: find(nodes, "push button", name="Apply"), "the window")
     # What each control says it is at start-up; the accuracy box by what it is
     # for, with its text in the field.
+    # A box that shows its placeholder is described as empty.
     check_rows(nodes, [
-        ("text", "Minimum X", None, "Minimum X Value"),
-        ("text", "Maximum Y", None, "Maximum Y Value"),
-        ("combo box", "Accuracy", None, None),
-        ("text", "Accuracy", None, "Accuracy Value"),
+        ("text", "Minimum X", EMPTY, "Minimum X Value"),
+        ("text", "Maximum Y", EMPTY, "Maximum Y Value"),
+        ("combo box", "Accuracy", EMPTY, None),
+        ("text", "Accuracy", EMPTY, "Accuracy Value"),
         ("radio button", "None", "Buffer mode", None),
         ("radio button", "Isotropic", "Buffer mode", None),
         ("radio button", "Anisotropic", "Buffer mode", None),
@@ -240,8 +242,13 @@ def window_test(probe, app):
     expect(warnings and warnings[0]["showing"] and
            warnings[0]["name"].startswith("Warning: Insufficient Domain Space!"),
            "after Apply: the warning reads %r" % [n["name"] for n in warnings])
-    check_rows(nodes, [("combo box", "Accuracy", None, None),
-                       ("text", "Accuracy", None, "0.000001")], "after Apply")
+    # Holding values, the boxes are no longer described as empty.
+    nodes = wait_for(app, lambda nodes: find(nodes, "text", name="Minimum X", description=""),
+                     "the description of a box that holds a value")
+    check_rows(nodes, [("text", "Minimum X", "", "0"),
+                       ("text", "Maximum Y", "", "1000000000"),
+                       ("combo box", "Accuracy", "", None),
+                       ("text", "Accuracy", "", "0.000001")], "after Apply")
 
     # A message box through the real QMessageBox: its text is read.
     probe.command("invalid")

@@ -153,5 +153,29 @@ TEST(SystemDialog, ThePickerStartsAtTheCurrentSystemAndCancelGivesNothing) {
     EXPECT_EQ(picked->authority, u"EPSG:3413"_s);
 }
 
+// From the field, Down goes into the list onto the selected row; the next
+// Down moves the selection, and Enter picks the row selected then.
+TEST(SystemDialog, DownInTheFieldMovesIntoTheListAndEnterPicksTheSelectedRow) {
+    DialogSystemPicker picker(nullptr);
+    QString secondRow;
+    bool listFocusedOnFirstRow = false;
+    const ModalAnswer<SystemDialog> pick([&](SystemDialog* dialog) {
+        TypeInto(Search(dialog), u"UTM zone 18N"_s);
+        QListWidget* list = List(dialog);
+        if (list->count() < 2) return dialog->reject();
+        secondRow = list->item(1)->data(Qt::UserRole).toString();
+        QTest::keyClick(Search(dialog), Qt::Key_Down);
+        listFocusedOnFirstRow = dialog->focusWidget() == list && list->currentRow() == 0;
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    const std::optional<CoordinateSystem> picked = picker.PickSystem(std::nullopt);
+    EXPECT_TRUE(pick.answered());
+    EXPECT_TRUE(listFocusedOnFirstRow);
+    ASSERT_TRUE(picked);
+    EXPECT_FALSE(secondRow.isEmpty());
+    EXPECT_EQ(picked->authority, secondRow);
+}
+
 }  // namespace
 }  // namespace tarvik::import

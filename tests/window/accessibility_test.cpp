@@ -328,5 +328,58 @@ TEST_F(Accessibility, TheDiagramShowsWhenItHasTheFocus) {
     EXPECT_EQ(with.copy(surface), without.copy(surface));
 }
 
+// A box that shows its placeholder holds no value: a reader hears the
+// placeholder as the box's text, and its description says the box is empty.
+// Typing a value takes the description away; the placeholder put back, by
+// the focus leaving an emptied box or by Clear All, brings it back.
+TEST_F(Accessibility, BoxesShowingTheirPlaceholderAreDescribedAsEmpty) {
+    const QString empty = u"Empty: the text only says what belongs in the box"_qs;
+    struct Box {
+        Control control;
+        Control mode;  // the option that shows it
+    };
+    const Box boxes[] = {
+        {Control::txtMinX, Control::rbtNone},
+        {Control::txtMaxX, Control::rbtNone},
+        {Control::txtMinY, Control::rbtNone},
+        {Control::txtMaxY, Control::rbtNone},
+        {Control::cmbAccuracy, Control::rbtNone},
+        {Control::txtIBuffer, Control::rbtIsotropic},
+        {Control::txtNBuffer, Control::rbtAnisotropic},
+        {Control::txtEBuffer, Control::rbtAnisotropic},
+        {Control::txtSBuffer, Control::rbtAnisotropic},
+        {Control::txtWBuffer, Control::rbtAnisotropic},
+    };
+    // The box as a reader finds it, and the field typed into, which is
+    // another object for the accuracy's combo box.
+    const auto descriptions = [&](Control control) {
+        return QStringList{AccessibleText(W(control), QAccessible::Description),
+                           AccessibleText(Edit(control), QAccessible::Description)};
+    };
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(window_->widget(box.control)->objectName().toStdString());
+        Click(box.mode);
+        const QString placeholder = Text(box.control);
+        EXPECT_EQ(descriptions(box.control), QStringList({empty, empty}));
+
+        Type(box.control, "12");
+        EXPECT_EQ(descriptions(box.control), QStringList({QString(), QString()}));
+        // Its own words typed in are the placeholder again.
+        Type(box.control, placeholder.toLatin1().constData());
+        EXPECT_EQ(descriptions(box.control), QStringList({empty, empty}));
+
+        Type(box.control, "");
+        Click(box.control == Control::txtMinX ? Control::txtMaxX : Control::txtMinX);
+        ASSERT_EQ(Text(box.control), placeholder);
+        EXPECT_EQ(descriptions(box.control), QStringList({empty, empty}));
+        // What the box reads as its text stays the placeholder.
+        EXPECT_EQ(AccessibleText(Edit(box.control), QAccessible::Value), placeholder);
+
+        Type(box.control, "-3");
+        Click(Control::cmdClearAll);
+        EXPECT_EQ(descriptions(box.control), QStringList({empty, empty}));
+    }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -83,6 +83,10 @@ const Case kFitting[] = {
     // 200,000 fits at 0.0001; the buffer makes it 220,000.
     {"isotropic_buffer_counts", "0", "200000", "0", "100000", {Mode::Isotropic, "10000"}, "0.001", "1000", nullptr, nullptr},
     {"east_buffer_counts", "0", "214000", "0", "10", {Mode::Anisotropic, "", {"1000", "0", "0", "0"}}, "0.001", "1000", nullptr, nullptr},
+    // 3,000,000 between the bounds, the wrong way round: 2,147,483 fit at 0.001.
+    {"minimum_above_maximum_counts_across", "0", "1000", "3000000", "0", {}, "0.01", "100", nullptr, nullptr},
+    // 200,000 to -199,000 after the buffer: 399,000 across.
+    {"buffer_turning_it_inside_out_counts_across", "0", "1000", "0", "1000", {Mode::Isotropic, "-200000"}, "0.001", "1000", nullptr, nullptr},
 };
 // clang-format on
 
@@ -118,6 +122,8 @@ const Case kRefused[] = {
      "The extent does not fit even at accuracy 1: it needs 4000000000 storage units across, and the domain holds 2147483648.", "Finest Fit"},
     {"buffer_makes_it_too_wide", "0", "2147483648", "0", "10", {Mode::Isotropic, "1"}, nullptr, nullptr,
      "The extent does not fit even at accuracy 1: it needs 2147483650 storage units across, and the domain holds 2147483648.", "Finest Fit"},
+    {"too_wide_the_wrong_way_round", "3000000000", "0", "0", "10", {}, nullptr, nullptr,
+     "The extent does not fit even at accuracy 1: it needs 3000000000 storage units across, and the domain holds 2147483648.", "Finest Fit"},
     // Its width is beyond the range of doubles: no fault, it fits no accuracy.
     {"wider_than_any_double", "-1E308", "1E308", "0", "10", {}, nullptr, nullptr,
      "The extent does not fit even at accuracy 1: it needs more than 1.79769313486231E+308 storage units across, and the domain holds 2147483648.", "Finest Fit"},

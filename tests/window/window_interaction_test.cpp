@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "analysis/extent_analysis.h"
@@ -504,6 +506,72 @@ TEST_F(RealDialogs, SaveDialogTakesTheNameAsTypedAndAppends) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("before\r\n\r\n"));
     EXPECT_FALSE(QFile::exists(typed + QStringLiteral(".txt")));
+}
+
+// Each file dialog opens where the last file of this run was chosen, in
+// either of them; the first in the working folder, whatever Qt kept from an
+// earlier run.
+TEST_F(RealDialogs, SaveDialogsOpenInTheFolderLastUsedInThisRun) {
+    QTemporaryDir reports;
+    QTemporaryDir images;
+    QTemporaryDir earlier;
+    ASSERT_TRUE(reports.isValid() && images.isValid() && earlier.isValid());
+    {
+        // Where Qt's file dialog last was before the window: as it restores
+        // the folder of an earlier run from its own settings file.
+        testing::ModalAnswer<QFileDialog> elsewhere([&](QFileDialog* dialog) {
+            testing::EnterFileName(dialog, QDir(earlier.path()).filePath(QStringLiteral("x")));
+        });
+        QFileDialog::getSaveFileName(nullptr);
+        ASSERT_TRUE(elsewhere.answered());
+    }
+    TypeExtent("0", "1000", "0", "500", "0.001");
+    Click(Control::cmdApply);
+    QAction* saveDiagram = nullptr;
+    for (QAction* action : window_->findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Save Diagram As...")) saveDiagram = action;
+    }
+    ASSERT_TRUE(saveDiagram && saveDiagram->isEnabled());
+
+    struct Step {
+        const char* name;
+        std::function<void()> open;
+        QString expectedFolder;
+        QString chosen;  // empty: cancelled
+    };
+    const Step steps[] = {
+        {"first save", [&] { Click(Control::cmdSave); }, QDir::currentPath(),
+         QDir(reports.path()).filePath(QStringLiteral("analysis.txt"))},
+        {"diagram after the save", [&] { saveDiagram->trigger(); }, reports.path(),
+         QDir(images.path()).filePath(QStringLiteral("diagram.png"))},
+        {"save after the diagram", [&] { Click(Control::cmdSave); }, images.path(), QString()},
+        {"cancelled changes nothing", [&] { saveDiagram->trigger(); }, images.path(), QString()},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QString shownFolder;
+        MessageBoxSeen confirmation;
+        {
+            testing::ModalAnswer<QFileDialog> save([&](QFileDialog* dialog) {
+                shownFolder = dialog->directory().absolutePath();
+                if (step.chosen.isEmpty()) {
+                    dialog->reject();
+                } else {
+                    testing::EnterFileName(dialog, step.chosen);
+                }
+            });
+            std::optional<testing::ModalAnswer<QMessageBox>> saved;
+            if (step.chosen.endsWith(QStringLiteral(".txt"))) {
+                saved.emplace(SeeAndPress(QMessageBox::Ok, confirmation));
+            }
+            step.open();
+            EXPECT_TRUE(save.answered());
+        }
+        EXPECT_EQ(shownFolder, QDir(step.expectedFolder).absolutePath());
+        if (!step.chosen.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(step.chosen));
+        }
+    }
 }
 
 }  // namespace
