@@ -46,7 +46,8 @@ QStringList BoxesOf(const catalog::Extent& e) {
 }
 
 // The columns of the CSV's records, by the header's names.
-constexpr int kKind = 1, kFeatures = 4, kCode = 6, kMinX = 7, kFinest = 20, kMessage = 21;
+constexpr int kKind = 1, kFeatures = 4, kCode = 6, kMinX = 7, kStoredMinX = 15, kFinest = 20,
+              kMessage = 21;
 constexpr int kColumns = 22;
 
 // A shapefile's files, copied under the base name `base` in `folder`.
@@ -161,6 +162,26 @@ TEST_F(CliInventory, CsvListsEveryDatasetAndEveryFailureOnItsLine) {
     EXPECT_TRUE(IsNumericText(byPath.at(f.shapefile)[kFeatures]))
         << byPath.at(f.shapefile)[kFeatures].toStdString();
     EXPECT_EQ(byPath.at(f.geojson)[kCode], u"EPSG:4326"_s);
+    // What gpkg_contents and a file geodatabase's header keep, beside the
+    // true extent: made stale for the GeoPackage, right in the geodatabase.
+    struct Stored {
+        QString path;
+        catalog::Extent extent;
+        QString stale;
+    };
+    for (const Stored& stored :
+         {Stored{f.geopackage + u"/parcels"_s, testing::kParcelsStaleExtent, u"true"_s},
+          Stored{f.geopackage + u"/roads"_s, testing::kRoadsStaleExtent, u"true"_s},
+          Stored{f.fileGeodatabase + u"/Transport/roads"_s, testing::kFgdbRoadsExtent,
+                 u"false"_s}}) {
+        SCOPED_TRACE(stored.path.toStdString());
+        const QStringList& row = byPath.at(stored.path);
+        EXPECT_EQ(row.mid(kStoredMinX, 4), BoxesOf(stored.extent));
+        EXPECT_EQ(row[kStoredMinX + 4], stored.stale);
+    }
+    // Neither a shapefile nor a raster keeps one the inventory trusts.
+    for (const QString& unstored : {f.shapefile, f.geotiff})
+        EXPECT_EQ(byPath.at(unstored).mid(kStoredMinX, 5), QStringList(5, QString()));
 
     for (const QString& failing : {f.truncatedGeopackage, f.emptyShapefile, Path("broken.shp")}) {
         SCOPED_TRACE(failing.toStdString());
