@@ -8,8 +8,9 @@ catalog::Pick CatalogReader::Identify(const QString& catalogPath) {
 
 std::optional<catalog::DatasetExtent> CatalogReader::ReadExtent(
     const QString& catalogPath, const std::optional<CoordinateSystem>& planIn) {
-    return catalog::ReadDatasetExtent(
+    lastRead_ = catalog::ReadDatasetExtent(
         catalogPath, [](double) { return true; }, planIn);
+    return lastRead_;
 }
 
 bool CatalogReader::SameSystem(const CoordinateSystem& one, const CoordinateSystem& other) {

@@ -23,6 +23,13 @@ class CatalogReader final : public import::DatasetReader {
     std::optional<catalog::DatasetExtent> ReadExtent(
         const QString& catalogPath, const std::optional<CoordinateSystem>& planIn) override;
     bool SameSystem(const CoordinateSystem& one, const CoordinateSystem& other) override;
+
+    // What the last ReadExtent returned, in full: the window's boxes show
+    // fewer digits.
+    const std::optional<catalog::DatasetExtent>& lastRead() const { return lastRead_; }
+
+  private:
+    std::optional<catalog::DatasetExtent> lastRead_;
 };
 
 }  // namespace tarvik::cli

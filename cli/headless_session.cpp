@@ -57,12 +57,14 @@ std::optional<Stop> HeadlessSession::takeDataset(const QString& catalogPath, boo
     const std::size_t before = controls_.messages().size();
     GivenPath picker(catalogPath);
     CatalogReader reader;
+    lastRead_.reset();
     try {
         if (first) {
             import::cmdImport_Click(state_, system_, controls_, picker, reader);
         } else {
             import::cmdAdd_Click(state_, system_, controls_, picker, reader);
         }
+        lastRead_ = reader.lastRead();
     } catch (const Failure& failure) {
         return Stop{kCannotRun, AboutDataset(shown, failure.description())};
     } catch (const std::exception& error) {

@@ -15,6 +15,7 @@
 #include "analysis/extent_analysis.h"
 #include "cli/exit_status.h"
 #include "cli/headless_controls.h"
+#include "import/catalog/catalog.h"
 #include "output/record_append.h"
 
 namespace tarvik::cli {
@@ -51,6 +52,10 @@ class HeadlessSession {
     // The ogr2ogr options line the window's output menu copies.
     QString layerOptions() const;
 
+    // What the last takeDataset read, as the catalog gave it; nothing when
+    // it read nothing.
+    const std::optional<catalog::DatasetExtent>& lastRead() const { return lastRead_; }
+
     const AnalysisState& state() const { return state_; }
     const ExtentCoordinateSystem& system() const { return system_; }
     const HeadlessControls& controls() const { return controls_; }
@@ -63,6 +68,7 @@ class HeadlessSession {
     ExtentCoordinateSystem system_;
     HeadlessControls controls_;
     ApplyRecord record_;
+    std::optional<catalog::DatasetExtent> lastRead_;
 };
 
 // The extent of a session's boxes as Apply reads them, with no buffer: what

@@ -1,10 +1,12 @@
 #include "cli/inventory_command.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 
 #include "analysis/display_text.h"
 #include "analysis/failure.h"
+#include "analysis/number_text.h"
 #include "base/parallel/usable_cpus.h"
 #include "cli/analyze_command.h"
 #include "cli/console.h"
@@ -13,39 +15,69 @@
 #include "cli/inventory_walk.h"
 #include "cli/worker_processes.h"
 #include "import/catalog/folder_snapshot.h"
+#include "import/catalog/formats.h"
 
 namespace tarvik::cli {
 namespace {
 
 using catalog::EntryKind;
 
-// One dataset, imported as the window imports it.
-InventoryRow ReadDataset(const QString& catalogPath) {
+// How far a reader trusts that an item is data before GDAL has opened it.
+enum class Claim {
+    ByName,     // its name is a format's: a file that cannot be read is an error
+    ByContent,  // a driver claims its bytes: GDAL may guess wrong, so a file
+                // that cannot be read is not data at all
+};
+
+// One dataset, imported as the window imports it; nothing for a file that
+// turns out to be no data.
+std::optional<InventoryRow> ReadDataset(const QString& catalogPath, Claim claim) {
     InventoryRow row;
     row.path = DisplayText(catalogPath);
+    catalog::Details details;
     try {
-        const catalog::Details details = catalog::ReadDetails(catalogPath);
-        row.kind = details.kind;
-        row.features = details.featureCount;
+        details = catalog::ReadDetails(catalogPath);
     } catch (const Failure& failure) {
+        if (claim == Claim::ByContent) return std::nullopt;
         row.message = OneLine(failure.description());
+        return row;
+    }
+    row.kind = details.kind;
+    row.format = details.format;
+    row.geometryType = details.noGeometry ? kNoGeometry.toString() : details.geometryType;
+    row.features = details.featureCount;
+    if (details.noGeometry) {
+        row.coordinateSystem = details.coordinateSystem;
+        row.code = details.coordinateSystemCode;
         return row;
     }
     HeadlessSession session;
     // A container of several systems is listed in its first layer's.
     session.setReprojects(true);
     if (const std::optional<Stop> stop = session.takeDataset(catalogPath, true)) {
-        row.message = OneLine(stop->message);
-        return row;
+        // Only the path and why: what the details said may be of a file
+        // that no driver could read.
+        InventoryRow failed;
+        failed.path = row.path;
+        failed.message = OneLine(stop->message);
+        return failed;
     }
-    const HeadlessControls& controls = session.controls();
-    row.extent = {controls.text(Control::txtMinX), controls.text(Control::txtMinY),
-                  controls.text(Control::txtMaxX), controls.text(Control::txtMaxY)};
+    if (const std::optional<catalog::DatasetExtent>& read = session.lastRead()) {
+        row.extent = read->extent;
+        row.ranges = read->ranges;
+    }
     if (const std::optional<CoordinateSystem>& system = session.system().system) {
         row.coordinateSystem = system->name;
         row.code = system->authority;
     }
-    row.finestAccuracy = FinestAccuracyOfBoxes(session);
+    if (const std::optional<QString> finest = FinestAccuracyOfBoxes(session))
+        row.finestAccuracy = TextToNumber(*finest);
+    // Only the header's own extent, which edits may have left behind the data.
+    if (details.extentAsStored && details.extent && row.extent) {
+        row.storedExtent = details.extent;
+        row.storedExtentStale =
+            StoredExtentIsStale(*details.extent, *row.extent, row.finestAccuracy);
+    }
     return row;
 }
 
@@ -53,9 +85,8 @@ void ReadContainer(const QString& catalogPath, std::vector<InventoryRow>& rows) 
     for (const catalog::Entry& entry : catalog::ListContainer(catalogPath)) {
         if (entry.kind == EntryKind::FeatureDataset) {
             ReadContainer(entry.catalogPath, rows);
-        } else if ((entry.kind == EntryKind::Layer && entry.type != catalog::ItemType::Table) ||
-                   entry.kind == EntryKind::Raster) {
-            rows.push_back(ReadDataset(entry.catalogPath));
+        } else if (entry.kind == EntryKind::Layer || entry.kind == EntryKind::Raster) {
+            if (auto row = ReadDataset(entry.catalogPath, Claim::ByName)) rows.push_back(*row);
         }
     }
 }
@@ -73,18 +104,18 @@ std::vector<InventoryRow> ReadItem(const WalkItem& item) {
         return rows;
     }
     try {
-        switch (item.kind) {
-            case EntryKind::Container:
-                ReadContainer(item.catalogPath, rows);
-                break;
-            case EntryKind::File:
-                // What it is shows only when GDAL opens it; not data: no line.
-                if (catalog::Identify(item.catalogPath).kind != catalog::PickKind::Dataset) break;
-                [[fallthrough]];
-            default:
-                rows.push_back(ReadDataset(item.catalogPath));
-                break;
+        if (item.kind == EntryKind::Container) {
+            ReadContainer(item.catalogPath, rows);
+            return rows;
         }
+        // A name that only data have makes a broken dataset of a file that no
+        // driver claims; other names are data only when a driver claims them.
+        const bool dataName = item.kind != EntryKind::File &&
+                              catalog::NameIsOnlyData(QFileInfo(item.catalogPath).fileName());
+        if (!dataName && catalog::Identify(item.catalogPath).kind != catalog::PickKind::Dataset)
+            return rows;
+        const Claim claim = item.kind == EntryKind::File ? Claim::ByContent : Claim::ByName;
+        if (auto row = ReadDataset(item.catalogPath, claim)) rows.push_back(*row);
     } catch (const Failure& failure) {
         failed(failure.description());
     } catch (const std::exception& error) {
@@ -111,7 +142,7 @@ class RowsOut {
             if (!row.read()) {
                 Complain(row.message);
                 status_ = kCannotRun;
-            } else if (!row.finestAccuracy && status_ == kFits) {
+            } else if (row.extent && !row.finestAccuracy && status_ == kFits) {
                 status_ = kDoesNotFit;
             }
         }

@@ -1,34 +1,54 @@
 #pragma once
 
 // One line of an inventory and its two formats.
-//   CSV (RFC 4180, CR LF): path,kind,features,coordinate_system,code,
-//     min_x,min_y,max_x,max_y,finest_accuracy,message
-//   JSON: an array of {path, kind, features, coordinateSystem, code,
-//     extent {minX, minY, maxX, maxY}, finestAccuracy, message}, null where
-//     a value is not known.
-// Names are written as the window shows them; numbers as its boxes and its
-// accuracy list write them, never localised.
+//   CSV (RFC 4180, CR LF): path,kind,format,geometry_type,features,
+//     coordinate_system,code,min_x,min_y,max_x,max_y,min_z,max_z,min_m,max_m,
+//     stored_min_x,stored_min_y,stored_max_x,stored_max_y,stored_extent_stale,
+//     finest_accuracy,message; an empty field where a value is not known.
+//   JSON: an array of {path, kind, format, geometryType, features,
+//     coordinateSystem, code, extent {minX, minY, maxX, maxY}, z {min, max},
+//     m {min, max}, storedExtent {minX, minY, maxX, maxY}, storedExtentStale,
+//     finestAccuracy, message}, null where a value is not known.
+// Names are written as the window shows them; numbers, never localised, in
+// the shortest text that reads back as the same double ("1e-07", "500000.5").
 
 #include <QByteArray>
 #include <QString>
-#include <array>
+#include <QStringView>
 #include <optional>
 #include <vector>
 
+#include "analysis/value_ranges.h"
+#include "import/catalog/catalog.h"
+
 namespace tarvik::cli {
+
+// The geometry type of data that GDAL opens and that hold nothing to place.
+inline constexpr QStringView kNoGeometry = u"no geometry";
 
 struct InventoryRow {
     QString path;
-    QString kind;
+    QString kind;          // as the details pane names it: "GeoPackage layer", ...
+    QString format;        // GDAL's name of the format
+    QString geometryType;  // a layer's, or kNoGeometry
     std::optional<long long> features;
     QString coordinateSystem;
     QString code;
-    std::optional<std::array<QString, 4>> extent;  // min X, min Y, max X, max Y
-    std::optional<QString> finestAccuracy;         // nothing when none fits
-    QString message;                               // why it could not be read
+    std::optional<catalog::Extent> extent;  // the true one, from the data
+    ZmRanges ranges;
+    std::optional<catalog::Extent> storedExtent;  // what the file's header keeps
+    // The stored extent is off the true one by more than the finest accuracy.
+    std::optional<bool> storedExtentStale;
+    std::optional<double> finestAccuracy;  // nothing when none fits
+    QString message;                       // why it could not be read
 
     bool read() const { return message.isEmpty(); }
 };
+
+// Whether a header's extent is off the true one by more than `accuracy` on
+// any side; by anything at all when no accuracy fits.
+bool StoredExtentIsStale(const catalog::Extent& stored, const catalog::Extent& actual,
+                         std::optional<double> accuracy);
 
 // The rows as bytes, to hand them from the process that read them to the
 // one that prints them; DecodeRows gives back what EncodeRows was given.

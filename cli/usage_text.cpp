@@ -47,8 +47,9 @@ QString UsageText() {
            QStringLiteral(
                "\n"
                "inventory lists every dataset in FOLDER, its subfolders and its containers\n"
-               "with its kind, feature count, coordinate system, true extent and the finest\n"
-               "accuracy at which that extent fits.\n") +
+               "with its kind, format, geometry type, feature count, coordinate system, true\n"
+               "extent, Z and M ranges, stored extent and the finest accuracy at which the\n"
+               "true extent fits; data without geometry as \"no geometry\".\n") +
            OptionLines(InventoryOptionsHelp()) +
            QStringLiteral(
                "\n"

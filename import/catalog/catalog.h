@@ -121,7 +121,8 @@ struct RasterGrid {
 };
 
 struct Details {
-    QString kind;          // "Shapefile layer", "File geodatabase", "Raster", "Layer file", ...
+    QString
+        kind;  // "Shapefile layer", "GeoPackage", "GeoTIFF raster", "Layer file", ... (KindOfItem)
     QString format;        // GDAL driver's long name
     QString geometryType;  // "Polygon", "Point", ... or empty
     std::optional<long long> featureCount;
@@ -133,6 +134,9 @@ struct Details {
     // The extent is the one the file stores for the layer, which its
     // writers may have left stale, not one read from the geometries.
     bool extentAsStored = false;
+    // Opened, but with nothing to place: a layer without a geometry field
+    // (a table), a source of such layers only, a raster without a geotransform.
+    bool noGeometry = false;
 };
 
 // For the dialog's details pane. Raises a Failure with GDAL's message, or

@@ -3,6 +3,7 @@
 #include <ogr_spatialref.h>
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -31,22 +32,6 @@ QString DriverText(GDALDataset& dataset, const char* item) {
     GDALDriver* driver = dataset.GetDriver();
     const char* text = driver != nullptr ? driver->GetMetadataItem(item) : nullptr;
     return text != nullptr ? QString::fromUtf8(text) : QString();
-}
-
-// The kind of a whole source: a container's label, or a generic one.
-QString SourceKind(GDALDataset& dataset) {
-    const Format* format = FormatOfDataset(dataset);
-    if (format != nullptr && format->kind == EntryKind::Container && !format->label.isEmpty())
-        return format->label;
-    return u"Vector data source"_s;
-}
-
-// The kind of a file's one layer: its format's label, or the driver's name.
-QString SingleLayerKind(GDALDataset& dataset) {
-    const Format* format = FormatOfDataset(dataset);
-    if (format != nullptr && format->kind == EntryKind::Layer && !format->label.isEmpty())
-        return format->label;
-    return QString::fromStdString(DriverName(dataset)) + u" layer"_s;
 }
 
 QString Utf8(const char* text) { return text != nullptr ? QString::fromUtf8(text) : QString(); }
@@ -109,6 +94,7 @@ void ReadCheapExtent(GDALDataset& dataset, OGRLayer& layer, Details& details) {
 
 void DescribeLayer(GDALDataset& dataset, OGRLayer& layer, Details& details) {
     const bool spatial = layer.GetLayerDefn()->GetGeomFieldCount() > 0;
+    details.noGeometry = !spatial;
     if (spatial)
         details.geometryType = QString::fromUtf8(OGRGeometryTypeToName(layer.GetGeomType()));
     if (const GIntBig count = layer.GetFeatureCount(FALSE); count >= 0)
@@ -133,7 +119,7 @@ Details ReadDetails(const QString& catalogPath) {
     if (parts.item.isEmpty() && sourceKind == PathKind::File &&
         IsLayerFileName(source.fileName())) {
         details.kind = u"Layer file"_s;
-        details.format = FormatOfName(source.fileName(), false)->label;
+        details.format = FormatOfName(source.fileName(), false)->name;
         return details;
     }
     if (!GdalRecognizes(parts.source)) {
@@ -148,17 +134,22 @@ Details ReadDetails(const QString& catalogPath) {
     switch (target.scope) {
         case CatalogTarget::Scope::Source:
             if (target.layers.empty()) {
-                details.kind = u"Raster"_s;
+                details.kind = KindOfItem(dataset, EntryKind::Raster);
                 DescribeCrs(dataset.GetSpatialRef(), details);
                 details.grid = Grid(dataset);
                 details.extent = RasterExtent(dataset);
+                double transform[6];
+                details.noGeometry = dataset.GetGeoTransform(transform) != CE_None;
             } else if (target.layers.size() == 1 &&
                        KindOfFileName(source.fileName()) != EntryKind::Container &&
                        sourceKind == PathKind::File) {
-                details.kind = SingleLayerKind(dataset);
+                details.kind = KindOfItem(dataset, EntryKind::Layer);
                 DescribeLayer(dataset, *target.layers.front(), details);
             } else {
-                details.kind = SourceKind(dataset);
+                details.kind = KindOfItem(dataset, EntryKind::Container);
+                details.noGeometry = std::none_of(
+                    target.layers.begin(), target.layers.end(),
+                    [](OGRLayer* layer) { return layer->GetLayerDefn()->GetGeomFieldCount() > 0; });
             }
             break;
         case CatalogTarget::Scope::FeatureDataset:
@@ -168,8 +159,7 @@ Details ReadDetails(const QString& catalogPath) {
             break;
         case CatalogTarget::Scope::Layer: {
             OGRLayer& layer = *target.layers.front();
-            details.kind =
-                layer.GetLayerDefn()->GetGeomFieldCount() > 0 ? u"Feature class"_s : u"Table"_s;
+            details.kind = KindOfItem(dataset, EntryKind::Layer);
             DescribeLayer(dataset, layer, details);
             break;
         }

@@ -22,7 +22,7 @@ const CoordinateColumns kCsvColumns{
 
 // A suffix and a driver each belong to the first row that lists them.
 const Format kFormats[] = {
-    // suffixes, folder, kind, drivers, label, extent
+    // suffixes, folder, kind, drivers, name, extent
     {{"gdb"_L1},
      true,
      Container,
@@ -33,33 +33,43 @@ const Format kFormats[] = {
     {{"qlr"_L1}, false, LayerFile, {}, "QGIS layer definition"_L1, FromGeometries},
     {{"lyr"_L1}, false, LayerFile, {}, "Layer file (.lyr)"_L1, FromGeometries},
     {{"gpkg"_L1}, false, Container, {"GPKG"}, "GeoPackage"_L1, GeopackageBlobs},
-    {{"sqlite"_L1}, false, Container, {"GPKG", "SQLite"}, "SQLite database"_L1, FromGeometries},
+    {{"sqlite"_L1}, false, Container, {"GPKG", "SQLite"}, "SQLite"_L1, FromGeometries},
     {{"spatialite"_L1, "mdb"_L1}, false, Container, {}, {}, FromGeometries},
-    {{"shp"_L1, "dbf"_L1},
+    {{"shp"_L1, "dbf"_L1}, false, Layer, {"ESRI Shapefile"}, "Shapefile"_L1, ShapefileRecords},
+    {{"geojson"_L1}, false, Layer, {"GeoJSON"}, {}, GeoJsonText},
+    {{"geojsonl"_L1, "geojsons"_L1},
      false,
      Layer,
-     {"ESRI Shapefile"},
-     "Shapefile layer"_L1,
-     ShapefileRecords},
-    {{"geojson"_L1}, false, Layer, {"GeoJSON"}, {}, GeoJsonText},
-    {{"geojsonl"_L1, "geojsons"_L1}, false, Layer, {"GeoJSONSeq"}, {}, GeoJsonText},
-    {{"json"_L1}, false, Layer, {"GeoJSON", "ESRIJSON", "TopoJSON"}, {}, FromGeometries},
-    {{"csv"_L1}, false, Layer, {"CSV"}, {}, FromGeometries, &kCsvColumns},
-    {{"kml"_L1}, false, Layer, {"LIBKML", "KML"}, {}, FromGeometries},
+     {"GeoJSONSeq"},
+     "GeoJSON sequence"_L1,
+     GeoJsonText},
+    {{"json"_L1},
+     false,
+     Layer,
+     {"GeoJSON", "ESRIJSON", "TopoJSON"},
+     {},
+     FromGeometries,
+     nullptr,
+     true},
+    {{"csv"_L1}, false, Layer, {"CSV"}, {}, FromGeometries, &kCsvColumns, true},
+    {{"tsv"_L1}, false, Layer, {}, {}, FromGeometries, nullptr, true},
+    {{"kml"_L1}, false, Layer, {"LIBKML", "KML"}, "KML"_L1, FromGeometries},
     {{"gml"_L1}, false, Layer, {"GML"}, {}, FromGeometries},
     {{"gpx"_L1}, false, Layer, {"GPX"}, {}, FromGeometries},
-    {{"tab"_L1, "mif"_L1}, false, Layer, {"MapInfo File"}, {}, FromGeometries},
-    {{"fgb"_L1}, false, Layer, {"FlatGeobuf"}, {}, FromHeader},
-    {{"topojson"_L1, "kmz"_L1, "tsv"_L1, "dxf"_L1, "dgn"_L1, "e00"_L1},
+    {{"tab"_L1, "mif"_L1},
      false,
      Layer,
-     {},
-     {},
-     FromGeometries},
-    {{"tif"_L1, "tiff"_L1}, false, Raster, {"GTiff"}, {}, RasterCorners},
-    {{"img"_L1}, false, Raster, {"HFA"}, {}, RasterCorners},
-    {{"asc"_L1}, false, Raster, {"AAIGrid"}, {}, RasterCorners},
-    {{"jp2"_L1}, false, Raster, {"JP2OpenJPEG"}, {}, RasterCorners},
+     {"MapInfo File"},
+     "MapInfo"_L1,
+     FromGeometries,
+     nullptr,
+     true},
+    {{"fgb"_L1}, false, Layer, {"FlatGeobuf"}, {}, FromHeader},
+    {{"topojson"_L1, "kmz"_L1, "dxf"_L1, "dgn"_L1, "e00"_L1}, false, Layer, {}, {}, FromGeometries},
+    {{"tif"_L1, "tiff"_L1}, false, Raster, {"GTiff"}, "GeoTIFF"_L1, RasterCorners},
+    {{"img"_L1}, false, Raster, {"HFA"}, "Erdas Imagine"_L1, RasterCorners},
+    {{"asc"_L1}, false, Raster, {"AAIGrid"}, "ASCII grid"_L1, RasterCorners, nullptr, true},
+    {{"jp2"_L1}, false, Raster, {"JP2OpenJPEG"}, "JPEG 2000"_L1, RasterCorners},
     {{"j2k"_L1, "vrt"_L1, "ecw"_L1, "sid"_L1, "dem"_L1, "dt0"_L1, "dt1"_L1, "dt2"_L1, "nc"_L1,
       "bil"_L1, "grd"_L1, "hgt"_L1},
      false,
@@ -131,6 +141,11 @@ const Format* FormatOfDataset(GDALDataset& dataset) {
     return row == std::end(kFormats) ? nullptr : row;
 }
 
+bool NameIsOnlyData(const QString& name) {
+    const Format* format = FormatOfName(name, false);
+    return format != nullptr && !format->sharedSuffix;
+}
+
 ItemType ItemTypeOfName(const QString& name, bool folder) {
     const Format* format = FormatOfName(name, folder);
     if (format == nullptr) return folder ? ItemType::Folder : ItemType::File;
@@ -138,6 +153,21 @@ ItemType ItemTypeOfName(const QString& name, bool folder) {
     const auto own = std::find_if(std::begin(kOwnTypes), std::end(kOwnTypes),
                                   [&](const OwnType& t) { return t.suffix == suffix; });
     return own != std::end(kOwnTypes) ? own->type : TypeOfKind(format->kind);
+}
+
+QString KindOfItem(GDALDataset& dataset, EntryKind kind) {
+    const Format* format = FormatOfDataset(dataset);
+    const QString name = format != nullptr && !format->name.isEmpty()
+                             ? QString(format->name)
+                             : QString::fromStdString(DriverName(dataset));
+    switch (kind) {
+        case Container:
+            return format != nullptr && format->kind == Container ? name : name + u" data source"_s;
+        case Raster:
+            return name + u" raster"_s;
+        default:
+            return name + u" layer"_s;
+    }
 }
 
 ExtentMethod LayerExtentMethod(GDALDataset& dataset) {

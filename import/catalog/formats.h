@@ -44,12 +44,15 @@ struct Format {
     // The GDAL drivers tried first, in order, on a name with one of the
     // suffixes; none: every driver.
     std::initializer_list<const char*> drivers;
-    // The details pane's kind for a container or a single layer, or the
-    // format of a layer file; empty: made from GDAL's driver name.
-    QLatin1StringView label;
+    // The format's name in an item's kind (see KindOfItem), or the format of
+    // a layer file; empty: GDAL's short name of the driver that opened it.
+    QLatin1StringView name;
     ExtentMethod extent;
     // For text formats: where the coordinates may be; null: the driver knows.
     const CoordinateColumns* columns = nullptr;
+    // Plain files share the suffix (package.json, a tab-separated .tab, a
+    // signature's .asc): one that no driver claims is no broken dataset.
+    bool sharedSuffix = false;
 };
 
 // The format a file or folder name calls for, or null.
@@ -59,8 +62,20 @@ const Format* FormatOfName(const QString& name, bool folder);
 // row that lists the driver, or null.
 const Format* FormatOfDataset(GDALDataset& dataset);
 
+// Whether a file of this name that no GDAL driver can read is a broken
+// dataset: its suffix is a format's, and plain files do not share it.
+bool NameIsOnlyData(const QString& name);
+
 // The type of a file or folder in a folder listing, by its name alone.
 ItemType ItemTypeOfName(const QString& name, bool folder);
+
+// What an item of `dataset` is, in the one vocabulary of the details pane
+// and the inventory: the format's name, then "layer" or "raster"; a
+// container by the name alone, a file of several layers of a format that is
+// no container as its "data source": "GeoPackage", "GeoPackage layer",
+// "Shapefile layer", "GeoTIFF raster", "PNG raster", "KML data source".
+// `kind` is Container, Layer or Raster.
+QString KindOfItem(GDALDataset& dataset, EntryKind kind);
 
 // How the extent of a vector layer of `dataset` is read.
 ExtentMethod LayerExtentMethod(GDALDataset& dataset);

@@ -46,10 +46,21 @@ bool IsBrowsableKind(EntryKind kind) {
            kind == EntryKind::FeatureDataset;
 }
 
-// The list's kind where the name told it; the details' own for a file only
-// GDAL could tell.
+// The list's kind where it tells the geometry, which the list reads from a
+// layer's definition; else the details' own, named by the table of formats
+// as the inventory names it ("Shapefile layer", "GeoTIFF raster").
 QString ListedKindName(const catalog::Entry& entry) {
-    return entry.type == catalog::ItemType::File ? QString() : ItemTypeName(entry.type);
+    using enum catalog::ItemType;
+    switch (entry.type) {
+        case PointFeatureClass:
+        case LineFeatureClass:
+        case PolygonFeatureClass:
+        case FeatureClass:
+        case Table:
+            return ItemTypeName(entry.type);
+        default:
+            return QString();
+    }
 }
 
 QPushButton* DialogButton(const QString& text, const char* objectName, QWidget* parent) {

@@ -14,11 +14,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <map>
 #include <thread>
 
 #include "analysis/number_text.h"
 #include "base/file_name_bytes.h"
+#include "tests/cli/csv_records.h"
 #include "tests/cli/json_shape.h"
 #include "tests/cli/program_run.h"
 #include "tests/support/gdal_fixtures.h"
@@ -28,43 +31,24 @@ namespace tarvik {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::ParseCsv;
 using testing::RunTarvik;
 
-// RFC 4180 records: quoted fields may hold commas, quotes and line ends.
-std::vector<QStringList> ParseCsv(const QString& text) {
-    std::vector<QStringList> records;
-    QStringList record;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
-                field += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            record << std::exchange(field, QString());
-        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            record << std::exchange(field, QString());
-            records.push_back(std::exchange(record, QStringList()));
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    return records;
+// The shortest text that reads back as the same double, as std::to_chars writes it.
+QString Shortest(double value) {
+    char text[32];
+    const auto written = std::to_chars(std::begin(text), std::end(text), value);
+    return QString::fromLatin1(text, written.ptr - text);
 }
 
 QStringList BoxesOf(const catalog::Extent& e) {
-    return {NumberToText(e.minX), NumberToText(e.minY), NumberToText(e.maxX), NumberToText(e.maxY)};
+    return {Shortest(e.minX), Shortest(e.minY), Shortest(e.maxX), Shortest(e.maxY)};
 }
+
+// The columns of the CSV's records, by the header's names.
+constexpr int kKind = 1, kFeatures = 4, kCode = 6, kMinX = 7, kStoredMinX = 15, kFinest = 20,
+              kMessage = 21;
+constexpr int kColumns = 22;
 
 // A shapefile's files, copied under the base name `base` in `folder`.
 void CopyShapefile(const QString& shapefile, const QDir& folder, const QString& base) {
@@ -138,11 +122,12 @@ TEST_F(CliInventory, CsvListsEveryDatasetAndEveryFailureOnItsLine) {
     const std::vector<QStringList> records = ParseCsv(QString::fromUtf8(run.out));
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front().join(u','),
-              u"path,kind,features,coordinate_system,code,min_x,min_y,max_x,max_y,"
-              u"finest_accuracy,message"_s);
+              u"path,kind,format,geometry_type,features,coordinate_system,code,min_x,min_y,max_x,"
+              u"max_y,min_z,max_z,min_m,max_m,stored_min_x,stored_min_y,stored_max_x,stored_max_y,"
+              u"stored_extent_stale,finest_accuracy,message"_s);
     std::map<QString, QStringList> byPath;
     for (std::size_t i = 1; i < records.size(); ++i) {
-        ASSERT_EQ(records[i].size(), 11) << records[i].join(u'|').toStdString();
+        ASSERT_EQ(records[i].size(), kColumns) << records[i].join(u'|').toStdString();
         EXPECT_TRUE(byPath.emplace(records[i][0], records[i]).second)
             << "twice: " << records[i][0].toStdString();
     }
@@ -168,32 +153,63 @@ TEST_F(CliInventory, CsvListsEveryDatasetAndEveryFailureOnItsLine) {
         const auto found = byPath.find(dataset.path);
         ASSERT_NE(found, byPath.end());
         const QStringList& row = found->second;
-        EXPECT_EQ(row.mid(5, 4), BoxesOf(dataset.extent));
-        EXPECT_FALSE(row[1].isEmpty());
-        EXPECT_TRUE(IsNumericText(row[9])) << row[9].toStdString();
-        EXPECT_EQ(row[10], QString());
+        EXPECT_EQ(row.mid(kMinX, 4), BoxesOf(dataset.extent));
+        EXPECT_FALSE(row[kKind].isEmpty());
+        EXPECT_TRUE(IsNumericText(row[kFinest])) << row[kFinest].toStdString();
+        EXPECT_EQ(row[kMessage], QString());
     }
     // A shapefile's count is in its header: cheap.
-    EXPECT_TRUE(IsNumericText(byPath.at(f.shapefile)[2]))
-        << byPath.at(f.shapefile)[2].toStdString();
-    EXPECT_EQ(byPath.at(f.geojson)[4], u"EPSG:4326"_s);
+    EXPECT_TRUE(IsNumericText(byPath.at(f.shapefile)[kFeatures]))
+        << byPath.at(f.shapefile)[kFeatures].toStdString();
+    EXPECT_EQ(byPath.at(f.geojson)[kCode], u"EPSG:4326"_s);
+    // What gpkg_contents and a file geodatabase's header keep, beside the
+    // true extent: made stale for the GeoPackage, right in the geodatabase.
+    struct Stored {
+        QString path;
+        catalog::Extent extent;
+        QString stale;
+    };
+    for (const Stored& stored :
+         {Stored{f.geopackage + u"/parcels"_s, testing::kParcelsStaleExtent, u"true"_s},
+          Stored{f.geopackage + u"/roads"_s, testing::kRoadsStaleExtent, u"true"_s},
+          Stored{f.fileGeodatabase + u"/Transport/roads"_s, testing::kFgdbRoadsExtent,
+                 u"false"_s}}) {
+        SCOPED_TRACE(stored.path.toStdString());
+        const QStringList& row = byPath.at(stored.path);
+        EXPECT_EQ(row.mid(kStoredMinX, 4), BoxesOf(stored.extent));
+        EXPECT_EQ(row[kStoredMinX + 4], stored.stale);
+    }
+    // Neither a shapefile nor a raster keeps one the inventory trusts.
+    for (const QString& unstored : {f.shapefile, f.geotiff})
+        EXPECT_EQ(byPath.at(unstored).mid(kStoredMinX, 5), QStringList(5, QString()));
 
     for (const QString& failing : {f.truncatedGeopackage, f.emptyShapefile, Path("broken.shp")}) {
         SCOPED_TRACE(failing.toStdString());
         const auto found = byPath.find(failing);
         ASSERT_NE(found, byPath.end());
-        EXPECT_FALSE(found->second[10].isEmpty());
-        EXPECT_EQ(found->second.mid(5, 5), QStringList(5, QString()));
+        EXPECT_FALSE(found->second[kMessage].isEmpty());
+        EXPECT_EQ(found->second.mid(1, kColumns - 2), QStringList(kColumns - 2, QString()));
         // The same message on standard error.
-        EXPECT_TRUE(QString::fromUtf8(run.err).contains(found->second[10]));
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(found->second[kMessage]));
     }
-    // No line for what holds no data: a text file, layer files, tables, FIFOs.
-    for (const QString& absent :
-         {f.textFile, f.lyrx, f.qlr, f.geopackage + u"/owners"_s, Path("pipe"), Path("pipe.shp")}) {
+    // Tables and a grid without georeferencing: listed, and no failure.
+    for (const QString& plain : {f.geopackage + u"/owners"_s, f.emptyGeopackage + u"/notes"_s,
+                                 f.fileGeodatabase + u"/owners"_s, f.plainTiff}) {
+        SCOPED_TRACE(plain.toStdString());
+        const auto found = byPath.find(plain);
+        ASSERT_NE(found, byPath.end());
+        EXPECT_EQ(found->second[3], u"no geometry"_s);
+        EXPECT_EQ(found->second.mid(kMinX, kMessage - kMinX + 1),
+                  QStringList(kMessage - kMinX + 1, QString()));
+        EXPECT_FALSE(run.err.contains(plain.toUtf8()));
+    }
+    // No line for what holds no data: a text file, layer files, FIFOs.
+    for (const QString& absent : {f.textFile, f.lyrx, f.qlr, Path("pipe"), Path("pipe.shp")}) {
         EXPECT_EQ(byPath.count(absent), 0u) << absent.toStdString();
     }
     // Not a terminal: no progress, only the failures' lines.
-    for (const QByteArray& line : run.err.split('\n')) {
+    const QList<QByteArray> errorLines = run.err.split('\n');
+    for (const QByteArray& line : errorLines) {
         EXPECT_TRUE(line.isEmpty() || line.startsWith("tarvik: ")) << line.toStdString();
     }
 }
@@ -237,7 +253,10 @@ TEST_F(CliInventory, JsonHasEveryMemberOfItsType) {
         const QJsonObject row = value.toObject();
         const bool read = row.value(u"message"_s).isNull();
         SCOPED_TRACE(row.value(u"path"_s).toString().toStdString());
-        if (read) {
+        if (read && row.value(u"geometryType"_s) == u"no geometry"_s) {
+            EXPECT_TRUE(row.value(u"extent"_s).isNull());
+            EXPECT_TRUE(row.value(u"finestAccuracy"_s).isNull());
+        } else if (read) {
             sawRead = true;
             testing::ExpectBounds(row.value(u"extent"_s));
             EXPECT_TRUE(row.value(u"finestAccuracy"_s).isDouble());
@@ -249,12 +268,21 @@ TEST_F(CliInventory, JsonHasEveryMemberOfItsType) {
             EXPECT_TRUE(row.value(u"finestAccuracy"_s).isNull());
         }
         const auto stringOrNull = [](const QJsonValue& v) { return v.isString() || v.isNull(); };
-        EXPECT_EQ(row.size(), 8) << row.keys().join(u',').toStdString();
+        EXPECT_EQ(row.size(), 14) << row.keys().join(u',').toStdString();
         EXPECT_TRUE(row.value(u"path"_s).isString());
         EXPECT_TRUE(stringOrNull(row.value(u"kind"_s)));
         EXPECT_TRUE(row.value(u"features"_s).isDouble() || row.value(u"features"_s).isNull());
         EXPECT_TRUE(stringOrNull(row.value(u"coordinateSystem"_s)));
         EXPECT_TRUE(stringOrNull(row.value(u"code"_s)));
+        EXPECT_TRUE(stringOrNull(row.value(u"format"_s)));
+        EXPECT_TRUE(stringOrNull(row.value(u"geometryType"_s)));
+        for (const char16_t* member : {u"z", u"m", u"storedExtent"}) {
+            const QJsonValue value = row.value(QString::fromUtf16(member));
+            EXPECT_TRUE(value.isObject() || value.isNull())
+                << QString::fromUtf16(member).toStdString();
+        }
+        const QJsonValue stale = row.value(u"storedExtentStale"_s);
+        EXPECT_TRUE(stale.isBool() || stale.isNull());
     }
     EXPECT_TRUE(sawRead);
     EXPECT_TRUE(sawFailed);
@@ -287,10 +315,9 @@ TEST_F(CliInventory, ExitStatusOfAFolder) {
     EXPECT_EQ(tooWide.exitCode, 1) << tooWide.err.toStdString();
     const std::vector<QStringList> wideRows = ParseCsv(QString::fromUtf8(tooWide.out));
     ASSERT_EQ(wideRows.size(), 2u);
-    EXPECT_EQ(wideRows[1].mid(5, 4),
-              (QStringList{u"-10000000000"_s, u"0"_s, u"10000000000"_s, u"1"_s}));
-    EXPECT_EQ(wideRows[1][9], QString());
-    EXPECT_EQ(wideRows[1][10], QString());
+    EXPECT_EQ(wideRows[1].mid(kMinX, 4), (QStringList{u"-1e+10"_s, u"0"_s, u"1e+10"_s, u"1"_s}));
+    EXPECT_EQ(wideRows[1][kFinest], QString());
+    EXPECT_EQ(wideRows[1][kMessage], QString());
 
     const auto missing = RunTarvik({u"inventory"_s, good.filePath(u"none"_s)});
     ASSERT_TRUE(missing.finished);
@@ -323,11 +350,11 @@ TEST_F(CliInventory, ManyEmptyFilesAmongDatasetsAndALinkLoop) {
     ASSERT_EQ(records.size(), 4u) << run.out.left(2000).toStdString();
     EXPECT_EQ(records[0].first(), u"path"_s);
     EXPECT_EQ(records[1][0], dir.filePath(u"e10000a.shp"_s));
-    EXPECT_EQ(records[1].mid(5, 4), BoxesOf(testing::kShapefileExtent));
+    EXPECT_EQ(records[1].mid(kMinX, 4), BoxesOf(testing::kShapefileExtent));
     EXPECT_EQ(records[2][0], dir.filePath(u"e15000.data"_s));
-    EXPECT_EQ(records[2].mid(5, 4), BoxesOf(testing::kGeojsonExtent));
+    EXPECT_EQ(records[2].mid(kMinX, 4), BoxesOf(testing::kGeojsonExtent));
     EXPECT_EQ(records[3][0], dir.filePath(u"zz.geojson"_s));
-    EXPECT_EQ(records[3].mid(5, 4), BoxesOf(testing::kGeojsonExtent));
+    EXPECT_EQ(records[3].mid(kMinX, 4), BoxesOf(testing::kGeojsonExtent));
 }
 
 TEST_F(CliInventory, RowsComeWhileLaterItemsAreStillRead) {
@@ -366,9 +393,7 @@ TEST_F(CliInventory, RowsComeWhileLaterItemsAreStillRead) {
     const bool finished = process.waitForFinished(120000);
     if (!finished) process.kill();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0],
-              "path,kind,features,coordinate_system,code,min_x,min_y,max_x,max_y,"
-              "finest_accuracy,message\r\n");
+    EXPECT_TRUE(lines[0].startsWith("path,kind,format,")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(dir.filePath(u"b000000.shp,"_s).toUtf8()))
         << lines[1].toStdString();
     EXPECT_GT(readers, 0);

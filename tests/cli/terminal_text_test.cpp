@@ -188,7 +188,8 @@ TEST(CliTerminalText, InventoryRowsAndMessagesArriveCleaned) {
         EXPECT_EQ(csv.exitCode, 2);
         EXPECT_TRUE(OnlyPrintable(csv.out));
         EXPECT_TRUE(OnlyPrintable(csv.err));
-        EXPECT_TRUE(csv.out.contains("\r\n" + path + ".geojson,File,,,,,,,,," + message + "\r\n"))
+        EXPECT_TRUE(
+            csv.out.contains("\r\n" + path + ".geojson" + QByteArray(21, ',') + message + "\r\n"))
             << csv.out.toStdString();
         EXPECT_EQ(csv.err, "tarvik: " + message + "\n");
         EXPECT_TRUE(csv.out.contains(hostile.shown)) << csv.out.toStdString();

@@ -300,7 +300,7 @@ def dialog_test(probe, app):
 
     probe.command("shapefile")
     nodes = wait_for(app, lambda nodes: find(nodes, "label", description="Kind",
-                                             name="Shapefile"), "the shapefile's details")
+                                             name="Shapefile layer"), "the shapefile's details")
     for field in ("Format", "Geometry", "Features", "Extent"):
         values = find(nodes, "label", description=field)
         expect(values and values[0]["name"] != "" and values[0]["showing"],

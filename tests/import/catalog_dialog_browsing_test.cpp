@@ -364,6 +364,7 @@ TEST_F(CatalogBrowsingTest, DetailsAreReadWhileTheDialogGoesOn) {
     EXPECT_EQ(Detail(*dialog, "detailsMessage"), u"Reading..."_s);
     EXPECT_EQ(Detail(*dialog, "detailsKind"), QString());
     ASSERT_TRUE(testing::WaitForDetails(*dialog));
+    EXPECT_EQ(Detail(*dialog, "detailsKind"), u"GeoJSON layer"_s);
     EXPECT_EQ(Detail(*dialog, "detailsGeometryType"), u"Point"_s);
     EXPECT_EQ(Detail(*dialog, "detailsFeatureCount"), u"20000"_s);
     EXPECT_EQ(Detail(*dialog, "detailsMessage"), QString());
@@ -387,6 +388,8 @@ TEST_F(CatalogBrowsingTest, DetailsShowTheCodeTheUnitTheGridAndAStoredExtent) {
     auto dialog = Show(fixtures().folder);
     Click(*dialog, u"dem.tif"_s);
     ASSERT_TRUE(testing::WaitForDetails(*dialog));
+    // The kind as the inventory names it; the list says only "Raster".
+    EXPECT_EQ(Detail(*dialog, "detailsKind"), u"GeoTIFF raster"_s);
     EXPECT_EQ(Detail(*dialog, "detailsCoordinateSystemCode"), u"EPSG:32632"_s);
     EXPECT_EQ(Detail(*dialog, "detailsUnit"), u"metre"_s);
     EXPECT_EQ(Detail(*dialog, "detailsGridSize"),
@@ -398,6 +401,8 @@ TEST_F(CatalogBrowsingTest, DetailsShowTheCodeTheUnitTheGridAndAStoredExtent) {
     testing::EnterLocation(dialog.get(), fixtures().geopackage);
     Click(*dialog, u"parcels"_s);
     ASSERT_TRUE(testing::WaitForDetails(*dialog));
+    // Inside a container the list's kind tells the geometry.
+    EXPECT_EQ(Detail(*dialog, "detailsKind"), u"Polygon feature class"_s);
     EXPECT_TRUE(Detail(*dialog, "detailsExtent").endsWith(u"\n(as stored in the file)"_s))
         << Detail(*dialog, "detailsExtent").toStdString();
     EXPECT_EQ(Detail(*dialog, "detailsGridSize"), QString());

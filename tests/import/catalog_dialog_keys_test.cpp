@@ -214,9 +214,12 @@ struct DetailsCase {
     const char* name;
     QString testing::GdalFixtures::*item;
     QString below;  // inside that item
-    // The rows shown, by their labels' object names, and the kind they read.
+    // The rows shown, by their labels' object names, and the kind they read:
+    // the inventory's, or inside a container the list's, which tells the
+    // geometry.
     QStringList shown;
     QString kind;
+    QString listKind;  // the list's Kind column
 };
 
 const DetailsCase kDetails[] = {
@@ -226,6 +229,7 @@ const DetailsCase kDetails[] = {
      {u"detailsKind"_s, u"detailsFormat"_s, u"detailsGeometryType"_s, u"detailsFeatureCount"_s,
       u"detailsCoordinateSystem"_s, u"detailsCoordinateSystemCode"_s, u"detailsUnit"_s,
       u"detailsExtent"_s},
+     u"Shapefile layer"_s,
      u"Shapefile"_s},
     {"Raster",
      &testing::GdalFixtures::geotiff,
@@ -233,6 +237,7 @@ const DetailsCase kDetails[] = {
      {u"detailsKind"_s, u"detailsFormat"_s, u"detailsCoordinateSystem"_s,
       u"detailsCoordinateSystemCode"_s, u"detailsUnit"_s, u"detailsGridSize"_s,
       u"detailsCellSize"_s, u"detailsExtent"_s},
+     u"GeoTIFF raster"_s,
      u"Raster"_s},
     // No coordinate system: said so, rather than a row that is missing.
     {"CsvWithoutCoordinateSystem",
@@ -240,6 +245,7 @@ const DetailsCase kDetails[] = {
      {},
      {u"detailsKind"_s, u"detailsFormat"_s, u"detailsGeometryType"_s, u"detailsFeatureCount"_s,
       u"detailsCoordinateSystem"_s},
+     u"CSV layer"_s,
      u"Vector layer"_s},
     {"FeatureClassInAGeoPackage",
      &testing::GdalFixtures::geopackage,
@@ -247,6 +253,7 @@ const DetailsCase kDetails[] = {
      {u"detailsKind"_s, u"detailsFormat"_s, u"detailsGeometryType"_s, u"detailsFeatureCount"_s,
       u"detailsCoordinateSystem"_s, u"detailsCoordinateSystemCode"_s, u"detailsUnit"_s,
       u"detailsExtent"_s},
+     u"Polygon feature class"_s,
      u"Polygon feature class"_s},
     // Its header's extent, said to be the file's own.
     {"FeatureClassInAFileGeodatabase",
@@ -255,11 +262,12 @@ const DetailsCase kDetails[] = {
      {u"detailsKind"_s, u"detailsFormat"_s, u"detailsGeometryType"_s, u"detailsFeatureCount"_s,
       u"detailsCoordinateSystem"_s, u"detailsCoordinateSystemCode"_s, u"detailsUnit"_s,
       u"detailsExtent"_s},
+     u"Polygon feature class"_s,
      u"Polygon feature class"_s},
 };
 
 // Rows that do not apply are hidden, and the Kind row says what the list says.
-TEST_F(CatalogKeysTest, TheDetailsShowTheRowsThatApplyAndTheListsKind) {
+TEST_F(CatalogKeysTest, TheDetailsShowTheRowsThatApplyAndTheKind) {
     for (const DetailsCase& row : kDetails) {
         SCOPED_TRACE(row.name);
         const QString item = fixtures().*row.item;
@@ -279,7 +287,7 @@ TEST_F(CatalogKeysTest, TheDetailsShowTheRowsThatApplyAndTheListsKind) {
             dialog->model()
                 .data(dialog->model().index(listRow, CatalogListModel::KindColumn), Qt::DisplayRole)
                 .toString(),
-            row.kind);
+            row.listKind);
         if (row.item == &testing::GdalFixtures::fileGeodatabase) {
             EXPECT_TRUE(dialog->findChild<QLabel*>(u"detailsExtent"_s)
                             ->text()

@@ -31,6 +31,7 @@ struct DetailsCase {
     std::optional<Extent> extent;
     bool extentAsStored;
     std::optional<RasterGrid> grid;
+    bool noGeometry = false;
 };
 
 void PrintTo(const DetailsCase& c, std::ostream* out) { *out << c.name; }
@@ -44,30 +45,40 @@ const DetailsCase kCases[] = {
      "ETRS89 / UTM zone 32N", "EPSG:25832", "metre", kShapefileExtent, false, std::nullopt},
     // A file geodatabase's header keeps the largest extent the class ever
     // had: shown, but said to be what the file stores.
-    {"FgdbFeatureClass", &GdalFixtures::fileGeodatabase, "/Transport/roads", "Feature class",
-     "ESRI FileGDB", "Multi Line String", 1, "ETRS89 / UTM zone 33N", "EPSG:25833", "metre",
-     kFgdbRoadsExtent, true, std::nullopt},
-    {"FgdbTableClaimsNoExtent", &GdalFixtures::fileGeodatabase, "/owners", "Table", "ESRI FileGDB",
-     "", 1, "", "", "", std::nullopt, false, std::nullopt},
+    {"FgdbFeatureClass", &GdalFixtures::fileGeodatabase, "/Transport/roads",
+     "File geodatabase layer", "ESRI FileGDB", "Multi Line String", 1, "ETRS89 / UTM zone 33N",
+     "EPSG:25833", "metre", kFgdbRoadsExtent, true, std::nullopt},
+    {"FgdbTableClaimsNoExtent", &GdalFixtures::fileGeodatabase, "/owners", "File geodatabase layer",
+     "ESRI FileGDB", "", 1, "", "", "", std::nullopt, false, std::nullopt, true},
     {"FgdbFeatureDataset", &GdalFixtures::fileGeodatabase, "/Transport", "Feature dataset",
      "ESRI FileGDB", "", std::nullopt, "ETRS89 / UTM zone 33N", "EPSG:25833", "metre", std::nullopt,
      false, std::nullopt},
     {"FileGeodatabase", &GdalFixtures::fileGeodatabase, "", "File geodatabase", "ESRI FileGDB", "",
      std::nullopt, "", "", "", std::nullopt, false, std::nullopt},
     // gpkg_contents may be stale: shown, but said to be what the file stores.
-    {"GeopackageLayerShowsItsStoredExtent", &GdalFixtures::geopackage, "/parcels", "Feature class",
-     "GeoPackage", "Polygon", 4, "WGS 84 / UTM zone 32N", "EPSG:32632", "metre",
+    {"GeopackageLayerShowsItsStoredExtent", &GdalFixtures::geopackage, "/parcels",
+     "GeoPackage layer", "GeoPackage", "Polygon", 4, "WGS 84 / UTM zone 32N", "EPSG:32632", "metre",
      kParcelsStaleExtent, true, std::nullopt},
+    {"Geopackage", &GdalFixtures::geopackage, "", "GeoPackage", "GeoPackage", "", std::nullopt, "",
+     "", "", std::nullopt, false, std::nullopt},
+    {"GeopackageTable", &GdalFixtures::geopackage, "/owners", "GeoPackage layer", "GeoPackage", "",
+     1, "", "", "", std::nullopt, false, std::nullopt, true},
+    {"GeopackageOfTablesOnly", &GdalFixtures::emptyGeopackage, "", "GeoPackage", "GeoPackage", "",
+     std::nullopt, "", "", "", std::nullopt, false, std::nullopt, true},
     {"EmptyShapefileHasNoExtent", &GdalFixtures::emptyShapefile, "", "Shapefile layer",
      "ESRI Shapefile", "Polygon", 0, "ETRS89 / UTM zone 32N", "EPSG:25832", "metre", std::nullopt,
      false, std::nullopt},
     {"GeojsonInDegrees", &GdalFixtures::geojson, "", "GeoJSON layer", "GeoJSON", "Point", 5,
      "WGS 84", "EPSG:4326", "degree", std::nullopt, false, std::nullopt},
-    {"Geotiff", &GdalFixtures::geotiff, "", "Raster", "GeoTIFF", "", std::nullopt,
+    {"Geotiff", &GdalFixtures::geotiff, "", "GeoTIFF raster", "GeoTIFF", "", std::nullopt,
      "WGS 84 / UTM zone 32N", "EPSG:32632", "metre", kGeotiffExtent, false, kGeotiffGrid},
-    {"PlainTiffHasASizeButNoCells", &GdalFixtures::plainTiff, "", "Raster", "GeoTIFF", "",
+    // The kind follows the format GDAL found, not the name.
+    {"MisnamedGeotiff", &GdalFixtures::misnamedGeotiff, "", "GeoTIFF raster", "GeoTIFF", "",
+     std::nullopt, "WGS 84 / UTM zone 32N", "EPSG:32632", "metre", kGeotiffExtent, false,
+     kGeotiffGrid},
+    {"PlainTiffHasASizeButNoCells", &GdalFixtures::plainTiff, "", "GeoTIFF raster", "GeoTIFF", "",
      std::nullopt, "", "", "", std::nullopt, false,
-     RasterGrid{kPlainTiffColumns, kPlainTiffRows, 0, 0}},
+     RasterGrid{kPlainTiffColumns, kPlainTiffRows, 0, 0}, true},
     {"LayerFile", &GdalFixtures::lyrx, "", "Layer file", "Layer file (.lyrx)", "", std::nullopt, "",
      "", "", std::nullopt, false, std::nullopt},
     {"TextFile", &GdalFixtures::textFile, "", "File", "", "", std::nullopt, "", "", "",
@@ -91,6 +102,7 @@ TEST_P(DetailsTest, ReadsCheapFacts) {
     EXPECT_EQ(details.extent, c.extent);
     EXPECT_EQ(details.extentAsStored, c.extentAsStored);
     EXPECT_EQ(details.grid, c.grid);
+    EXPECT_EQ(details.noGeometry, c.noGeometry);
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, DetailsTest, ::testing::ValuesIn(kCases),
