@@ -60,6 +60,23 @@ std::optional<OGRSpatialReference> SpatialReferenceFromKey(const QString& key) {
     return reference;
 }
 
+std::optional<SystemDefinitionTexts> ExportSystemDefinition(const QString& key) {
+    const std::optional<OGRSpatialReference> reference = SpatialReferenceFromKey(key);
+    if (!reference) return std::nullopt;
+    GdalErrorCapture quiet;
+    char* wkt = nullptr;
+    char* projJson = nullptr;
+    const OGRErr wktError = reference->exportToWkt(&wkt, kKeyFormat);
+    const OGRErr projJsonError = reference->exportToPROJJSON(&projJson, nullptr);
+    const std::unique_ptr<char, decltype(&CPLFree)> ownedWkt(wkt, &CPLFree);
+    const std::unique_ptr<char, decltype(&CPLFree)> ownedProjJson(projJson, &CPLFree);
+    if (wktError != OGRERR_NONE || projJsonError != OGRERR_NONE || wkt == nullptr ||
+        projJson == nullptr) {
+        return std::nullopt;
+    }
+    return SystemDefinitionTexts{QString::fromUtf8(wkt), QByteArray(projJson)};
+}
+
 bool SameCoordinateSystem(const QString& key, const QString& otherKey) {
     GdalErrorCapture quiet;
     const std::optional<OGRSpatialReference> one = SpatialReferenceFromKey(key);
