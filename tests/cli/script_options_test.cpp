@@ -2,7 +2,10 @@
 // coordinate system as System... does, and --quiet, which leaves standard
 // error to the failures.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -10,6 +13,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 #include "tests/cli/program_run.h"
 #include "tests/support/gdal_fixtures.h"
@@ -153,6 +158,43 @@ TEST(CliQuiet, AWaitForALockIsNotSaid) {
     QFile appended(log);
     ASSERT_TRUE(appended.open(QIODevice::ReadOnly));
     EXPECT_EQ(appended.readAll(), tarvik->readAllStandardOutput());
+}
+
+// What the program wrote to standard error on a terminal of its own.
+QByteArray ErrorOnATerminal(const QStringList& arguments) {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "<no terminal>";
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    const std::unique_ptr<QProcess> tarvik =
+        testing::StartTarvik(arguments, [slave] { ::dup2(slave, STDERR_FILENO); });
+    ::close(slave);
+    QByteArray said;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!tarvik->waitForFinished(20) && std::chrono::steady_clock::now() < end) drain();
+    drain();
+    ::close(master);
+    if (tarvik->state() != QProcess::NotRunning) {
+        tarvik->kill();
+        tarvik->waitForFinished(5000);
+        return "<did not end>";
+    }
+    return said;
+}
+
+TEST(CliQuiet, InventoryShowsNoProgressOnATerminal) {
+    const QString folder = testing::SharedFixtures().folder;
+    const QByteArray progress = "tarvik: inventory: ";
+    const QByteArray shown = ErrorOnATerminal({u"inventory"_s, folder});
+    EXPECT_TRUE(shown.contains(progress)) << shown.toStdString();
+    const QByteArray quiet = ErrorOnATerminal({u"inventory"_s, u"-q"_s, folder});
+    EXPECT_FALSE(quiet.contains(progress)) << quiet.toStdString();
+    // The fixtures that cannot be read are still said.
+    EXPECT_TRUE(quiet.contains("tarvik: ")) << quiet.toStdString();
 }
 
 TEST(CliQuiet, FailuresAreStillSaid) {
