@@ -12,6 +12,8 @@ namespace {
 
 // WKT2 keeps everything IsSame looks at, WKT1 would drop some of it.
 const char* const kKeyFormat[] = {"FORMAT=WKT2_2019", nullptr};
+// As gdalinfo -json writes a dataset's system.
+const char* const kExportFormat[] = {"FORMAT=WKT2_2019", "MULTILINE=YES", nullptr};
 const char* const kIgnoreAxisMapping[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
 
 QString Authority(const OGRSpatialReference& reference) {
@@ -66,7 +68,7 @@ std::optional<SystemDefinitionTexts> ExportSystemDefinition(const QString& key) 
     GdalErrorCapture quiet;
     char* wkt = nullptr;
     char* projJson = nullptr;
-    const OGRErr wktError = reference->exportToWkt(&wkt, kKeyFormat);
+    const OGRErr wktError = reference->exportToWkt(&wkt, kExportFormat);
     const OGRErr projJsonError = reference->exportToPROJJSON(&projJson, nullptr);
     const std::unique_ptr<char, decltype(&CPLFree)> ownedWkt(wkt, &CPLFree);
     const std::unique_ptr<char, decltype(&CPLFree)> ownedProjJson(projJson, &CPLFree);

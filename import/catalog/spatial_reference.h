@@ -21,7 +21,8 @@ std::optional<CoordinateSystem> DescribeSpatialReference(const OGRSpatialReferen
 std::optional<OGRSpatialReference> SpatialReferenceFromKey(const QString& key);
 
 // A system's key written out as GDAL's own tools describe a dataset's
-// system: WKT2 (2019) on one line, and PROJJSON.
+// system: WKT2 (2019) on indented lines as gdalinfo -json gives it, and
+// PROJJSON.
 struct SystemDefinitionTexts {
     QString wkt2;
     QByteArray projJson;

@@ -131,6 +131,31 @@ TEST_F(CliAnalysisSchema, SourcesAreTheCatalogPathsOneByOne) {
     EXPECT_EQ(QJsonDocument::fromJson(typed.out).object().value(u"sources"_s), QJsonArray());
 }
 
+TEST_F(CliAnalysisSchema, TheSystemIsWrittenAsGdalinfoWritesIt) {
+    const QString dem = testing::SharedFixtures().geotiff;
+    QProcess gdalinfo;
+    gdalinfo.start(u"gdalinfo"_s, {u"-json"_s, dem});
+    ASSERT_TRUE(gdalinfo.waitForFinished(30000));
+    ASSERT_EQ(gdalinfo.exitCode(), 0);
+    const QJsonObject expected = QJsonDocument::fromJson(gdalinfo.readAllStandardOutput())
+                                     .object()
+                                     .value(u"coordinateSystem"_s)
+                                     .toObject();
+    ASSERT_FALSE(expected.value(u"wkt"_s).toString().isEmpty());
+    const auto run = RunTarvik({u"analyze"_s, u"--finest"_s, u"--format=json"_s, dem});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject system =
+        QJsonDocument::fromJson(run.out).object().value(u"coordinateSystem"_s).toObject();
+    EXPECT_EQ(system.value(u"wkt2"_s).toString(), expected.value(u"wkt"_s).toString());
+    // Newer gdalinfo also gives PROJJSON; where it does, it is the same.
+    if (expected.contains(u"projjson"_s)) {
+        EXPECT_EQ(system.value(u"projjson"_s), expected.value(u"projjson"_s));
+    }
+    EXPECT_EQ(system.value(u"projjson"_s).toObject().value(u"id"_s).toObject().value(u"code"_s),
+              QJsonValue(32632));
+}
+
 TEST_F(CliAnalysisSchema, TheSchemaRefusesWhatAScriptCouldNotRead) {
     const auto run = RunTarvik(
         {u"analyze"_s, u"--finest"_s, u"--format=json"_s, testing::SharedFixtures().geojson});
