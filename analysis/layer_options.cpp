@@ -1,5 +1,6 @@
 #include "layer_options.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -51,10 +52,12 @@ constexpr int kValueScaleExponent = 4;
 // Below this no finite range needs a coarser scale.
 constexpr int kCoarsestScaleExponent = -308;
 
-QString ValueOptions(const char* axis, const ValueGrid& grid) {
-    return QStringLiteral(" -lco %1ORIGIN=%2 -lco %1SCALE=%3 -lco %1TOLERANCE=%4")
-        .arg(QLatin1String(axis), RoundTripText(grid.origin), RoundTripText(grid.scale),
-             RoundTripText(grid.tolerance));
+void AddValueOptions(std::vector<LayerCreationOption>& options, const char* axis,
+                     const ValueGrid& grid) {
+    const QString prefix = QLatin1String(axis);
+    options.push_back({prefix + QStringLiteral("ORIGIN"), RoundTripText(grid.origin)});
+    options.push_back({prefix + QStringLiteral("SCALE"), RoundTripText(grid.scale)});
+    options.push_back({prefix + QStringLiteral("TOLERANCE"), RoundTripText(grid.tolerance)});
 }
 
 }  // namespace
@@ -108,17 +111,25 @@ StorageGrid PlanarGrid(const Bounds& bufferedExtent, const Bounds& domain, doubl
     return grid;
 }
 
-QString GdalLayerOptions(const AnalysisFigures& figures) {
+std::vector<LayerCreationOption> GdalLayerCreationOptions(const AnalysisFigures& figures) {
     const StorageGrid& grid = figures.grid;
-    QString options =
-        TargetSystemOption(figures.notes) +
-        QStringLiteral("-lco XORIGIN=%1 -lco YORIGIN=%2 -lco XYSCALE=%3 -lco XYTOLERANCE=%4")
-            .arg(OriginText(grid.xOrigin, grid.xOriginOnSteps),
-                 OriginText(grid.yOrigin, grid.yOriginOnSteps), NumberToText(grid.xyScale),
-                 RoundTripText(grid.xyTolerance));
-    if (grid.z) options += ValueOptions("Z", *grid.z);
-    if (grid.m) options += ValueOptions("M", *grid.m);
+    std::vector<LayerCreationOption> options{
+        {QStringLiteral("XORIGIN"), OriginText(grid.xOrigin, grid.xOriginOnSteps)},
+        {QStringLiteral("YORIGIN"), OriginText(grid.yOrigin, grid.yOriginOnSteps)},
+        {QStringLiteral("XYSCALE"), NumberToText(grid.xyScale)},
+        {QStringLiteral("XYTOLERANCE"), RoundTripText(grid.xyTolerance)},
+    };
+    if (grid.z) AddValueOptions(options, "Z", *grid.z);
+    if (grid.m) AddValueOptions(options, "M", *grid.m);
     return options;
+}
+
+QString GdalLayerOptions(const AnalysisFigures& figures) {
+    QStringList options;
+    for (const LayerCreationOption& option : GdalLayerCreationOptions(figures)) {
+        options << QStringLiteral("-lco %1=%2").arg(option.name, option.value);
+    }
+    return TargetSystemOption(figures.notes) + options.join(u' ');
 }
 
 }  // namespace tarvik

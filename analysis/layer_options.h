@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "analysis_figures.h"
 #include "value_ranges.h"
@@ -17,6 +18,14 @@ namespace tarvik {
 // or M values also get their own origin, scale and tolerance for each,
 // since GDAL's defaults cannot encode a Z below -100000.
 QString GdalLayerOptions(const AnalysisFigures& figures);
+
+// The layer creation options of that line (every "-lco NAME=VALUE"), in its
+// order, each value the same text as there.
+struct LayerCreationOption {
+    QString name;  // "XORIGIN"
+    QString value;
+};
+std::vector<LayerCreationOption> GdalLayerCreationOptions(const AnalysisFigures& figures);
 
 // The X and Y grid of an analysis: the origin on the accuracy's steps where
 // the buffered extent allows, the precision as the scale and a tolerance of

@@ -7,6 +7,7 @@
 #include "analysis/analysis_figures.h"
 #include "analysis/domain_calculation.h"
 #include "analysis/layer_options.h"
+#include "import/catalog/spatial_reference.h"
 
 namespace tarvik::cli {
 namespace {
@@ -57,11 +58,20 @@ QJsonValue System(const AnalysisNotes& notes) {
             {QStringLiteral("ballpark"), operation.ballpark},
             {QStringLiteral("text"), CoordinateOperationText(operation)}});
     }
+    // As GDAL's own tools describe a dataset's system; null for a system
+    // that GDAL cannot write out.
+    const std::optional<catalog::SystemDefinitionTexts> definition =
+        catalog::ExportSystemDefinition(system.key);
+    const QJsonDocument projJson =
+        definition ? QJsonDocument::fromJson(definition->projJson) : QJsonDocument();
     return QJsonObject{
         {QStringLiteral("name"), system.name},
         {QStringLiteral("code"), Code(system)},
         {QStringLiteral("unit"), system.unit},
         {QStringLiteral("angular"), system.isAngular()},
+        {QStringLiteral("wkt2"), definition ? QJsonValue(definition->wkt2) : QJsonValue::Null},
+        {QStringLiteral("projjson"),
+         projJson.isObject() ? QJsonValue(projJson.object()) : QJsonValue::Null},
         {QStringLiteral("reprojectedFrom"), reprojectedFrom},
         {QStringLiteral("operations"), operations},
     };
@@ -72,12 +82,20 @@ QJsonValue Range(const std::optional<ValueRange>& range) {
     return QJsonObject{{QStringLiteral("min"), range->min}, {QStringLiteral("max"), range->max}};
 }
 
+QJsonObject LayerOptionsByName(const AnalysisFigures& figures) {
+    QJsonObject options;
+    for (const LayerCreationOption& option : GdalLayerCreationOptions(figures)) {
+        options.insert(option.name, option.value);
+    }
+    return options;
+}
+
 }  // namespace
 
-QByteArray AnalysisJson(const QString& sources, const AnalysisFigures& figures) {
+QByteArray AnalysisJson(const QStringList& sources, const AnalysisFigures& figures) {
     const AnalysisNotes& notes = figures.notes;
     const QJsonObject analysis{
-        {QStringLiteral("sources"), sources},
+        {QStringLiteral("sources"), QJsonArray::fromStringList(sources)},
         {QStringLiteral("extent"), BoundsObject(figures.extentRead)},
         {QStringLiteral("buffer"), Buffer(figures.buffer)},
         {QStringLiteral("bufferedExtent"), BoundsObject(figures.bufferedExtent)},
@@ -92,6 +110,7 @@ QByteArray AnalysisJson(const QString& sources, const AnalysisFigures& figures) 
         {QStringLiteral("m"), Range(notes.ranges.m)},
         {QStringLiteral("notes"), QJsonArray::fromStringList(notes.lines)},
         {QStringLiteral("gdalLayerOptions"), GdalLayerOptions(figures)},
+        {QStringLiteral("gdalLayerOptionsByName"), LayerOptionsByName(figures)},
     };
     return QJsonDocument(analysis).toJson(QJsonDocument::Indented);
 }

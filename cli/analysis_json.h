@@ -1,7 +1,9 @@
 #pragma once
 
-// The analysis of a session as one JSON object:
-//   sources           text: the report's data sources
+// The analysis of a session as one JSON object (analysis.schema.json
+// describes it for other programs):
+//   sources           the catalog paths of the data read, without passwords;
+//                     empty for a typed extent
 //   extent            {minX, minY, maxX, maxY}: the four boxes before the buffer
 //   buffer            null, {"mode": "isotropic", "distance"} or
 //                     {"mode": "anisotropic", "north", "east", "south", "west"}
@@ -10,15 +12,17 @@
 //   domain            {minX, minY, maxX, maxY}: the domain bounds as shown
 //   fits              boolean; warning: its text, or null when it fits
 //   coordinateSystem  null, or {name, code (null when none), unit, angular,
+//                     wkt2, projjson (GDAL's texts, null when it cannot write them),
 //                     reprojectedFrom: [{name, code}] of the data read into it,
 //                     operations: [{name, accuracyMetres (null when PROJ knows
 //                     none), ballpark, text}] PROJ ran to transform them}
 //   notes             the lines Apply adds under the coordinate system
 //   gdalLayerOptions  the copied ogr2ogr options line
+//   gdalLayerOptionsByName  its -lco options as {NAME: value text}
 //   z, m              null, or {min, max} of every Z or M value the data store
 
 #include <QByteArray>
-#include <QString>
+#include <QStringList>
 
 namespace tarvik {
 struct AnalysisFigures;
@@ -26,7 +30,6 @@ struct AnalysisFigures;
 
 namespace tarvik::cli {
 
-// `sources` names the data as the report's header does.
-QByteArray AnalysisJson(const QString& sources, const AnalysisFigures& figures);
+QByteArray AnalysisJson(const QStringList& sources, const AnalysisFigures& figures);
 
 }  // namespace tarvik::cli

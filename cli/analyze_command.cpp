@@ -20,6 +20,11 @@ namespace {
 std::optional<Stop> RunAnalysis(const AnalyzeOptions& options, HeadlessSession& session) {
     if (options.extent) session.typeExtent(*options.extent);
     session.setReprojects(options.reproject);
+    // Chosen before any data are read, each dataset is read once, straight
+    // into it.
+    if (options.system) {
+        if (std::optional<Stop> stop = session.chooseSystem(*options.system)) return stop;
+    }
     for (qsizetype i = 0; i < options.datasets.size(); ++i) {
         if (std::optional<Stop> stop =
                 session.takeDataset(CatalogPathOf(options.datasets[i]), i == 0)) {
@@ -37,7 +42,7 @@ QByteArray Output(const HeadlessSession& session, AnalyzeFormat format) {
             return AnalysisRecord(session.state().strAnalysis);
         case AnalyzeFormat::Json:
             // Output follows only an Apply that ran to its end.
-            return AnalysisJson(session.state().varSources, *session.state().figures);
+            return AnalysisJson(session.sources(), *session.state().figures);
         case AnalyzeFormat::GdalOptions:
             return (session.layerOptions() + u'\n').toUtf8();
     }
@@ -70,7 +75,9 @@ ExitStatus RunAnalyze(const AnalyzeOptions& options) {
     if (options.appendFile) {
         // The window's box, as a line: the wait goes on to its limit, and
         // the user stops it as any command, by interrupting it.
-        PollingLockWait lockWait([](const QString& fileName) { Complain(LockWaitText(fileName)); });
+        PollingLockWait lockWait([quiet = options.quiet](const QString& fileName) {
+            if (!quiet) Complain(LockWaitText(fileName));
+        });
         if (const std::optional<Stop> stop = session.save(*options.appendFile, &lockWait)) {
             Complain(stop->message);
             status = std::max(status, stop->status);

@@ -9,16 +9,20 @@
 namespace tarvik::cli {
 namespace {
 
-// One option: its name, the name of its value (null for a flag), its help
-// and what it does with its value. `take` returns an error text, empty when
-// the value was taken.
+// One option: its name, the name of its value (null for a flag), its help,
+// what it does with its value and the one letter it may also be given as.
+// `take` returns an error text, empty when the value was taken.
 template <typename Options>
 struct Option {
     const char* name;
     const char* metavar;
     const char* help;
     std::function<QString(Options&, const QByteArray& value)> take;
+    const char* shortName = nullptr;
     bool takesValue() const { return metavar != nullptr; }
+    bool isNamed(const QByteArray& given) const {
+        return given == name || (shortName != nullptr && given == shortName);
+    }
 };
 
 QString Text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
@@ -68,6 +72,14 @@ const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
              options.reproject = true;
              return QString();
          }},
+        {"--system", "CODE",
+         "plan in this coordinate system, as System... does:\n"
+         "a code (EPSG:32618), a WKT or a PROJ string",
+         [](AnalyzeOptions& options, const QByteArray& value) {
+             if (options.system) return Twice("--system");
+             options.system = Text(value);
+             return QString();
+         }},
         {"--buffer", "B", "an isotropic buffer",
          [](AnalyzeOptions& options, const QByteArray& value) {
              if (options.buffer) return Twice("--buffer");
@@ -112,6 +124,12 @@ const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
              }
              return QString();
          }},
+        {"--quiet", nullptr, "no notes on standard error, only why it failed",
+         [](AnalyzeOptions& options, const QByteArray&) {
+             options.quiet = true;
+             return QString();
+         },
+         "-q"},
     };
     return table;
 }
@@ -130,6 +148,12 @@ const std::vector<Option<InventoryOptions>>& InventoryTable() {
              }
              return QString();
          }},
+        {"--quiet", nullptr, "no progress on standard error, only the rows not read",
+         [](InventoryOptions& options, const QByteArray&) {
+             options.quiet = true;
+             return QString();
+         },
+         "-q"},
     };
     return table;
 }
@@ -158,7 +182,7 @@ QString TakeArguments(const char* command, const std::vector<Option<Options>>& t
         const qsizetype equals = argument.indexOf('=');
         const QByteArray name = equals < 0 ? argument : argument.left(equals);
         const auto option = std::find_if(table.begin(), table.end(),
-                                         [&](const auto& row) { return name == row.name; });
+                                         [&](const auto& row) { return row.isNamed(name); });
         if (option == table.end()) {
             return QStringLiteral("%1: unknown option %2").arg(Text(command), Text(name));
         }
@@ -232,7 +256,9 @@ CommandLine ParseInventory(const std::vector<QByteArray>& arguments) {
 template <typename Options>
 std::vector<OptionHelp> HelpOf(const std::vector<Option<Options>>& table) {
     std::vector<OptionHelp> help;
-    for (const auto& option : table) help.push_back({option.name, option.metavar, option.help});
+    for (const auto& option : table) {
+        help.push_back({option.name, option.metavar, option.help, option.shortName});
+    }
     return help;
 }
 

@@ -3,9 +3,10 @@
 // The command line's grammar:
 //   tarvik --help | --version
 //   tarvik analyze [--accuracy A | --finest] [--buffer B | --buffer-nesw N,E,S,W]
-//                  [--append FILE] [--format text|json|gdal-options]
+//                  [--system CODE] [--reproject] [--append FILE]
+//                  [--format text|json|gdal-options] [-q | --quiet]
 //                  (--extent MINX,MINY,MAXX,MAXY | DATASET...)
-//   tarvik inventory [--format csv|json] FOLDER
+//   tarvik inventory [--format csv|json] [-q | --quiet] FOLDER
 // An option's value follows it as the next argument or after "=" ("--buffer=-5"
 // and "--buffer -5" alike); "--" ends the options. Paths are kept as the
 // file system's bytes (see file_name_bytes.h); numbers stay the texts typed,
@@ -28,17 +29,21 @@ struct AnalyzeOptions {
     std::optional<QString> accuracy;
     bool finest = false;
     bool reproject = false;  // data in another system are reprojected into the first's
+    // The definition the extent is planned in, as typed into System...
+    std::optional<QString> system;
     std::optional<QString> buffer;
     std::optional<std::array<QString, 4>> bufferNesw;
     std::optional<std::array<QString, 4>> extent;  // min X, min Y, max X, max Y
     std::optional<QString> appendFile;
     AnalyzeFormat format = AnalyzeFormat::Text;
+    bool quiet = false;  // standard error says only why the command failed
     QStringList datasets;
 };
 
 struct InventoryOptions {
     QString folder;
     InventoryFormat format = InventoryFormat::Csv;
+    bool quiet = false;  // no progress; the rows not read are still said
 };
 
 struct ShowHelp {};
@@ -52,11 +57,12 @@ using CommandLine =
     std::variant<ShowHelp, ShowVersion, AnalyzeOptions, InventoryOptions, UsageError>;
 
 // An option as --help describes it; `metavar` is null for a flag, and
-// `help` may hold several lines.
+// `help` may hold several lines. `shortName` is null unless it has one.
 struct OptionHelp {
     const char* name;
     const char* metavar;
     const char* help;
+    const char* shortName = nullptr;
 };
 std::vector<OptionHelp> AnalyzeOptionsHelp();
 std::vector<OptionHelp> InventoryOptionsHelp();

@@ -7,6 +7,7 @@
 #include "analysis/layer_options.h"
 #include "analysis/placeholders.h"
 #include "cli/catalog_reader.h"
+#include "import/catalog/system_database.h"
 #include "import/postgis/database.h"
 #include "output/save_analysis.h"
 
@@ -23,6 +24,18 @@ QString AboutDataset(const QString& shownPath, const QString& description) {
     if (DisplayText(description).contains(shownPath)) return description;
     return shownPath + QStringLiteral(": ") + description;
 }
+
+// The dialog's answer: the system that was typed into it.
+class TypedSystem final : public import::SystemPicker {
+  public:
+    explicit TypedSystem(CoordinateSystem system) : system_(std::move(system)) {}
+    std::optional<CoordinateSystem> PickSystem(const std::optional<CoordinateSystem>&) override {
+        return system_;
+    }
+
+  private:
+    CoordinateSystem system_;
+};
 
 }  // namespace
 
@@ -71,6 +84,27 @@ std::optional<Stop> HeadlessSession::takeDataset(const QString& catalogPath, boo
         return Stop{kCannotRun, AboutDataset(shown, QString::fromLocal8Bit(error.what()))};
     }
     return newMessage(before, shown);
+}
+
+std::optional<Stop> HeadlessSession::chooseSystem(const QString& definition) {
+    const QString about = QStringLiteral("--system %1").arg(DisplayText(definition));
+    const catalog::DefinedSystem defined = catalog::SystemFromDefinition(definition);
+    if (!defined.system) {
+        // The dialog's own words, where its OK button stays disabled.
+        return Stop{kCannotRun,
+                    about + QStringLiteral(": ") +
+                        (defined.refusal.isEmpty() ? QStringLiteral("No coordinate system matches.")
+                                                   : defined.refusal)};
+    }
+    const std::size_t before = controls_.messages().size();
+    TypedSystem picker(*defined.system);
+    CatalogReader reader;
+    try {
+        import::cmdCoordinateSystem_Click(system_, controls_, picker, reader);
+    } catch (const Failure& failure) {
+        return Stop{kCannotRun, about + QStringLiteral(": ") + failure.description()};
+    }
+    return newMessage(before, about);
 }
 
 void HeadlessSession::typeExtent(const std::array<QString, 4>& texts) {
@@ -154,6 +188,14 @@ std::optional<Stop> HeadlessSession::save(const QString& fileName, LockWait* loc
 
 QString HeadlessSession::warning() const {
     return state_.figures && !state_.figures->fits() ? kInsufficientDomainWarning : QString();
+}
+
+QStringList HeadlessSession::sources() const {
+    QStringList shown;
+    for (const QString& source : system_.sources) {
+        shown << DisplayText(catalog::WithoutCredentials(source));
+    }
+    return shown;
 }
 
 QString HeadlessSession::layerOptions() const {

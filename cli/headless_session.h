@@ -34,6 +34,10 @@ class HeadlessSession {
     std::optional<Stop> takeDataset(const QString& catalogPath, bool first);
     // Typed into the four boxes: minimum X, minimum Y, maximum X, maximum Y.
     void typeExtent(const std::array<QString, 4>& texts);
+    // System...: the extent is planned from now on in the system that
+    // `definition` (a code, a WKT, a PROJ string) names, read as the dialog
+    // reads what is typed into it.
+    std::optional<Stop> chooseSystem(const QString& definition);
     // How the question before data in another system are reprojected is answered.
     void setReprojects(bool reprojects) { controls_.setReprojects(reprojects); }
     void typeIsotropicBuffer(const QString& text);
@@ -49,6 +53,9 @@ class HeadlessSession {
     bool fits() const { return state_.figures && state_.figures->fits(); }
     // The window's warning when the extent does not fit, else nothing.
     QString warning() const;
+    // The catalog paths of the data taken, in their order, as the report
+    // names them: without a password.
+    QStringList sources() const;
     // The ogr2ogr options line the window's output menu copies.
     QString layerOptions() const;
 

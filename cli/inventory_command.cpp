@@ -129,8 +129,10 @@ std::vector<InventoryRow> ReadItem(const WalkItem& item) {
 // taking it away before anything else is written there.
 class RowsOut {
   public:
-    RowsOut(InventoryFormat format, std::size_t items)
-        : text_(format == InventoryFormat::Json), items_(items) {
+    RowsOut(InventoryFormat format, std::size_t items, bool quiet)
+        : terminal_(!quiet && ErrorIsTerminal()),
+          text_(format == InventoryFormat::Json),
+          items_(items) {
         WriteOut(text_.start());
     }
 
@@ -170,7 +172,7 @@ class RowsOut {
         progressShown_ = false;
     }
 
-    const bool terminal_ = ErrorIsTerminal();
+    const bool terminal_;  // where progress is shown
     InventoryText text_;
     const std::size_t items_;
     std::chrono::steady_clock::time_point shown_ =
@@ -212,7 +214,7 @@ ExitStatus RunInventory(const InventoryOptions& options) {
     // Each folder as the walk found it: the readers, forked from here, then
     // list it once each however many files it holds.
     catalog::KeepFolderSnapshotsForTheRun();
-    RowsOut out(options.format, items.size());
+    RowsOut out(options.format, items.size(), options.quiet);
     ReadItems(items, out);
     return out.end();
 }

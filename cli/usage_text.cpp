@@ -14,7 +14,9 @@ constexpr qsizetype kHelpColumn = 27;
 QString OptionLines(const std::vector<OptionHelp>& options) {
     QString text;
     for (const OptionHelp& option : options) {
-        QString head = QStringLiteral("  ") + QString::fromUtf8(option.name);
+        QString head = QStringLiteral("  ");
+        if (option.shortName) head += QString::fromUtf8(option.shortName) + QStringLiteral(", ");
+        head += QString::fromUtf8(option.name);
         if (option.metavar) head += u' ' + QString::fromUtf8(option.metavar);
         const QStringList help = QString::fromUtf8(option.help).split(u'\n');
         if (head.size() + 2 <= kHelpColumn) {
@@ -37,7 +39,7 @@ QString UsageText() {
                "Usage: tarvik                 start the window\n"
                "       tarvik analyze [OPTIONS] DATASET...\n"
                "       tarvik analyze [OPTIONS] --extent MINX,MINY,MAXX,MAXY\n"
-               "       tarvik inventory [--format csv|json] FOLDER\n"
+               "       tarvik inventory [--format csv|json] [-q] FOLDER\n"
                "       tarvik --help | --version\n"
                "\n"
                "analyze reads the true extent of the first dataset as Import does and widens it\n"

@@ -23,7 +23,7 @@ if [ "$1" = test ]; then
     gdal-bin hyperfine qemu-user
     postgresql-15 postgresql-15-postgis-3
     clang libclang-rt-14-dev clang-format
-    desktop-file-utils appstream dpkg-dev man-db
+    desktop-file-utils appstream dpkg-dev man-db python3-jsonschema
     xvfb xauth dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   )
 fi

@@ -13,6 +13,8 @@ namespace {
 
 // WKT2 keeps everything IsSame looks at, WKT1 would drop some of it.
 const char* const kKeyFormat[] = {"FORMAT=WKT2_2019", nullptr};
+// As gdalinfo -json writes a dataset's system.
+const char* const kExportFormat[] = {"FORMAT=WKT2_2019", "MULTILINE=YES", nullptr};
 const char* const kIgnoreAxisMapping[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
 
 QString Authority(const OGRSpatialReference& reference) {
@@ -107,6 +109,23 @@ std::optional<OGRSpatialReference> SpatialReferenceFromKey(const QString& key) {
     if (key.isEmpty() || reference.importFromWkt(key.toUtf8().constData()) != OGRERR_NONE)
         return std::nullopt;
     return reference;
+}
+
+std::optional<SystemDefinitionTexts> ExportSystemDefinition(const QString& key) {
+    const std::optional<OGRSpatialReference> reference = SpatialReferenceFromKey(key);
+    if (!reference) return std::nullopt;
+    GdalErrorCapture quiet;
+    char* wkt = nullptr;
+    char* projJson = nullptr;
+    const OGRErr wktError = reference->exportToWkt(&wkt, kExportFormat);
+    const OGRErr projJsonError = reference->exportToPROJJSON(&projJson, nullptr);
+    const std::unique_ptr<char, decltype(&CPLFree)> ownedWkt(wkt, &CPLFree);
+    const std::unique_ptr<char, decltype(&CPLFree)> ownedProjJson(projJson, &CPLFree);
+    if (wktError != OGRERR_NONE || projJsonError != OGRERR_NONE || wkt == nullptr ||
+        projJson == nullptr) {
+        return std::nullopt;
+    }
+    return SystemDefinitionTexts{QString::fromUtf8(wkt), QByteArray(projJson)};
 }
 
 bool SameCoordinateSystem(const QString& key, const QString& otherKey) {

@@ -4,6 +4,8 @@
 
 #include <ogr_spatialref.h>
 
+#include <QByteArray>
+#include <QString>
 #include <optional>
 
 #include "analysis/coordinate_system.h"
@@ -25,6 +27,15 @@ std::optional<CoordinateSystem> DescribeSpatialReference(const OGRSpatialReferen
 // The reference a CoordinateSystem's key was made from; nothing for a key
 // GDAL cannot read.
 std::optional<OGRSpatialReference> SpatialReferenceFromKey(const QString& key);
+
+// A system's key written out as GDAL's own tools describe a dataset's
+// system: WKT2 (2019) on indented lines as gdalinfo -json gives it, and
+// PROJJSON.
+struct SystemDefinitionTexts {
+    QString wkt2;
+    QByteArray projJson;
+};
+std::optional<SystemDefinitionTexts> ExportSystemDefinition(const QString& key);
 
 // GDAL's equivalence, whatever axis order each dataset uses.
 bool SameSpatialReference(const OGRSpatialReference& one, const OGRSpatialReference& other);

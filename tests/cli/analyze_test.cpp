@@ -535,7 +535,7 @@ TEST_F(CliAnalyze, JsonHasEveryMemberOfItsType) {
     ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
     ASSERT_TRUE(document.isObject());
     const QJsonObject analysis = document.object();
-    testing::ExpectMembers(analysis, {{"sources", QJsonValue::String},
+    testing::ExpectMembers(analysis, {{"sources", QJsonValue::Array},
                                       {"extent", QJsonValue::Object},
                                       {"buffer", QJsonValue::Object},
                                       {"bufferedExtent", QJsonValue::Object},
@@ -548,7 +548,8 @@ TEST_F(CliAnalyze, JsonHasEveryMemberOfItsType) {
                                       {"z", QJsonValue::Null},
                                       {"m", QJsonValue::Null},
                                       {"notes", QJsonValue::Array},
-                                      {"gdalLayerOptions", QJsonValue::String}});
+                                      {"gdalLayerOptions", QJsonValue::String},
+                                      {"gdalLayerOptionsByName", QJsonValue::Object}});
     for (const char* bounds : {"extent", "bufferedExtent", "domain"}) {
         SCOPED_TRACE(bounds);
         testing::ExpectBounds(analysis.value(QString::fromLatin1(bounds)));
@@ -617,7 +618,7 @@ TEST_F(CliAnalyze, JsonOfADatasetNamesItsCoordinateSystem) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject analysis = QJsonDocument::fromJson(run.out).object();
-    EXPECT_EQ(analysis.value(u"sources"_s).toString(), fixtures().geojson);
+    EXPECT_EQ(analysis.value(u"sources"_s).toArray(), QJsonArray{fixtures().geojson});
     testing::ExpectMembers(analysis.value(u"buffer"_s).toObject(),
                            {{"mode", QJsonValue::String}, {"distance", QJsonValue::Double}});
     const QJsonValue system = analysis.value(u"coordinateSystem"_s);
@@ -626,6 +627,8 @@ TEST_F(CliAnalyze, JsonOfADatasetNamesItsCoordinateSystem) {
                                                {"code", QJsonValue::String},
                                                {"unit", QJsonValue::String},
                                                {"angular", QJsonValue::Bool},
+                                               {"wkt2", QJsonValue::String},
+                                               {"projjson", QJsonValue::Object},
                                                {"reprojectedFrom", QJsonValue::Array},
                                                {"operations", QJsonValue::Array}});
     EXPECT_EQ(system.toObject().value(u"code"_s).toString(), u"EPSG:4326"_s);

@@ -40,9 +40,10 @@ std::vector<char*> Pointers(std::vector<QByteArray>& texts) {
 
 }  // namespace
 
-std::unique_ptr<QProcess> StartTarvik(const QStringList& arguments) {
+std::unique_ptr<QProcess> StartTarvik(const QStringList& arguments, std::function<void()> inChild) {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(ScriptEnvironment());
+    if (inChild) process->setChildProcessModifier(std::move(inChild));
     process->start(QStringLiteral(TARVIK_PROGRAM), arguments);
     return process;
 }

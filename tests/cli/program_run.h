@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,9 @@ ProgramRun RunTarvik(const QStringList& arguments, const QString& folder = QStri
 // shell passes them; from this test's working folder.
 ProgramRun RunTarvikWithBytes(const std::vector<QByteArray>& arguments);
 
-// The program started as RunTarvik starts it, for a test that acts while it runs.
-std::unique_ptr<QProcess> StartTarvik(const QStringList& arguments);
+// The program started as RunTarvik starts it, for a test that acts while it
+// runs; `inChild` runs in the child just before the program starts.
+std::unique_ptr<QProcess> StartTarvik(const QStringList& arguments,
+                                      std::function<void()> inChild = {});
 
 }  // namespace tarvik::testing

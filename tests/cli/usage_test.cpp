@@ -21,6 +21,7 @@ TEST(CliUsage, HelpAndVersionNeedNoDisplay) {
         EXPECT_TRUE(run.out.startsWith("Usage: tarvik")) << run.out.toStdString();
         EXPECT_TRUE(run.out.contains("tarvik analyze [OPTIONS] DATASET..."));
         EXPECT_TRUE(run.out.contains("--buffer-nesw N,E,S,W"));
+        EXPECT_TRUE(run.out.contains("\n  -q, --quiet "));
         // Laid out from the options' own rows, still for an 80-column terminal.
         for (const QByteArray& line : run.out.split('\n'))
             EXPECT_LE(QString::fromUtf8(line).size(), 80) << line.toStdString();
@@ -74,6 +75,14 @@ TEST(CliUsage, BadArgumentsExitTwoWithTheirReason) {
          "analyze: --extent has min Y 3000000 above max Y 0"},
         {"min x above max x", list({"analyze", "--finest", "--extent", "10,10,0,0"}),
          "analyze: --extent has min X 10 above max X 0"},
+        {"system given twice",
+         list({"analyze", "--finest", "--system", "EPSG:4326", "--system=EPSG:3857", "--extent",
+               "0,0,1,1"}),
+         "analyze: --system is given twice"},
+        {"short quiet with a value", list({"analyze", "--finest", "-q=1", "--extent", "0,0,1,1"}),
+         "analyze: -q takes no value"},
+        {"a short name inventory lacks", list({"inventory", "-x", "."}),
+         "inventory: unknown option -x"},
         {"no extent", list({"analyze", "--finest"}),
          "analyze: give at least one dataset, or --extent"},
         {"extent and dataset", list({"analyze", "--finest", "--extent", "0,0,1,1", "a.shp"}),

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -32,7 +33,7 @@ TEST(PostgisCommandLine, AnalyzeReadsATableByItsPathAndNeverSaysThePassword) {
     EXPECT_FALSE(run.out.contains("sEcReT")) << run.out.toStdString();
     EXPECT_FALSE(run.err.contains("sEcReT")) << run.err.toStdString();
     const QJsonObject analysis = QJsonDocument::fromJson(run.out).object();
-    EXPECT_EQ(analysis.value(u"sources"_s).toString(), u"PG:service=gis|public.roads"_s);
+    EXPECT_EQ(analysis.value(u"sources"_s).toArray(), QJsonArray{u"PG:service=gis|public.roads"_s});
     const catalog::Extent server =
         testing::ServerExtent(u"PG:service=gis"_s, "SELECT ST_Extent(geom) FROM public.roads");
     const QJsonObject extent = analysis.value(u"extent"_s).toObject();

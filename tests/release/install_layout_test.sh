@@ -23,6 +23,7 @@ expect lib/tarvik/libtarvik_cli.so
 expect lib/tarvik/libtarvik_analysis.so
 expect lib/tarvik/libtarvik_base.so
 expect share/man/man1/tarvik.1.gz
+expect share/tarvik/analysis.schema.json
 expect share/applications/$app_id.desktop
 expect share/icons/hicolor/scalable/apps/$app_id.svg
 expect share/metainfo/$app_id.metainfo.xml
