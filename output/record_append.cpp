@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <cerrno>
 #include <thread>
 #include <utility>
+
+#include "base/file_name_bytes.h"
 
 namespace tarvik {
 namespace {
@@ -126,7 +127,9 @@ LockState PollingLockWait::wait(const QString& fileName,
 
 AppendResult AppendRecord(const QString& fileName, const QByteArray& record, LockWait* lockWait) {
     AppendResult result;
-    const QByteArray path = QFile::encodeName(fileName);
+    // The name's own bytes, also those that are not UTF-8 (QFile::encodeName
+    // would turn them into U+FFFD and write to another file).
+    const QByteArray path = EncodeFileName(fileName);
     Descriptor file;
     if (!OpenRegularFile(path, file, result)) return result;
     // A file saved over the name while the save waited has no lock of ours:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -283,6 +284,22 @@ TEST_F(CliAnalyze, AppendIsSavesAppend) {
         EXPECT_EQ(refused.err, "tarvik: The analysis could not be saved to \"" + target.toUtf8() +
                                    "\": it is not a regular file.\n");
     }
+}
+
+// A name that is not UTF-8 (Latin-1 é) is the file's own bytes, not the
+// name with U+FFFD in their place.
+TEST_F(CliAnalyze, AppendWritesToTheNameByItsOwnBytes) {
+    const QByteArray folder = QFile::encodeName(folder_->path());
+    const QByteArray name = folder + "/log\xe9.txt";
+    const auto run = testing::RunTarvikWithBytes(
+        {"analyze", "--extent", "0,0,1000,500", "--accuracy", "0.001", "--append", name});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    struct stat status {};
+    ASSERT_EQ(::stat(name.constData(), &status), 0) << "nothing at the name's own bytes";
+    EXPECT_EQ(status.st_size, run.out.size());
+    EXPECT_NE(::stat(QByteArray(folder + "/log\xef\xbf\xbd.txt").constData(), &status), 0)
+        << "written to the name with U+FFFD";
 }
 
 // --append while another program holds the file's lock: the program says
