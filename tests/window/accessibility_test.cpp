@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 
+#include "tests/support/documented_placeholders.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/window_fixture.h"
 #include "window/frm_tarvik.h"
@@ -152,28 +153,12 @@ TEST_F(Accessibility, TheThreeOptionsSayTheyAreTheBuffersModes) {
     }
 }
 
-// The placeholder each input shows while it holds no value.
-// clang-format off
-const ControlText kInputs[] = {
-    {Control::txtMinX, "Minimum X Value"},
-    {Control::txtMinY, "Minimum Y Value"},
-    {Control::txtMaxX, "Maximum X Value"},
-    {Control::txtMaxY, "Maximum Y Value"},
-    {Control::cmbAccuracy, "Accuracy Value"},
-    {Control::txtIBuffer, "Buffer extent in distance units"},
-    {Control::txtNBuffer, "Buffer extent to the North"},
-    {Control::txtSBuffer, "Buffer extent to the South"},
-    {Control::txtEBuffer, "Buffer extent to the East"},
-    {Control::txtWBuffer, "Buffer extent to the West"},
-};
-// clang-format on
-
 // An input has no caption beside it: its name says in its placeholder's words
 // what it is for, and stays while what it holds, its value, changes. Qt on
 // its own would name the accuracy box by its text.
 TEST_F(Accessibility, EachInputIsNamedInItsPlaceholdersWordsAndHoldsItsTextAsValue) {
     QSet<QString> names;
-    for (const ControlText& row : kInputs) {
+    for (const testing::DocumentedPlaceholder& row : testing::kDocumentedPlaceholders) {
         const QString placeholder = QString::fromUtf8(row.text);
         SCOPED_TRACE(row.text);
         QWidget* input = W(row.control);
@@ -190,7 +175,7 @@ TEST_F(Accessibility, EachInputIsNamedInItsPlaceholdersWordsAndHoldsItsTextAsVal
         }
     }
     // Two inputs of one name could not be told apart.
-    EXPECT_EQ(names.size(), std::size(kInputs));
+    EXPECT_EQ(names.size(), std::size(testing::kDocumentedPlaceholders));
 
     // The field inside the accuracy box, which takes the typing, is named
     // the same.

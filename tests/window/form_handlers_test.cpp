@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "tests/support/documented_placeholders.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_controls.h"
 #include "tests/support/window_fixture.h"
@@ -41,25 +42,6 @@ TEST(FormLoad, SetsSourcesClearsFlagAndFillsTheAccuracyListOnly) {
     EXPECT_EQ(state.dblAccuracy, 0);
 }
 
-// The placeholder each input shows while it holds no value.
-struct InputPlaceholder {
-    Control control;
-    const char* placeholder;
-};
-
-const InputPlaceholder kInputs[] = {
-    {Control::txtMinX, "Minimum X Value"},
-    {Control::txtMinY, "Minimum Y Value"},
-    {Control::txtMaxX, "Maximum X Value"},
-    {Control::txtMaxY, "Maximum Y Value"},
-    {Control::cmbAccuracy, "Accuracy Value"},
-    {Control::txtIBuffer, "Buffer extent in distance units"},
-    {Control::txtNBuffer, "Buffer extent to the North"},
-    {Control::txtSBuffer, "Buffer extent to the South"},
-    {Control::txtEBuffer, "Buffer extent to the East"},
-    {Control::txtWBuffer, "Buffer extent to the West"},
-};
-
 class PlaceholdersOnTheWindow : public testing::WindowFixture {
   protected:
     // A buffer box is shown by its mode, so that a user can reach it.
@@ -76,13 +58,13 @@ class PlaceholdersOnTheWindow : public testing::WindowFixture {
 // (the accuracy box keeps it) and gets it back, never a neighbour's, when
 // the focus leaves it empty.
 TEST_F(PlaceholdersOnTheWindow, EachInputShowsClearsAndGetsBackItsOwnPlaceholder) {
-    for (const InputPlaceholder& input : kInputs) {
-        EXPECT_EQ(Text(input.control), QString::fromUtf8(input.placeholder))
+    for (const testing::DocumentedPlaceholder& input : testing::kDocumentedPlaceholders) {
+        EXPECT_EQ(Text(input.control), QString::fromUtf8(input.text))
             << ControlName(input.control).toStdString();
     }
-    for (const InputPlaceholder& input : kInputs) {
+    for (const testing::DocumentedPlaceholder& input : testing::kDocumentedPlaceholders) {
         SCOPED_TRACE(ControlName(input.control).toStdString());
-        const QString placeholder = QString::fromUtf8(input.placeholder);
+        const QString placeholder = QString::fromUtf8(input.text);
         ShowBox(input.control);
 
         Click(input.control);
@@ -99,7 +81,7 @@ TEST_F(PlaceholdersOnTheWindow, EachInputShowsClearsAndGetsBackItsOwnPlaceholder
 
 // Every input, shown or hidden by the buffer mode, gets its placeholder back.
 TEST_F(PlaceholdersOnTheWindow, ClearAllGivesEveryInputItsPlaceholderBack) {
-    for (const InputPlaceholder& input : kInputs) {
+    for (const testing::DocumentedPlaceholder& input : testing::kDocumentedPlaceholders) {
         ShowBox(input.control);
         Type(input.control, QStringLiteral("12.5"));
     }
@@ -107,8 +89,8 @@ TEST_F(PlaceholdersOnTheWindow, ClearAllGivesEveryInputItsPlaceholderBack) {
 
     Click(Control::cmdClearAll);
 
-    for (const InputPlaceholder& input : kInputs) {
-        EXPECT_EQ(Text(input.control), QString::fromUtf8(input.placeholder))
+    for (const testing::DocumentedPlaceholder& input : testing::kDocumentedPlaceholders) {
+        EXPECT_EQ(Text(input.control), QString::fromUtf8(input.text))
             << ControlName(input.control).toStdString();
     }
 }
@@ -225,7 +207,7 @@ TEST(ClearAll, ResetsInputsOutputsAndState) {
 
     cmdClearAll_Click(state, controls);
 
-    for (const auto& [input, placeholder] : kInputs) {
+    for (const auto& [input, placeholder] : testing::kDocumentedPlaceholders) {
         EXPECT_EQ(controls.text(input), QString::fromUtf8(placeholder))
             << ControlName(input).toStdString();
     }
