@@ -45,7 +45,7 @@ struct AxisGrid {
 
 struct CheckGrid {
     AxisGrid x;
-    AxisGrid y;  // the scale and tolerance of x
+    AxisGrid y;                 // the scale and tolerance of x
     std::optional<AxisGrid> z;  // nothing: the data's Z values are not checked
     std::optional<AxisGrid> m;
     bool highPrecision = true;
@@ -72,8 +72,8 @@ QString LayerOptionsOnGrid(const AnalysisFigures& figures, const CheckGrid& grid
 
 // Where one coordinate is stored.
 struct SnappedValue {
-    double steps = 0;  // whole
-    double value = 0;  // as GDAL reads it back
+    double steps = 0;          // whole
+    double value = 0;          // as GDAL reads it back
     bool belowOrigin = false;  // below step 0: GDAL refuses X and Y
     bool pastTop = false;      // past the step limit: written silently
     bool refused = false;      // GDAL aborts the write on it

@@ -29,10 +29,10 @@ struct CheckSummary {
     double sumDisplacement = 0;
     long long mergedVertices = 0;
     long long outsideVertices = 0;
-    long long refusedFeatures = 0;    // ogr2ogr would abort on them
-    long long invalidBefore = 0;      // already invalid as read
+    long long refusedFeatures = 0;            // ogr2ogr would abort on them
+    long long invalidBefore = 0;              // already invalid as read
     std::array<long long, 6> byOutcome = {};  // features, by Outcome
-    std::vector<WorstFeature> worst;  // the worst first
+    std::vector<WorstFeature> worst;          // the worst first
 
     long long count(Outcome outcome) const { return byOutcome[static_cast<std::size_t>(outcome)]; }
     double meanDisplacement() const;  // over the moved vertices

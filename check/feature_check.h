@@ -41,10 +41,10 @@ struct FeatureCheck {
     long long movedVertices = 0;
     double maxDisplacement = 0;  // in the X and Y plane
     double sumDisplacement = 0;
-    long long mergedVertices = 0;   // consecutive vertices snapped onto the one before
-    long long outsideVertices = 0;  // on any axis
+    long long mergedVertices = 0;          // consecutive vertices snapped onto the one before
+    long long outsideVertices = 0;         // on any axis
     std::array<bool, 4> outsideAxes = {};  // by Axis
-    bool refusedByGdal = false;  // ogr2ogr would abort the write on this feature
+    bool refusedByGdal = false;            // ogr2ogr would abort the write on this feature
     bool validBefore = true;
     bool validAfter = true;
     bool collapsed = false;
