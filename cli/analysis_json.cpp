@@ -63,9 +63,11 @@ QJsonValue Range(const std::optional<ValueRange>& range) {
 
 }  // namespace
 
-QByteArray AnalysisJson(const QString& sources, const AnalysisFigures& figures) {
+QByteArray AnalysisJson(const QString& sources, const AnalysisFigures& figures,
+                        const std::optional<QJsonObject>& check,
+                        const std::optional<QString>& layerOptions) {
     const AnalysisNotes& notes = figures.notes;
-    const QJsonObject analysis{
+    QJsonObject analysis{
         {QStringLiteral("sources"), sources},
         {QStringLiteral("extent"), BoundsObject(figures.extentRead)},
         {QStringLiteral("buffer"), Buffer(figures.buffer)},
@@ -80,8 +82,9 @@ QByteArray AnalysisJson(const QString& sources, const AnalysisFigures& figures) 
         {QStringLiteral("z"), Range(notes.ranges.z)},
         {QStringLiteral("m"), Range(notes.ranges.m)},
         {QStringLiteral("notes"), QJsonArray::fromStringList(notes.lines)},
-        {QStringLiteral("gdalLayerOptions"), GdalLayerOptions(figures)},
+        {QStringLiteral("gdalLayerOptions"), layerOptions.value_or(GdalLayerOptions(figures))},
     };
+    if (check) analysis.insert(QStringLiteral("check"), *check);
     return QJsonDocument(analysis).toJson(QJsonDocument::Indented);
 }
 

@@ -16,7 +16,9 @@
 //   z, m              null, or {min, max} of every Z or M value the data store
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
+#include <optional>
 
 namespace tarvik {
 struct AnalysisFigures;
@@ -24,7 +26,11 @@ struct AnalysisFigures;
 
 namespace tarvik::cli {
 
-// `sources` names the data as the report's header does.
-QByteArray AnalysisJson(const QString& sources, const AnalysisFigures& figures);
+// `sources` names the data as the report's header does; `check` is added
+// as "check" when given, and `layerOptions` replaces the analysis's own
+// (those of an existing grid).
+QByteArray AnalysisJson(const QString& sources, const AnalysisFigures& figures,
+                        const std::optional<QJsonObject>& check = std::nullopt,
+                        const std::optional<QString>& layerOptions = std::nullopt);
 
 }  // namespace tarvik::cli

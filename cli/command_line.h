@@ -4,6 +4,7 @@
 //   tarvik --help | --version
 //   tarvik analyze [--accuracy A | --finest] [--buffer B | --buffer-nesw N,E,S,W]
 //                  [--append FILE] [--format text|json|gdal-options]
+//                  [--check [--worst N]] [--grid-of GDB/LAYER]
 //                  (--extent MINX,MINY,MAXX,MAXY | DATASET...)
 //   tarvik inventory [--format csv|json] FOLDER
 // An option's value follows it as the next argument or after "=" ("--buffer=-5"
@@ -33,6 +34,11 @@ struct AnalyzeOptions {
     std::optional<std::array<QString, 4>> extent;  // min X, min Y, max X, max Y
     std::optional<QString> appendFile;
     AnalyzeFormat format = AnalyzeFormat::Text;
+    // Check Data: every feature read again and snapped to the grid, on the
+    // analysis's grid or, with gridOf, on an existing feature class's.
+    bool check = false;
+    std::optional<int> worst;  // features listed; 10 when not given
+    std::optional<QString> gridOf;
     QStringList datasets;
 };
 
