@@ -36,12 +36,16 @@ QString GridName(const CheckSummary& summary) {
                : QStringLiteral("On the grid of %1").arg(summary.featureClass);
 }
 
-QString DomainClause(const CheckSummary& summary) {
+// `first`: nothing before it gave the number of features.
+QString DomainClause(const CheckSummary& summary, bool first) {
     if (summary.outsideVertices == 0) return QStringLiteral("every vertex inside the domain");
     const long long features = summary.count(Outcome::OutsideDomain);
     QString clause = QStringLiteral("%1 outside the domain in %2")
                          .arg(Counted(summary.outsideVertices, "vertex", "vertices"),
-                              Counted(features, "feature", "features"));
+                              first ? QStringLiteral("%1 of %2")
+                                          .arg(features)
+                                          .arg(Counted(summary.features, "feature", "features"))
+                                    : Counted(features, "feature", "features"));
     if (summary.refusedFeatures > 0) {
         clause += summary.refusedFeatures == features && features > 1
                       ? QStringLiteral(", all of which GDAL refuses")
@@ -146,7 +150,7 @@ QString SummaryLine(const CheckSummary& summary) {
     }
     if (clauses.isEmpty()) {
         const long long moved = summary.count(Outcome::Moved);
-        if (summary.movedVertices == 0) {
+        if (summary.movedVertices == 0 && summary.outsideVertices == 0) {
             clauses << QStringLiteral("no vertex of %1 %2")
                            .arg(summary.features == 1 ? QStringLiteral("the feature") : total,
                                 QLatin1String("moves"));
@@ -156,7 +160,7 @@ QString SummaryLine(const CheckSummary& summary) {
                            .arg(total, QLatin1String(Verb(moved, "has", "have")));
         }
     }
-    clauses << DomainClause(summary);
+    clauses << DomainClause(summary, clauses.isEmpty());
     return name + clauses.join(QStringLiteral(", "));
 }
 

@@ -21,6 +21,8 @@
 namespace tarvik::cli {
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
+
 // The session up to its Apply; a stop ends the command.
 std::optional<Stop> RunAnalysis(const AnalyzeOptions& options, HeadlessSession& session) {
     if (options.extent) session.typeExtent(*options.extent);
@@ -82,9 +84,11 @@ QByteArray Output(const HeadlessSession& session, AnalyzeFormat format,
             : std::nullopt;
     switch (format) {
         case AnalyzeFormat::Text:
-            // The report stays what Save appends; the check follows it.
+            // The report stays what Save appends; the check follows it, in
+            // the report's line ends.
             return AnalysisRecord(session.state().strAnalysis) +
-                   (check ? (u'\n' + check::CheckText(check->summary)).toUtf8() : QByteArray());
+                   (check ? check::CheckText(check->summary).replace(u'\n', u"\r\n"_s).toUtf8()
+                          : QByteArray());
         case AnalyzeFormat::Json:
             // Output follows only an Apply that ran to its end.
             return AnalysisJson(

@@ -81,9 +81,9 @@ const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
              return QString();
          }},
         {"--check", nullptr,
-         "read every feature again and tell what storing its\n"
-         "vertices on the grid does to it (the window's Check Data);\n"
-         "exit 1 when a vertex leaves the domain",
+         "read every feature again and tell what storing\n"
+         "its vertices on the grid does to it (the window's\n"
+         "Check Data); exit 1 when a vertex leaves the domain",
          [](AnalyzeOptions& options, const QByteArray&) {
              options.check = true;
              return QString();
