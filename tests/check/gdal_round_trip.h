@@ -41,10 +41,10 @@ struct Ogr2ogrResult {
 Ogr2ogrResult RunOgr2ogrWords(const QString& target, const QString& source, const QString& layer,
                               const QString& options, bool append = false);
 
-struct DatasetCloser {
+struct DatasetDeleter {
     void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
 };
-using DatasetHolder = std::unique_ptr<GDALDataset, DatasetCloser>;
+using DatasetHolder = std::unique_ptr<GDALDataset, DatasetDeleter>;
 
 DatasetHolder OpenVector(const QString& path, bool update = false);
 
