@@ -1,12 +1,15 @@
 #include "import/check_read/check_data.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "analysis/failure.h"
 #include "import/catalog/catalog_failure.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
@@ -217,6 +220,120 @@ bool CheckLayerFeatures(OGRLayer& layer, const QString& label, CheckWorkers& wor
     return true;
 }
 
+// Whether a layer is read faster in ranges, each thread seeking to its own
+// first feature in its own opening of the dataset: a format that seeks by
+// index cheaply (a shapefile's .shx) and opens without reading it all.
+bool ReadsInRanges(OGRLayer& layer) {
+    return layer.TestCapability(OLCFastSetNextByIndex) &&
+           layer.TestCapability(OLCFastFeatureCount) &&
+           layer.GetFeatureCount(FALSE) > static_cast<GIntBig>(kBatchGeometries);
+}
+
+// Checks one layer in ranges of features on every core; false when
+// cancelled. Each thread opens the dataset again (GDAL's handles are not
+// shared between threads) and keeps its own tally and transformation.
+bool CheckLayerInRanges(const SourceItem& parts, const MemberLayer& member,
+                        const OGRCoordinateTransformation* prototype, const check::CheckGrid& grid,
+                        int worstCount, ProgressPacer& pacer, check::CheckTally& total) {
+    const GIntBig count = member.layer->GetFeatureCount(FALSE);
+    const std::string layerName = member.layer->GetName();
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    // More ranges than threads, so that a slow range does not hold up the end.
+    const GIntBig ranges = std::min<GIntBig>(count, GIntBig(threads) * 4);
+    std::atomic<GIntBig> nextRange{0};
+    std::atomic<GIntBig> done{0};
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> finishedWorkers{0};
+    bool cancelled = false;
+    std::mutex mutex;
+    std::optional<QString> failure;
+    std::vector<check::CheckTally> tallies;
+    tallies.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) tallies.emplace_back(grid, worstCount);
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                struct Finished {
+                    std::atomic<unsigned>& count;
+                    ~Finished() { ++count; }
+                } finished{finishedWorkers};
+                const auto fail = [&](const QString& why) {
+                    std::lock_guard lock(mutex);
+                    if (!failure) failure = why;
+                    stop = true;
+                };
+                try {
+                    GdalErrorCapture capture;
+                    const CatalogTarget target = OpenCatalogTarget(parts, capture);
+                    OGRLayer* layer = target.dataset->GetLayerByName(layerName.c_str());
+                    if (layer == nullptr) {
+                        fail(QStringLiteral("GDAL could not open it again"));
+                        return;
+                    }
+                    Transformation own(prototype ? prototype->Clone() : nullptr,
+                                       &OGRCoordinateTransformation::DestroyCT);
+                    const IgnoredAttributes ignored(*layer);
+                    const OGRGeometryFactory::TransformWithOptionsCache cache;
+                    check::CheckTally& mine = tallies[t];
+                    for (GIntBig range = nextRange++; range < ranges && !stop;
+                         range = nextRange++) {
+                        const GIntBig begin = count * range / ranges;
+                        const GIntBig end = count * (range + 1) / ranges;
+                        if (layer->SetNextByIndex(begin) != OGRERR_NONE) {
+                            fail(capture.failed() ? capture.message()
+                                                  : QStringLiteral("GDAL cannot seek in it"));
+                            return;
+                        }
+                        for (GIntBig index = begin; index < end && !stop; ++index) {
+                            OGRFeatureUniquePtr feature(layer->GetNextFeature());
+                            if (capture.failed()) {
+                                fail(capture.message());
+                                return;
+                            }
+                            if (!feature) break;
+                            ++done;
+                            const OGRGeometry* geometry = feature->GetGeometryRef();
+                            if (geometry == nullptr || geometry->IsEmpty()) continue;
+                            std::unique_ptr<OGRGeometry> transformed;
+                            if (own) {
+                                transformed.reset(OGRGeometryFactory::transformWithOptions(
+                                    geometry, own.get(), nullptr, cache));
+                                if (!transformed) {
+                                    fail(QStringLiteral("feature %1 has a vertex with no place in "
+                                                        "the analysis's coordinate system")
+                                             .arg(feature->GetFID()));
+                                    return;
+                                }
+                                geometry = transformed.get();
+                            }
+                            check::FeatureCheck result =
+                                check::CheckFeature(*geometry, grid, false);
+                            if (mine.wouldKeep(result))
+                                result = check::CheckFeature(*geometry, grid, true);
+                            mine.add(member.label, feature->GetFID(), std::move(result));
+                        }
+                    }
+                } catch (const Failure& error) {
+                    fail(error.description());
+                }
+            });
+        }
+        // Progress and Cancel from this thread, while the workers read.
+        while (finishedWorkers.load() < threads) {
+            if (!cancelled && !pacer.report(double(done.load()) / double(count))) {
+                cancelled = true;
+                stop = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    if (failure) RaiseCannotRead(member.label, *failure);
+    if (cancelled) return false;
+    for (check::CheckTally& tally : tallies) total.merge(std::move(tally));
+    return true;
+}
+
 }  // namespace
 
 std::optional<check::CheckSummary> CheckData(const CheckRequest& request,
@@ -246,6 +363,13 @@ std::optional<check::CheckSummary> CheckData(const CheckRequest& request,
             const Transformation transformation =
                 reprojected ? MakeTransformation(*member.reference, *targetReference, member.label)
                             : Transformation(nullptr, &OGRCoordinateTransformation::DestroyCT);
+            if (ReadsInRanges(*member.layer)) {
+                if (!CheckLayerInRanges(parts, member, transformation.get(), request.grid,
+                                        request.worstCount, pacer, tally)) {
+                    return std::nullopt;
+                }
+                continue;
+            }
             CheckWorkers workers(request.grid, request.worstCount, member.label,
                                  transformation.get());
             if (!workers.usable()) {
