@@ -92,9 +92,12 @@ QJsonObject LayerOptionsByName(const AnalysisFigures& figures) {
 
 }  // namespace
 
-QByteArray AnalysisJson(const QStringList& sources, const AnalysisFigures& figures) {
+QByteArray AnalysisJson(const QStringList& sources, const AnalysisFigures& figures,
+                        const std::optional<QJsonObject>& check,
+                        const std::optional<AnalysisFigures>& optionFigures) {
     const AnalysisNotes& notes = figures.notes;
-    const QJsonObject analysis{
+    const AnalysisFigures& options = optionFigures ? *optionFigures : figures;
+    QJsonObject analysis{
         {QStringLiteral("sources"), QJsonArray::fromStringList(sources)},
         {QStringLiteral("extent"), BoundsObject(figures.extentRead)},
         {QStringLiteral("buffer"), Buffer(figures.buffer)},
@@ -109,9 +112,10 @@ QByteArray AnalysisJson(const QStringList& sources, const AnalysisFigures& figur
         {QStringLiteral("z"), Range(notes.ranges.z)},
         {QStringLiteral("m"), Range(notes.ranges.m)},
         {QStringLiteral("notes"), QJsonArray::fromStringList(notes.lines)},
-        {QStringLiteral("gdalLayerOptions"), GdalLayerOptions(figures)},
-        {QStringLiteral("gdalLayerOptionsByName"), LayerOptionsByName(figures)},
+        {QStringLiteral("gdalLayerOptions"), GdalLayerOptions(options)},
+        {QStringLiteral("gdalLayerOptionsByName"), LayerOptionsByName(options)},
     };
+    if (check) analysis.insert(QStringLiteral("check"), *check);
     return QJsonDocument(analysis).toJson(QJsonDocument::Indented);
 }
 

@@ -20,16 +20,22 @@
 //   gdalLayerOptions  the copied ogr2ogr options line
 //   gdalLayerOptionsByName  its -lco options as {NAME: value text}
 //   z, m              null, or {min, max} of every Z or M value the data store
+//   check             with --check: the figures of Check Data (see check_summary.h)
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QStringList>
+#include <optional>
 
-namespace tarvik {
-struct AnalysisFigures;
-}
+#include "analysis/analysis_figures.h"
 
 namespace tarvik::cli {
 
-QByteArray AnalysisJson(const QStringList& sources, const AnalysisFigures& figures);
+// `sources` are the catalog paths read; `check` is added as "check" when
+// given, and `optionFigures` give the layer options in place of the
+// analysis's own (those of an existing grid).
+QByteArray AnalysisJson(const QStringList& sources, const AnalysisFigures& figures,
+                        const std::optional<QJsonObject>& check = std::nullopt,
+                        const std::optional<AnalysisFigures>& optionFigures = std::nullopt);
 
 }  // namespace tarvik::cli

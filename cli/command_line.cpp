@@ -108,6 +108,34 @@ const std::vector<Option<AnalyzeOptions>>& AnalyzeTable() {
              options.appendFile = DecodeFileName(value);
              return QString();
          }},
+        {"--check", nullptr,
+         "read every feature again and tell what storing\n"
+         "its vertices on the grid does to it (the window's\n"
+         "Check Data); exit 1 when a vertex leaves the domain",
+         [](AnalyzeOptions& options, const QByteArray&) {
+             options.check = true;
+             return QString();
+         }},
+        {"--worst", "N", "list the N worst features of the check (default 10)",
+         [](AnalyzeOptions& options, const QByteArray& value) {
+             if (options.worst) return Twice("--worst");
+             bool ok = false;
+             const int count = Text(value).toInt(&ok);
+             if (!ok || count < 0) {
+                 return QStringLiteral("--worst takes a whole number of features, not %1")
+                     .arg(Text(value));
+             }
+             options.worst = count;
+             return QString();
+         }},
+        {"--grid-of", "GDB/LAYER",
+         "check the data on the grid of an existing file\n"
+         "geodatabase feature class, and copy its options",
+         [](AnalyzeOptions& options, const QByteArray& value) {
+             if (options.gridOf) return Twice("--grid-of");
+             options.gridOf = DecodeFileName(value);
+             return QString();
+         }},
         {"--format", "text|json|gdal-options",
          "the report (default), the analysis as JSON, or the\n"
          "GDAL layer creation options alone",
@@ -232,6 +260,14 @@ CommandLine ParseAnalyze(const std::vector<QByteArray>& arguments) {
     }
     if (!options.extent && options.datasets.isEmpty()) {
         return UsageError{QStringLiteral("analyze: give at least one dataset, or --extent")};
+    }
+    if (options.gridOf) options.check = true;
+    if (options.worst && !options.check) {
+        return UsageError{QStringLiteral("analyze: --worst goes with --check or --grid-of")};
+    }
+    if (options.check && options.extent) {
+        return UsageError{
+            QStringLiteral("analyze: --check and --grid-of read datasets, not a typed --extent")};
     }
     return options;
 }

@@ -5,6 +5,7 @@
 //   tarvik analyze [--accuracy A | --finest] [--buffer B | --buffer-nesw N,E,S,W]
 //                  [--system CODE] [--reproject] [--append FILE]
 //                  [--format text|json|gdal-options] [-q | --quiet]
+//                  [--check [--worst N]] [--grid-of GDB/LAYER]
 //                  (--extent MINX,MINY,MAXX,MAXY | DATASET...)
 //   tarvik inventory [--format csv|json] [-q | --quiet] FOLDER
 // An option's value follows it as the next argument or after "=" ("--buffer=-5"
@@ -37,6 +38,11 @@ struct AnalyzeOptions {
     std::optional<QString> appendFile;
     AnalyzeFormat format = AnalyzeFormat::Text;
     bool quiet = false;  // standard error says only why the command failed
+    // Check Data: every feature read again and snapped to the grid, on the
+    // analysis's grid or, with gridOf, on an existing feature class's.
+    bool check = false;
+    std::optional<int> worst;  // features listed; 10 when not given
+    std::optional<QString> gridOf;
     QStringList datasets;
 };
 

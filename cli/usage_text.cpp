@@ -55,8 +55,9 @@ QString UsageText() {
            OptionLines(InventoryOptionsHelp()) +
            QStringLiteral(
                "\n"
-               "Exit status: 0 when everything fits its domain, 1 when an extent does not fit,\n"
-               "2 for bad usage or a dataset or file that cannot be read or written.\n");
+               "Exit status: 0 when everything fits its domain, 1 when an extent does not fit\n"
+               "or a checked vertex leaves the domain, 2 for bad usage or a dataset or file\n"
+               "that cannot be read or written.\n");
 }
 
 QString VersionText() { return QStringLiteral("tarvik " TARVIK_VERSION "\n"); }

@@ -20,7 +20,7 @@ packages=(
 if [ "$1" = test ]; then
   packages+=(
     googletest libgtest-dev libgmock-dev
-    gdal-bin hyperfine qemu-user
+    gdal-bin hyperfine qemu-user r-cran-sf r-cran-spdata
     postgresql-15 postgresql-15-postgis-3
     clang libclang-rt-14-dev clang-format
     desktop-file-utils appstream dpkg-dev man-db python3-jsonschema

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/coordinate_system.h"
+#include "check/check_grid.h"
 
 namespace tarvik::catalog {
 
@@ -137,6 +138,8 @@ struct Details {
     // Opened, but with nothing to place: a layer without a geometry field
     // (a table), a source of such layers only, a raster without a geotransform.
     bool noGeometry = false;
+    // A file geodatabase feature class's grid, from its definition.
+    std::optional<check::CheckGrid> storageGrid;
 };
 
 // For the dialog's details pane. Raises a Failure with GDAL's message, or

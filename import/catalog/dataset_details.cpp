@@ -11,6 +11,7 @@
 #include "import/catalog/catalog_names.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
+#include "import/catalog/feature_class_grid.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/layer_extent.h"
@@ -161,6 +162,10 @@ Details ReadDetails(const QString& catalogPath) {
             OGRLayer& layer = *target.layers.front();
             details.kind = KindOfItem(dataset, EntryKind::Layer);
             DescribeLayer(dataset, layer, details);
+            if (DriverName(dataset) == "OpenFileGDB" &&
+                layer.GetLayerDefn()->GetGeomFieldCount() > 0) {
+                details.storageGrid = GridOfFeatureClass(dataset, LayerName(layer));
+            }
             break;
         }
     }

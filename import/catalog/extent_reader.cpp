@@ -15,6 +15,7 @@
 #include "import/catalog/progress_pacer.h"
 #include "import/catalog/raster_extent.h"
 #include "import/catalog/reprojected_extent.h"
+#include "import/catalog/spatial_members.h"
 #include "import/catalog/spatial_reference.h"
 #include "import/failure/catalog_failure.h"
 #include "import/gdal/gdal_error_capture.h"
@@ -22,63 +23,6 @@
 
 namespace tarvik::catalog {
 namespace {
-
-struct MemberLayer {
-    OGRLayer* layer;
-    QString label;  // names the layer in messages
-    const OGRSpatialReference* reference;
-};
-
-// A union must not lose a layer quietly: whatever GDAL failed at while a
-// layer was looked at ends the read, as does a coordinate system read
-// without the file it names.
-void CheckSystemRead(const GdalErrorCapture& capture, const QString& label) {
-    if (const QString refusal = capture.projRefusal(); !refusal.isEmpty())
-        RaiseCannotRead(label, refusal);
-}
-
-void CheckLayer(const GdalErrorCapture& capture, const QString& label) {
-    CheckSystemRead(capture, label);
-    if (capture.failed()) RaiseCannotRead(label, capture.message());
-}
-
-// A single layer, or the one layer of a file, keeps the source's name in
-// messages; a member of a union is named by itself.
-QString LayerLabel(const CatalogTarget& target, const QString& source, OGRLayer& layer) {
-    if (target.scope == CatalogTarget::Scope::Layer || target.layers.size() == 1) return source;
-    return QStringLiteral("%1 in %2").arg(LayerName(layer), source);
-}
-
-// The layers with a geometry field, their definitions and systems read.
-std::vector<MemberLayer> SpatialMembers(const CatalogTarget& target, const QString& source,
-                                        GdalErrorCapture& capture) {
-    std::vector<MemberLayer> members;
-    for (OGRLayer* layer : target.layers) {
-        const QString label = LayerLabel(target, source, *layer);
-        capture.forget();
-        const OGRFeatureDefn* definition = layer->GetLayerDefn();
-        CheckLayer(capture, label);
-        if (definition == nullptr || definition->GetGeomFieldCount() == 0) continue;
-        const OGRSpatialReference* reference = layer->GetSpatialRef();
-        CheckLayer(capture, label);
-        members.push_back({layer, label, reference});
-    }
-    return members;
-}
-
-// The system a union is planned in when none is given: the first layer's
-// that has one.
-const OGRSpatialReference* FirstReference(const std::vector<MemberLayer>& members) {
-    for (const MemberLayer& member : members) {
-        if (member.reference != nullptr && !member.reference->IsEmpty()) return member.reference;
-    }
-    return nullptr;
-}
-
-bool NeedsReprojection(const OGRSpatialReference* reference, const OGRSpatialReference* planned) {
-    return planned != nullptr && reference != nullptr && !reference->IsEmpty() &&
-           !SameSpatialReference(*reference, *planned);
-}
 
 // The systems read into the planned one, each once.
 class ReprojectedSystems {
