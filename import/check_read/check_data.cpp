@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <optional>
+#include <vector>
 
 #include "analysis/failure.h"
+#include "base/parallel/chunked_read.h"
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/gdal_open.h"
@@ -55,169 +55,163 @@ Transformation MakeTransformation(const OGRSpatialReference& from, const OGRSpat
     return transformation;
 }
 
-// Checks batches of one layer on every core: each worker keeps its own
-// tally (and its own copy of the transformation, since PROJ objects are
-// not shared between threads), merged when the layer is done.
-class CheckWorkers {
-  public:
-    CheckWorkers(const check::CheckGrid& grid, int worstCount, const QString& label,
-                 const OGRCoordinateTransformation* prototype)
-        : queue_(std::make_shared<Queue>(grid, worstCount, label)) {
-        const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-        queue_->limit = 2 * workers;
-        for (unsigned i = 0; i < workers; ++i) {
-            Transformation own(prototype ? prototype->Clone() : nullptr,
-                               &OGRCoordinateTransformation::DestroyCT);
-            if (prototype && !own) break;
-            threads_.emplace_back(
-                [queue = queue_, own = std::move(own)]() mutable { Work(*queue, own.get()); });
+// One feature checked on the grid, in the analysis's system when it is
+// reprojected: the vertices kept only for a feature that enters the worst.
+void CheckOne(const OGRGeometry& read, OGRCoordinateTransformation* transformation,
+              const OGRGeometryFactory::TransformWithOptionsCache& cache,
+              const check::CheckGrid& grid, const QString& label, GIntBig fid,
+              check::CheckTally& tally) {
+    std::unique_ptr<OGRGeometry> transformed;
+    if (transformation) {
+        transformed.reset(
+            OGRGeometryFactory::transformWithOptions(&read, transformation, nullptr, cache));
+        if (!transformed) {
+            RaiseCannotRead(label, QStringLiteral("feature %1 has a vertex with no place in the "
+                                                  "analysis's coordinate system")
+                                       .arg(fid));
         }
     }
-    ~CheckWorkers() { stop(true); }
-    CheckWorkers(const CheckWorkers&) = delete;
-    CheckWorkers& operator=(const CheckWorkers&) = delete;
+    const OGRGeometry& geometry = transformed ? *transformed : read;
+    check::FeatureCheck result = check::CheckFeature(geometry, grid, false);
+    if (tally.wouldKeep(result)) result = check::CheckFeature(geometry, grid, true);
+    tally.add(label, fid, std::move(result));
+}
 
-    bool usable() const { return !threads_.empty(); }
-    // Waits while enough batches are queued; false once a feature failed.
-    bool submit(Batch&& batch) {
-        Queue& queue = *queue_;
-        std::unique_lock lock(queue.mutex);
-        queue.space.wait(lock,
-                         [&] { return queue.batches.size() < queue.limit || queue.refusedFid; });
-        if (queue.refusedFid) return false;
-        queue.batches.push_back(std::move(batch));
-        queue.ready.notify_one();
-        return true;
+// Transformations per thread: PROJ objects are not shared between threads.
+std::vector<Transformation> Copies(const OGRCoordinateTransformation* prototype, unsigned threads,
+                                   const QString& label) {
+    std::vector<Transformation> copies;
+    for (unsigned i = 0; i < threads; ++i) {
+        copies.emplace_back(prototype ? prototype->Clone() : nullptr,
+                            &OGRCoordinateTransformation::DestroyCT);
+        if (prototype && !copies.back())
+            RaiseCannotRead(label, QStringLiteral("GDAL could not copy the transformation"));
     }
-    // The layer's tally; raises for a feature that could not be reprojected.
+    return copies;
+}
+
+// Checks rounds of batches of one layer on the CPUs the process may use,
+// each thread with its own tally, merged when the layer is done. While a
+// round is checked, the reader's thread reads the next one as chunk 0 of
+// the chunked read, then helps check.
+class BatchChecker {
+  public:
+    BatchChecker(const check::CheckGrid& grid, int worstCount, const QString& label,
+                 const OGRCoordinateTransformation* prototype, std::function<bool()> progress)
+        : grid_(grid),
+          label_(label),
+          read_(ChunkOptions{0, std::move(progress)}),
+          copies_(Copies(prototype, read_.threads(), label)),
+          tallies_(read_.threads(), check::CheckTally(grid, worstCount)) {}
+
+    std::size_t roundBatches() const { return kBatchesPerThread * read_.threads(); }
+
+    // Checks the round, then drops it, while `lead` runs on this thread;
+    // false once the read was cancelled. A feature that cannot be checked
+    // raises its failure here.
+    bool check(std::vector<Batch>& round, const std::function<void()>& lead) {
+        const ChunkOutcome outcome =
+            read_.run(1 + round.size(), [&](std::size_t chunk, unsigned worker) {
+                if (chunk == 0) return lead();
+                const Batch& batch = round[chunk - 1];
+                GdalErrorCapture quiet;  // a refused vertex is told once, as a failure
+                const OGRGeometryFactory::TransformWithOptionsCache cache;
+                for (std::size_t i = 0; i < batch.size() && !read_.stopped(); ++i) {
+                    CheckOne(*batch.geometries[i], copies_[worker].get(), cache, grid_, label_,
+                             batch.fids[i], tallies_[worker]);
+                }
+            });
+        round.clear();
+        if (outcome == ChunkOutcome::Failed) std::rethrow_exception(read_.failure());
+        return outcome == ChunkOutcome::Done;
+    }
+
+    // The layer's tally.
     check::CheckTally finish() {
-        stop(false);
-        if (queue_->refusedFid) {
-            RaiseCannotRead(queue_->label,
-                            QStringLiteral("feature %1 has a vertex with no place in the "
-                                           "analysis's coordinate system")
-                                .arg(*queue_->refusedFid));
-        }
-        return std::move(queue_->tally);
+        check::CheckTally total = std::move(tallies_.front());
+        for (std::size_t i = 1; i < tallies_.size(); ++i) total.merge(std::move(tallies_[i]));
+        return total;
     }
 
   private:
-    struct Queue {
-        Queue(const check::CheckGrid& grid, int worstCount, const QString& label)
-            : grid(grid), worstCount(worstCount), label(label), tally(grid, worstCount) {}
-        const check::CheckGrid& grid;
-        int worstCount;
-        QString label;
-        std::mutex mutex;
-        std::condition_variable ready;
-        std::condition_variable space;
-        std::deque<Batch> batches;
-        std::size_t limit = 2;
-        bool closed = false;
-        std::optional<GIntBig> refusedFid;
-        check::CheckTally tally;
-    };
-
-    void stop(bool discard) {
-        {
-            std::lock_guard lock(queue_->mutex);
-            queue_->closed = true;
-            if (discard) queue_->batches.clear();
-        }
-        queue_->ready.notify_all();
-        threads_.clear();
-    }
-
-    static void Work(Queue& queue, OGRCoordinateTransformation* transformation) {
-        check::CheckTally mine(queue.grid, queue.worstCount);
-        std::optional<GIntBig> refused;
-        const OGRGeometryFactory::TransformWithOptionsCache cache;
-        GdalErrorCapture quiet;  // a refused vertex is told once, by the reader
-        while (!refused) {
-            Batch batch;
-            {
-                std::unique_lock lock(queue.mutex);
-                queue.ready.wait(lock, [&] { return !queue.batches.empty() || queue.closed; });
-                if (queue.batches.empty()) break;
-                batch = std::move(queue.batches.front());
-                queue.batches.pop_front();
-            }
-            queue.space.notify_one();
-            for (std::size_t i = 0; i < batch.size() && !refused; ++i) {
-                std::unique_ptr<OGRGeometry> transformed;
-                if (transformation) {
-                    transformed.reset(OGRGeometryFactory::transformWithOptions(
-                        batch.geometries[i].get(), transformation, nullptr, cache));
-                    if (!transformed) {
-                        refused = batch.fids[i];
-                        break;
-                    }
-                }
-                const OGRGeometry& geometry = transformed ? *transformed : *batch.geometries[i];
-                check::FeatureCheck result = check::CheckFeature(geometry, queue.grid, false);
-                if (mine.wouldKeep(result))
-                    result = check::CheckFeature(geometry, queue.grid, true);
-                mine.add(queue.label, batch.fids[i], std::move(result));
-            }
-        }
-        std::lock_guard lock(queue.mutex);
-        queue.tally.merge(std::move(mine));
-        if (refused && !queue.refusedFid) queue.refusedFid = refused;
-        queue.space.notify_all();
-    }
-
-    std::shared_ptr<Queue> queue_;
-    std::vector<std::jthread> threads_;
+    static constexpr std::size_t kBatchesPerThread = 8;
+    const check::CheckGrid& grid_;
+    const QString label_;
+    ChunkedRead read_;
+    std::vector<Transformation> copies_;
+    std::vector<check::CheckTally> tallies_;
 };
 
-// Attributes are never needed: GDAL skips decoding them.
+// Every attribute's name, for SetIgnoredFields: attributes are never
+// needed, so GDAL skips decoding them.
+std::vector<const char*> IgnoredFieldNames(OGRLayer& layer) {
+    const OGRFeatureDefn& definition = *layer.GetLayerDefn();
+    std::vector<const char*> names;
+    for (int i = 0; i < definition.GetFieldCount(); ++i)
+        names.push_back(definition.GetFieldDefn(i)->GetNameRef());
+    names.push_back("OGR_STYLE");
+    names.push_back(nullptr);
+    return names;
+}
+
 struct IgnoredAttributes {
     explicit IgnoredAttributes(OGRLayer& layer) : layer(layer) {
-        const OGRFeatureDefn& definition = *layer.GetLayerDefn();
-        std::vector<const char*> names;
-        for (int i = 0; i < definition.GetFieldCount(); ++i)
-            names.push_back(definition.GetFieldDefn(i)->GetNameRef());
-        names.push_back("OGR_STYLE");
-        names.push_back(nullptr);
-        layer.SetIgnoredFields(names.data());
+        layer.SetIgnoredFields(IgnoredFieldNames(layer).data());
     }
     ~IgnoredAttributes() { layer.SetIgnoredFields(nullptr); }
     OGRLayer& layer;
 };
 
-// Reads the layer's features in order and hands them to the workers in
-// batches; false when cancelled. This one loop is what a chunked reader
-// would replace.
-bool CheckLayerFeatures(OGRLayer& layer, const QString& label, CheckWorkers& workers,
-                        ProgressPacer& pacer, GdalErrorCapture& capture) {
+// Reads the layer's features in order, a round of batches at a time on
+// this thread (GDAL's errors are caught per thread), while the checker
+// checks the round before; false when cancelled.
+bool CheckLayerFeatures(OGRLayer& layer, const QString& label, const check::CheckGrid& grid,
+                        int worstCount, const OGRCoordinateTransformation* prototype,
+                        ProgressPacer& pacer, GdalErrorCapture& capture, check::CheckTally& tally) {
     const IgnoredAttributes ignored(layer);
     const GIntBig total =
         layer.TestCapability(OLCFastFeatureCount) ? layer.GetFeatureCount(FALSE) : -1;
-    Batch batch;
-    bool accepted = true;
     GIntBig read = 0;
+    const auto share = [&] { return total > 0 ? double(read) / double(total) : -1.0; };
+    BatchChecker checker(grid, worstCount, label, prototype, [&] { return pacer.report(share()); });
+    bool more = true;
+    bool cancelled = false;
+    const auto readRound = [&](std::vector<Batch>& round) {
+        Batch batch;
+        while (more && round.size() < checker.roundBatches()) {
+            OGRFeatureUniquePtr feature(layer.GetNextFeature());
+            if (capture.failed()) RaiseCannotRead(label, capture.message());
+            if (!feature) {
+                more = false;
+                break;
+            }
+            if (OGRGeometry* geometry = feature->StealGeometry();
+                geometry != nullptr && !geometry->IsEmpty()) {
+                batch.geometries.emplace_back(geometry);
+                batch.fids.push_back(feature->GetFID());
+            } else {
+                delete geometry;
+            }
+            if (batch.size() >= kBatchGeometries) {
+                round.push_back(std::move(batch));
+                batch = {};
+            }
+            if (++read % kFeaturesBetweenReports == 0 && !pacer.report(share())) {
+                cancelled = true;
+                more = false;
+            }
+        }
+        if (batch.size() > 0) round.push_back(std::move(batch));
+    };
     layer.ResetReading();
-    while (accepted) {
-        OGRFeatureUniquePtr feature(layer.GetNextFeature());
-        if (capture.failed()) RaiseCannotRead(label, capture.message());
-        if (!feature) break;
-        if (OGRGeometry* geometry = feature->StealGeometry();
-            geometry != nullptr && !geometry->IsEmpty()) {
-            batch.geometries.emplace_back(geometry);
-            batch.fids.push_back(feature->GetFID());
-        } else {
-            delete geometry;
-        }
-        if (batch.size() >= kBatchGeometries) {
-            accepted = workers.submit(std::move(batch));
-            batch = {};
-        }
-        if (++read % kFeaturesBetweenReports == 0 &&
-            !pacer.report(total > 0 ? double(read) / double(total) : -1)) {
-            return false;
-        }
+    std::vector<Batch> current, next;
+    readRound(current);
+    while (!cancelled && !current.empty()) {
+        if (!checker.check(current, [&] { readRound(next); })) return false;
+        std::swap(current, next);
     }
-    if (accepted && batch.size() > 0) workers.submit(std::move(batch));
+    if (cancelled) return false;
+    tally.merge(checker.finish());
     return true;
 }
 
@@ -237,108 +231,56 @@ bool ReadsInRanges(GDALDataset& dataset, OGRLayer& layer) {
            layer.GetFeatureCount(FALSE) > static_cast<GIntBig>(kBatchGeometries);
 }
 
-// Checks one layer in ranges of features on every core; false when
-// cancelled. Each thread opens the dataset again (GDAL's handles are not
-// shared between threads) and keeps its own tally and transformation.
+// Checks one layer in ranges of features on the CPUs the process may use;
+// false when cancelled. Each thread opens the dataset again (GDAL's handles
+// are not shared between threads) and keeps its own tally and transformation.
 bool CheckLayerInRanges(const SourceItem& parts, const MemberLayer& member,
                         const OGRCoordinateTransformation* prototype, const check::CheckGrid& grid,
                         int worstCount, ProgressPacer& pacer, check::CheckTally& total) {
     const GIntBig count = member.layer->GetFeatureCount(FALSE);
     const std::string layerName = member.layer->GetName();
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    // More ranges than threads, so that a slow range does not hold up the end.
-    const GIntBig ranges = std::min<GIntBig>(count, GIntBig(threads) * 4);
-    std::atomic<GIntBig> nextRange{0};
     std::atomic<GIntBig> done{0};
-    std::atomic<bool> stop{false};
-    std::atomic<unsigned> finishedWorkers{0};
-    bool cancelled = false;
-    std::mutex mutex;
-    std::optional<QString> failure;
-    std::vector<check::CheckTally> tallies;
-    tallies.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) tallies.emplace_back(grid, worstCount);
-    {
-        std::vector<std::jthread> workers;
-        for (unsigned t = 0; t < threads; ++t) {
-            workers.emplace_back([&, t] {
-                struct Finished {
-                    std::atomic<unsigned>& count;
-                    ~Finished() { ++count; }
-                } finished{finishedWorkers};
-                const auto fail = [&](const QString& why) {
-                    std::lock_guard lock(mutex);
-                    if (!failure) failure = why;
-                    stop = true;
-                };
-                try {
-                    GdalErrorCapture capture;
-                    const CatalogTarget target = OpenCatalogTarget(parts, capture);
-                    OGRLayer* layer = target.dataset->GetLayerByName(layerName.c_str());
-                    if (layer == nullptr) {
-                        fail(QStringLiteral("GDAL could not open it again"));
-                        return;
-                    }
-                    Transformation own(prototype ? prototype->Clone() : nullptr,
-                                       &OGRCoordinateTransformation::DestroyCT);
-                    const IgnoredAttributes ignored(*layer);
-                    const OGRGeometryFactory::TransformWithOptionsCache cache;
-                    check::CheckTally& mine = tallies[t];
-                    for (GIntBig range = nextRange++; range < ranges && !stop;
-                         range = nextRange++) {
-                        const GIntBig begin = count * range / ranges;
-                        const GIntBig end = count * (range + 1) / ranges;
-                        if (layer->SetNextByIndex(begin) != OGRERR_NONE) {
-                            fail(capture.failed() ? capture.message()
-                                                  : QStringLiteral("GDAL cannot seek in it"));
-                            return;
-                        }
-                        for (GIntBig index = begin; index < end && !stop; ++index) {
-                            OGRFeatureUniquePtr feature(layer->GetNextFeature());
-                            if (capture.failed()) {
-                                fail(capture.message());
-                                return;
-                            }
-                            if (!feature) break;
-                            ++done;
-                            const OGRGeometry* geometry = feature->GetGeometryRef();
-                            if (geometry == nullptr || geometry->IsEmpty()) continue;
-                            std::unique_ptr<OGRGeometry> transformed;
-                            if (own) {
-                                transformed.reset(OGRGeometryFactory::transformWithOptions(
-                                    geometry, own.get(), nullptr, cache));
-                                if (!transformed) {
-                                    fail(QStringLiteral("feature %1 has a vertex with no place in "
-                                                        "the analysis's coordinate system")
-                                             .arg(feature->GetFID()));
-                                    return;
-                                }
-                                geometry = transformed.get();
-                            }
-                            check::FeatureCheck result =
-                                check::CheckFeature(*geometry, grid, false);
-                            if (mine.wouldKeep(result))
-                                result = check::CheckFeature(*geometry, grid, true);
-                            mine.add(member.label, feature->GetFID(), std::move(result));
-                        }
-                    }
-                } catch (const Failure& error) {
-                    fail(error.description());
-                }
-            });
+    ChunkedRead read(ChunkOptions{0, [&] { return pacer.report(double(done) / double(count)); }});
+    // More ranges than threads, so that a slow range does not hold up the end.
+    const std::size_t ranges = std::size_t(std::min<GIntBig>(count, GIntBig(read.threads()) * 4));
+    struct Opening {
+        CatalogTarget target;
+        OGRLayer* layer = nullptr;
+    };
+    std::vector<std::optional<Opening>> openings(read.threads());
+    const std::vector<Transformation> copies = Copies(prototype, read.threads(), member.label);
+    std::vector<check::CheckTally> tallies(read.threads(), check::CheckTally(grid, worstCount));
+    const ChunkOutcome outcome = read.run(ranges, [&](std::size_t chunk, unsigned worker) {
+        GdalErrorCapture capture;
+        if (!openings[worker]) {
+            Opening opening{OpenCatalogTarget(parts, capture)};
+            opening.layer = opening.target.dataset->GetLayerByName(layerName.c_str());
+            if (opening.layer == nullptr)
+                RaiseCannotRead(member.label, QStringLiteral("GDAL could not open it again"));
+            opening.layer->SetIgnoredFields(IgnoredFieldNames(*opening.layer).data());
+            openings[worker] = std::move(opening);
         }
-        // Progress and Cancel from this thread, while the workers read.
-        // Asked once at least, however soon the workers are done.
-        do {
-            if (!cancelled && !pacer.report(double(done.load()) / double(count))) {
-                cancelled = true;
-                stop = true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (finishedWorkers.load() < threads);
-    }
-    if (failure) RaiseCannotRead(member.label, *failure);
-    if (cancelled) return false;
+        OGRLayer& layer = *openings[worker]->layer;
+        const ChunkRange range = PartOfRange(std::size_t(count), ranges, chunk);
+        if (layer.SetNextByIndex(GIntBig(range.begin)) != OGRERR_NONE) {
+            RaiseCannotRead(member.label, capture.failed()
+                                              ? capture.message()
+                                              : QStringLiteral("GDAL cannot seek in it"));
+        }
+        const OGRGeometryFactory::TransformWithOptionsCache cache;
+        for (std::size_t index = range.begin; index < range.end && !read.stopped(); ++index) {
+            OGRFeatureUniquePtr feature(layer.GetNextFeature());
+            if (capture.failed()) RaiseCannotRead(member.label, capture.message());
+            if (!feature) break;
+            ++done;
+            const OGRGeometry* geometry = feature->GetGeometryRef();
+            if (geometry == nullptr || geometry->IsEmpty()) continue;
+            CheckOne(*geometry, copies[worker].get(), cache, grid, member.label, feature->GetFID(),
+                     tallies[worker]);
+        }
+    });
+    if (outcome == ChunkOutcome::Failed) std::rethrow_exception(read.failure());
+    if (outcome != ChunkOutcome::Done) return false;
     for (check::CheckTally& tally : tallies) total.merge(std::move(tally));
     return true;
 }
@@ -379,16 +321,10 @@ std::optional<check::CheckSummary> CheckData(const CheckRequest& request,
                 }
                 continue;
             }
-            CheckWorkers workers(request.grid, request.worstCount, member.label,
-                                 transformation.get());
-            if (!workers.usable()) {
-                RaiseCannotRead(member.label,
-                                QStringLiteral("GDAL could not copy the transformation"));
-            }
-            if (!CheckLayerFeatures(*member.layer, member.label, workers, pacer, capture)) {
+            if (!CheckLayerFeatures(*member.layer, member.label, request.grid, request.worstCount,
+                                    transformation.get(), pacer, capture, tally)) {
                 return std::nullopt;
             }
-            tally.merge(workers.finish());
             CheckLayer(capture, member.label);
         }
     }
