@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "import/dialog/check_data_job.h"
 #include "import/dialog/extent_read_job.h"
 
 namespace tarvik::import {
@@ -43,7 +44,8 @@ bool ExtentProgress::report(double fraction) {
     return !dialog_.wasCanceled();
 }
 
-std::optional<catalog::DatasetExtent> ExtentProgress::waitFor(ExtentReadJob& job) {
+template <typename Job>
+bool ExtentProgress::waitUntilFinished(Job& job) {
     QTimer poll;
     poll.start(kPollMilliseconds);
     while (!job.finished()) {
@@ -53,9 +55,19 @@ std::optional<catalog::DatasetExtent> ExtentProgress::waitFor(ExtentReadJob& job
         QCoreApplication::processEvents(flags);
         if (!report(job.fraction())) {
             job.cancel();
-            return std::nullopt;
+            return false;
         }
     }
+    return true;
+}
+
+std::optional<catalog::DatasetExtent> ExtentProgress::waitFor(ExtentReadJob& job) {
+    if (!waitUntilFinished(job)) return std::nullopt;
+    return job.outcome();
+}
+
+std::optional<check::CheckSummary> ExtentProgress::waitFor(CheckDataJob& job) {
+    if (!waitUntilFinished(job)) return std::nullopt;
     return job.outcome();
 }
 
