@@ -88,7 +88,8 @@ void CheckDialog::showFeature(int row) {
         return;
     }
     const check::WorstFeature& feature = summary_.worst[static_cast<std::size_t>(row)];
-    picture_->setDrawing(FeatureDrawing{feature.check.parts, grid_.x, grid_.y});
+    picture_->setDrawing(
+        FeatureDrawing{feature.check.parts, grid_.x, grid_.y, feature.check.where});
 }
 
 }  // namespace tarvik::import

@@ -13,6 +13,8 @@ constexpr double kMarginPixels = 8;
 // Closer grid lines would fill the picture grey.
 constexpr double kMinimumCellPixels = 4;
 constexpr double kMarkRadius = 3.5;
+// The cells across a picture of a feature larger than its grid's cells.
+constexpr double kMostCells = 16;
 
 struct Box {
     double minX = std::numeric_limits<double>::infinity();
@@ -37,6 +39,14 @@ Box BoxOf(const FeatureDrawing& drawing) {
         for (const check::Vertex& v : part.after) box.add(v);
     }
     if (box.empty()) return box;
+    const double cellsX = Step(drawing.x) > 0 ? (box.maxX - box.minX) / Step(drawing.x) : 0;
+    const double cellsY = Step(drawing.y) > 0 ? (box.maxY - box.minY) / Step(drawing.y) : 0;
+    if (std::max(cellsX, cellsY) > kMostCells) {
+        const double halfX = kMostCells / 2 * Step(drawing.x);
+        const double halfY = kMostCells / 2 * Step(drawing.y);
+        return {drawing.where.x - halfX, drawing.where.y - halfY, drawing.where.x + halfX,
+                drawing.where.y + halfY};
+    }
     // A cell around, so that the lines nearest the vertices show.
     const double dx = std::max(Step(drawing.x), (box.maxX - box.minX) * 0.05);
     const double dy = std::max(Step(drawing.y), (box.maxY - box.minY) * 0.05);

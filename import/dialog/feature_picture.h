@@ -22,14 +22,18 @@ struct FeatureDrawing {
     std::vector<check::PartVertices> parts;
     check::AxisGrid x;  // the grid lines
     check::AxisGrid y;
+    // Where the damage is worst: a feature wider than a few cells is drawn
+    // around it, so that what snapping does shows at the scale of a cell.
+    check::Vertex where;
 };
 
 inline const QColor kBeforeColour(0, 96, 208);
 inline const QColor kAfterColour(208, 32, 0);
 inline const QColor kGridColour(200, 200, 200);
 
-// Data coordinates to `area`, north up: the vertices before and after with
-// a cell's margin, the same scale on both axes, centred.
+// Data coordinates to `area`, north up, the same scale on both axes: the
+// vertices before and after with a cell's margin, or, when they span more
+// than a few cells, those cells around `where`.
 QTransform DrawingTransform(const QRectF& area, const FeatureDrawing& drawing);
 
 // The grid lines where they are at least a few pixels apart, then the
