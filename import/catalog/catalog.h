@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/coordinate_system.h"
+#include "check/check_grid.h"
 
 namespace tarvik::catalog {
 
@@ -133,6 +134,8 @@ struct Details {
     // The extent is the one the file stores for the layer, which its
     // writers may have left stale, not one read from the geometries.
     bool extentAsStored = false;
+    // A file geodatabase feature class's grid, from its definition.
+    std::optional<check::CheckGrid> storageGrid;
 };
 
 // For the dialog's details pane. Raises a Failure with GDAL's message, or

@@ -12,6 +12,7 @@
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/database.h"
+#include "import/catalog/feature_class_grid.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/gdal_error_capture.h"
 #include "import/catalog/gdal_open.h"
@@ -170,6 +171,10 @@ Details ReadDetails(const QString& catalogPath) {
             details.kind =
                 layer.GetLayerDefn()->GetGeomFieldCount() > 0 ? u"Feature class"_s : u"Table"_s;
             DescribeLayer(dataset, layer, details);
+            if (DriverName(dataset) == "OpenFileGDB" &&
+                layer.GetLayerDefn()->GetGeomFieldCount() > 0) {
+                details.storageGrid = GridOfFeatureClass(dataset, LayerName(layer));
+            }
             break;
         }
     }

@@ -67,6 +67,21 @@ std::optional<check::CheckGrid> GridOfDefinition(const QString& xml) {
     return grid;
 }
 
+std::optional<check::CheckGrid> GridOfFeatureClass(GDALDataset& dataset, const QString& name) {
+    const QByteArray sql = "GetLayerDefinition " + name.toUtf8();
+    OGRLayer* result = dataset.ExecuteSQL(sql.constData(), nullptr, nullptr);
+    QString xml;
+    if (result != nullptr) {
+        if (OGRFeatureUniquePtr feature{result->GetNextFeature()}) {
+            xml = QString::fromUtf8(feature->GetFieldAsString(0));
+        }
+        dataset.ReleaseResultSet(result);
+    }
+    std::optional<check::CheckGrid> grid = GridOfDefinition(xml);
+    if (grid) grid->featureClass = name;
+    return grid;
+}
+
 check::CheckGrid ReadFeatureClassGrid(const QString& catalogPath) {
     const SourceItem parts = SplitCatalogPath(catalogPath);
     const auto refuse = [&](const QString& why) { RaiseCannotRead(catalogPath, why); };
@@ -81,16 +96,7 @@ check::CheckGrid ReadFeatureClassGrid(const QString& catalogPath) {
         refuse(QStringLiteral("it is no feature class of a file geodatabase"));
     }
     const QString name = LayerName(*target.layers.front());
-    const QByteArray sql = "GetLayerDefinition " + name.toUtf8();
-    OGRLayer* result = target.dataset->ExecuteSQL(sql.constData(), nullptr, nullptr);
-    QString xml;
-    if (result != nullptr) {
-        if (OGRFeatureUniquePtr feature{result->GetNextFeature()}) {
-            xml = QString::fromUtf8(feature->GetFieldAsString(0));
-        }
-        target.dataset->ReleaseResultSet(result);
-    }
-    std::optional<check::CheckGrid> grid = GridOfDefinition(xml);
+    std::optional<check::CheckGrid> grid = GridOfFeatureClass(*target.dataset, name);
     if (!grid) {
         refuse(capture.failed() ? capture.message()
                                 : QStringLiteral("its definition gives no grid"));

@@ -4,6 +4,8 @@
 // coordinates on, from its definition as GDAL gives it (the
 // "GetLayerDefinition" SQL of the OpenFileGDB driver).
 
+#include <gdal_priv.h>
+
 #include <QString>
 #include <optional>
 
@@ -17,6 +19,10 @@ namespace tarvik::catalog {
 // Raises a Failure naming the path when it is no such feature class or its
 // definition has no grid.
 check::CheckGrid ReadFeatureClassGrid(const QString& catalogPath);
+
+// The grid of the feature class `name` of an open OpenFileGDB dataset;
+// nothing when its definition gives none.
+std::optional<check::CheckGrid> GridOfFeatureClass(GDALDataset& dataset, const QString& name);
 
 // Reads the grid of a definition's XML; nothing when it holds none.
 std::optional<check::CheckGrid> GridOfDefinition(const QString& xml);

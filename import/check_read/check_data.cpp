@@ -15,6 +15,7 @@
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/database.h"
 #include "import/catalog/gdal_error_capture.h"
+#include "import/catalog/gdal_open.h"
 #include "import/catalog/progress_pacer.h"
 #include "import/catalog/spatial_members.h"
 #include "import/catalog/spatial_reference.h"
@@ -220,11 +221,18 @@ bool CheckLayerFeatures(OGRLayer& layer, const QString& label, CheckWorkers& wor
     return true;
 }
 
+// Formats that open without reading their features and seek to a feature
+// by its index cheaply; GeoJSON seeks fast too, but only after each opening
+// has read the whole file.
+constexpr const char* kRangeDrivers[] = {"ESRI Shapefile", "OpenFileGDB", "FlatGeobuf"};
+
 // Whether a layer is read faster in ranges, each thread seeking to its own
-// first feature in its own opening of the dataset: a format that seeks by
-// index cheaply (a shapefile's .shx) and opens without reading it all.
-bool ReadsInRanges(OGRLayer& layer) {
-    return layer.TestCapability(OLCFastSetNextByIndex) &&
+// first feature in its own opening of the dataset.
+bool ReadsInRanges(GDALDataset& dataset, OGRLayer& layer) {
+    const std::string driver = DriverName(dataset);
+    return std::find(std::begin(kRangeDrivers), std::end(kRangeDrivers), driver) !=
+               std::end(kRangeDrivers) &&
+           layer.TestCapability(OLCFastSetNextByIndex) &&
            layer.TestCapability(OLCFastFeatureCount) &&
            layer.GetFeatureCount(FALSE) > static_cast<GIntBig>(kBatchGeometries);
 }
@@ -363,7 +371,7 @@ std::optional<check::CheckSummary> CheckData(const CheckRequest& request,
             const Transformation transformation =
                 reprojected ? MakeTransformation(*member.reference, *targetReference, member.label)
                             : Transformation(nullptr, &OGRCoordinateTransformation::DestroyCT);
-            if (ReadsInRanges(*member.layer)) {
+            if (ReadsInRanges(*target.dataset, *member.layer)) {
                 if (!CheckLayerInRanges(parts, member, transformation.get(), request.grid,
                                         request.worstCount, pacer, tally)) {
                     return std::nullopt;

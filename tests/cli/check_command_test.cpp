@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "import/catalog/catalog.h"
 #include "import/catalog/feature_class_grid.h"
 #include "tests/check/gdal_round_trip.h"
 #include "tests/cli/program_run.h"
@@ -242,6 +243,10 @@ TEST_F(CliCheck, GridOfAnExistingClass) {
     EXPECT_EQ(testing::DefinitionValue(gdb, "roads", "XOrigin"), 0);
 
     const check::CheckGrid grid = catalog::ReadFeatureClassGrid(roads);
+    EXPECT_EQ(grid.x, (check::AxisGrid{0, 1000, 0.01}));
+    EXPECT_TRUE(grid.highPrecision);
+    // The catalog's details show the same grid.
+    EXPECT_EQ(catalog::ReadDetails(roads).storageGrid, grid);
     testing::DatasetHolder stored = testing::OpenVector(gdb);
     testing::DatasetHolder read = testing::OpenVector(more);
     ASSERT_TRUE(stored && read);
