@@ -48,17 +48,17 @@ template <typename Job>
 bool ExtentProgress::waitUntilFinished(Job& job) {
     QTimer poll;
     poll.start(kPollMilliseconds);
-    while (!job.finished()) {
+    // Looked at before the end too: once the user cancelled, nothing a job
+    // finished meanwhile is taken.
+    while (report(job.fraction())) {
+        if (job.finished()) return true;
         QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
         // Until the modal dialog is up, the window must not take clicks.
         if (!dialog_.isVisible()) flags |= QEventLoop::ExcludeUserInputEvents;
         QCoreApplication::processEvents(flags);
-        if (!report(job.fraction())) {
-            job.cancel();
-            return false;
-        }
     }
-    return true;
+    job.cancel();
+    return false;
 }
 
 std::optional<catalog::DatasetExtent> ExtentProgress::waitFor(ExtentReadJob& job) {
