@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,10 +15,13 @@
 #include <QWidget>
 
 #include "analysis/failure.h"
+#include "import/catalog/catalog.h"
+#include "import/dialog/catalog_details_pane.h"
 #include "import/dialog/check_data_job.h"
 #include "import/dialog/extent_progress.h"
 #include "import/dialog/feature_picture.h"
 #include "tests/check/gdal_round_trip.h"
+#include "tests/support/qt_printers.h"
 
 namespace tarvik::import {
 namespace {
@@ -79,6 +83,33 @@ TEST_F(CheckDataJobTest, CancelInTheProgressDialogEndsTheWaitWithNothing) {
     QTest::mouseClick(cancel, Qt::LeftButton);
     CheckDataJob job(request_);
     EXPECT_EQ(progress.waitFor(job), std::nullopt);
+}
+
+// The details of a feature class written by ogr2ogr on a grid of its own
+// show that grid; a GeoPackage layer has none and shows no such rows.
+TEST_F(CheckDataJobTest, TheDetailsOfAFeatureClassShowItsGrid) {
+    const QString gdb = folder_.filePath(u"city.gdb"_s);
+    ASSERT_EQ(testing::RunOgr2ogrWords(gdb, folder_.filePath(u"parcels.gpkg"_s), {},
+                                       u"-nln roads -lco XORIGIN=-400 -lco YORIGIN=-300 "
+                                       u"-lco XYSCALE=1000 -lco XYTOLERANCE=0.01"_s)
+                  .exitCode,
+              0);
+    CatalogDetailsPane pane;
+    const auto value = [&](const char* name) {
+        auto* label = pane.findChild<QLabel*>(QString::fromLatin1(name));
+        return label && !label->isHidden() ? label->text() : u"(hidden)"_s;
+    };
+    pane.showDetails(catalog::ReadDetails(gdb + u"/roads"_s));
+    EXPECT_EQ(value("detailsStorageOrigin"), u"X -400, Y -300"_s);
+    EXPECT_EQ(value("detailsStorageResolution"), u"0.001, tolerance 0.01"_s);
+    EXPECT_EQ(value("detailsStorageHighPrecision"), u"Yes"_s);
+    // The definition holds GDAL's default Z grid even for a class without Z.
+    EXPECT_TRUE(value("detailsStorageZ").startsWith(u"origin -100000, resolution "_s))
+        << value("detailsStorageZ").toStdString();
+
+    pane.showDetails(catalog::ReadDetails(request_.catalogPaths.front()));
+    EXPECT_EQ(value("detailsStorageOrigin"), u"(hidden)"_s);
+    EXPECT_EQ(value("detailsStorageHighPrecision"), u"(hidden)"_s);
 }
 
 // A square of 300 pixels painted with `drawing`.
