@@ -51,7 +51,11 @@ std::pair<SnappedValue, SnappedValue> SnapPoint(OGRPoint& point, bool single, Ve
     after = {snapped[0].value, snapped[1].value};
 
     ++check.vertices;
-    const double displacement = std::hypot(after.x - before.x, after.y - before.y);
+    // hypot's care for overflow costs more than the rest of a vertex's
+    // check; a step's displacement is nowhere near overflowing.
+    const double dx = after.x - before.x;
+    const double dy = after.y - before.y;
+    const double displacement = std::sqrt(dx * dx + dy * dy);
     if (moved) {
         ++check.movedVertices;
         check.sumDisplacement += displacement;

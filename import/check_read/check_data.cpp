@@ -328,13 +328,14 @@ bool CheckLayerInRanges(const SourceItem& parts, const MemberLayer& member,
             });
         }
         // Progress and Cancel from this thread, while the workers read.
-        while (finishedWorkers.load() < threads) {
+        // Asked once at least, however soon the workers are done.
+        do {
             if (!cancelled && !pacer.report(double(done.load()) / double(count))) {
                 cancelled = true;
                 stop = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        } while (finishedWorkers.load() < threads);
     }
     if (failure) RaiseCannotRead(member.label, *failure);
     if (cancelled) return false;

@@ -119,8 +119,8 @@ DatasetHolder OpenVector(const QString& path, bool update) {
 }
 
 void WriteGeopackageLayer(const QString& path, const char* layerName,
-                          const std::vector<std::string>& wkts) {
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+                          const std::vector<std::string>& wkts, const char* driverName) {
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
     ASSERT_NE(driver, nullptr);
     DatasetHolder dataset(OpenVector(path, true));
     if (!dataset) {

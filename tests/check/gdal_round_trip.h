@@ -49,8 +49,8 @@ using DatasetHolder = std::unique_ptr<GDALDataset, DatasetDeleter>;
 DatasetHolder OpenVector(const QString& path, bool update = false);
 
 // A GeoPackage layer holding `wkts`, one feature each: a GeoPackage keeps
-// every double as it is.
+// every double as it is, as does a shapefile (driver "ESRI Shapefile").
 void WriteGeopackageLayer(const QString& path, const char* layer,
-                          const std::vector<std::string>& wkts);
+                          const std::vector<std::string>& wkts, const char* driverName = "GPKG");
 
 }  // namespace tarvik::testing
