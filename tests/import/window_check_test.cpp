@@ -18,6 +18,7 @@
 #include "tests/check/gdal_round_trip.h"
 #include "tests/import/window_import_fixture.h"
 #include "tests/support/modal_answer.h"
+#include "tests/support/qt_printers.h"
 
 namespace tarvik {
 namespace {
@@ -105,8 +106,7 @@ TEST_F(WindowCheckTest, CheckDataListsTheCollapsedSliverAndDrawsIt) {
         EXPECT_GT(PixelsOf(drawn, kBefore), 0);
         EXPECT_GT(PixelsOf(drawn, kAfter), 0);
     });
-    EXPECT_TRUE(dialogLine.startsWith(u"At 0.001: "_s)) << dialogLine.toStdString();
-    EXPECT_TRUE(dialogLine.contains(u"collapses"_s)) << dialogLine.toStdString();
+    EXPECT_EQ(dialogLine, u"At 0.001: 1 of 2 features collapses, every vertex inside the domain"_s);
     EXPECT_EQ(CheckLine(), dialogLine);
     EXPECT_TRUE(W(Control::lblCheck)->isVisible());
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(W(Control::lblCheck));
