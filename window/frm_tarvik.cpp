@@ -324,9 +324,18 @@ void FrmTarvik::createOutputMenu() {
             dialogs_->imageFileName(this, QString::fromLatin1(kDiagramFileFilter));
         if (fileName) ExportDiagram(*fileName, picture_->rectangles());
     });
-    checkData_ = addEntry(QStringLiteral("Check Data"), [this] { checkData(); });
-    useGrid_ =
-        addEntry(QStringLiteral("Use the Grid of a Feature Class..."), [this] { useGrid(); });
+    // These open dialogs of their own: they run once the menu has closed
+    // and gone, not inside its click.
+    const auto afterMenu = [this](const QString& text, void (FrmTarvik::*command)()) {
+        auto* action = new QAction(text, this);
+        connect(
+            action, &QAction::triggered, this,
+            [this, command] { runHandler([this, command] { (this->*command)(); }); },
+            Qt::QueuedConnection);
+        return action;
+    };
+    checkData_ = afterMenu(QStringLiteral("Check Data"), &FrmTarvik::checkData);
+    useGrid_ = afterMenu(QStringLiteral("Use the Grid of a Feature Class..."), &FrmTarvik::useGrid);
 
     // Ctrl+C copies the analysis anywhere in the window, except where a box
     // holds a selection: there it copies the selection as always.

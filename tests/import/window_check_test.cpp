@@ -64,14 +64,21 @@ class WindowCheckTest : public WindowImportTest {
         Click(Control::cmdApply);
     }
 
-    // Clicks Check Data; `inDialog` sees the check dialog, which is then closed.
-    void CheckData(const std::function<void(QDialog*)>& inDialog) {
+    // Clicks Check Data, or its entry in the output menu; `inDialog` sees
+    // the check dialog, which is then closed.
+    void CheckData(const std::function<void(QDialog*)>& inDialog, bool fromMenu = false) {
         ModalAnswer<QDialog> answer(kCheckDialog, [&](QDialog* dialog) {
             EXPECT_EQ(dialog->parentWidget(), window_.get());
             inDialog(dialog);
             dialog->reject();
         });
-        Click(Control::cmdCheckData);
+        if (fromMenu) {
+            // The entry runs once the menu is gone.
+            EXPECT_TRUE(ChooseFromOutputMenu("Check Data"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 10000));
+        } else {
+            Click(Control::cmdCheckData);
+        }
         EXPECT_TRUE(answer.answered());
     }
 
@@ -158,6 +165,14 @@ TEST_F(WindowCheckTest, TheGridOfAFeatureClassIsTheTargetOfTheCheckAndTheOptions
     ASSERT_TRUE(ChooseFromOutputMenu("Copy GDAL Layer Options"));
     const QString own = QGuiApplication::clipboard()->text();
 
+    // A GeoPackage layer has no such grid: told, and nothing is taken.
+    Pick(Control::cmdUseGrid, parcels_ + u"/parcels"_s);
+    ASSERT_EQ(queues_.messages.size(), 1u);
+    EXPECT_TRUE(queues_.messages[0].text.contains(u"file geodatabase"_s))
+        << queues_.messages[0].text.toStdString();
+    EXPECT_FALSE(W(Control::lblCheck)->isVisible());
+    queues_.messages.clear();
+
     Pick(Control::cmdUseGrid, gdb + u"/roads"_s);
     ASSERT_TRUE(queues_.messages.empty()) << queues_.messages.front().text.toStdString();
     EXPECT_TRUE(CheckLine().contains(u"roads"_s)) << CheckLine().toStdString();
@@ -171,7 +186,8 @@ TEST_F(WindowCheckTest, TheGridOfAFeatureClassIsTheTargetOfTheCheckAndTheOptions
     EXPECT_EQ(window_->analysisState().figures->accuracy, 0.0001);
     QString dialogLine;
     CheckData(
-        [&](QDialog* dialog) { dialogLine = dialog->findChild<QLabel*>(u"summary"_s)->text(); });
+        [&](QDialog* dialog) { dialogLine = dialog->findChild<QLabel*>(u"summary"_s)->text(); },
+        true);
     EXPECT_TRUE(dialogLine.startsWith(u"On the grid of roads"_s)) << dialogLine.toStdString();
     EXPECT_TRUE(CheckLine().contains(dialogLine));
 
