@@ -2,7 +2,6 @@
 // through the progress dialog, and the picture of one feature, painted into
 // an image.
 
-#include <gdal_priv.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -14,8 +13,10 @@
 #include <QThread>
 #include <QWidget>
 
+#include "analysis/background_work.h"
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
+#include "import/catalog/gdal_open.h"
 #include "import/dialog/catalog_details_pane.h"
 #include "import/dialog/check_data_job.h"
 #include "import/dialog/extent_progress.h"
@@ -31,7 +32,7 @@ using namespace Qt::Literals::StringLiterals;
 class CheckDataJobTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        GDALAllRegister();
+        catalog::EnsureGdalDrivers();
         ASSERT_TRUE(folder_.isValid());
         owner_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner_));
@@ -81,8 +82,12 @@ TEST_F(CheckDataJobTest, CancelInTheProgressDialogEndsTheWaitWithNothing) {
     auto* cancel = progress.dialog().findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
-    CheckDataJob job(request_);
-    EXPECT_EQ(progress.waitFor(job), std::nullopt);
+    {
+        CheckDataJob job(request_);
+        EXPECT_EQ(progress.waitFor(job), std::nullopt);
+    }
+    // The worker given up ends on its own, before the next test's GDAL calls.
+    EXPECT_TRUE(QTest::qWaitFor([] { return RunningBackgroundJobs() == 0; }, 10000));
 }
 
 // The details of a feature class written by ogr2ogr on a grid of its own
