@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "import/catalog/catalog.h"
@@ -61,6 +62,50 @@ bool QuietlyValid(const OGRGeometry& geometry) {
     const bool valid = geometry.IsValid();
     CPLPopErrorHandler();
     return valid;
+}
+
+// What GDAL's areas and IsValid say of a layer written from `source`.
+struct GdalCounts {
+    long long features = 0;
+    long long collapsed = 0;
+    long long becomeInvalid = 0;
+};
+
+// Counts features of `read` and `written`, in the same order; with a
+// grid, also holds every stored vertex to the predicted one.
+GdalCounts CountWritten(OGRLayer& read, OGRLayer& written, const check::CheckGrid* grid) {
+    GdalCounts counts;
+    long long differing = 0;
+    for (;;) {
+        std::unique_ptr<OGRFeature> original(read.GetNextFeature());
+        std::unique_ptr<OGRFeature> stored(written.GetNextFeature());
+        EXPECT_EQ(!original, !stored) << "as many features written as read";
+        if (!original || !stored) break;
+        const OGRGeometry* before = original->GetGeometryRef();
+        const OGRGeometry* after = stored->GetGeometryRef();
+        if (before == nullptr || before->IsEmpty()) continue;
+        if (after == nullptr) {
+            ADD_FAILURE() << "feature " << original->GetFID() << " written without its geometry";
+            continue;
+        }
+        ++counts.features;
+        if (grid) {
+            const auto predicted = testing::PredictedVertices(*before, *grid);
+            const auto actual = testing::SortedVertices(*after);
+            if (!testing::SameBits(predicted, actual) && ++differing <= 3) {
+                ADD_FAILURE() << "feature " << original->GetFID() << "\npredicted "
+                              << testing::VerticesText(predicted) << "\nstored    "
+                              << testing::VerticesText(actual);
+            }
+        }
+        if (Measure(*after) == 0 && Measure(*before) != 0) {
+            ++counts.collapsed;
+        } else if (QuietlyValid(*before) && !QuietlyValid(*after)) {
+            ++counts.becomeInvalid;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    return counts;
 }
 
 struct RealDataset {
@@ -118,43 +163,58 @@ TEST_P(CliCheckRealData, PredictsWhatGdalStores) {
         EXPECT_EQ(defined.y, grid.y);
         EXPECT_TRUE(defined.highPrecision);
 
-        long long features = 0, differing = 0, collapsed = 0, becomeInvalid = 0;
-        for (;;) {
-            std::unique_ptr<OGRFeature> original(from->GetNextFeature());
-            std::unique_ptr<OGRFeature> written(back->GetNextFeature());
-            ASSERT_EQ(!original, !written) << "as many features written as read";
-            if (!original) break;
-            const OGRGeometry* before = original->GetGeometryRef();
-            const OGRGeometry* after = written->GetGeometryRef();
-            if (before == nullptr || before->IsEmpty()) continue;
-            ASSERT_NE(after, nullptr);
-            ++features;
-            const auto predicted = testing::PredictedVertices(*before, grid);
-            const auto actual = testing::SortedVertices(*after);
-            if (!testing::SameBits(predicted, actual)) {
-                if (++differing <= 3) {
-                    ADD_FAILURE() << "feature " << original->GetFID() << "\npredicted "
-                                  << testing::VerticesText(predicted) << "\nstored    "
-                                  << testing::VerticesText(actual);
-                }
-            }
-            const double measure = Measure(*after);
-            if (measure == 0 && Measure(*before) != 0) {
-                ++collapsed;
-            } else if (QuietlyValid(*before) && !QuietlyValid(*after)) {
-                ++becomeInvalid;
-            }
-        }
-        EXPECT_EQ(differing, 0);
-        EXPECT_EQ(check.value(u"features"_s).toInteger(), features);
+        const GdalCounts counts = CountWritten(*from, *back, &grid);
+        EXPECT_EQ(check.value(u"features"_s).toInteger(), counts.features);
         EXPECT_EQ(check.value(u"outsideDomain"_s).toInteger(), 0);
-        EXPECT_EQ(check.value(u"collapsed"_s).toInteger(), collapsed);
-        EXPECT_EQ(check.value(u"becomeInvalid"_s).toInteger(), becomeInvalid);
+        EXPECT_EQ(check.value(u"collapsed"_s).toInteger(), counts.collapsed);
+        EXPECT_EQ(check.value(u"becomeInvalid"_s).toInteger(), counts.becomeInvalid);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, CliCheckRealData, ::testing::ValuesIn(kRealDatasets),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With --reproject the check reads North Carolina's counties into NY8's
+// system as Import did; what ogr2ogr writes with the copied options, which
+// begin with -t_srs, collapses and turns invalid where the check says.
+TEST(CliCheckReprojected, CountsWhatOgr2ogrWritesInTheFirstSystem) {
+    const QString ny8 = u"/usr/lib/R/site-library/spData/shapes/NY8_utm18.shp"_s;
+    const QString nc = u"/usr/lib/R/site-library/sf/shape/nc.shp"_s;
+    ASSERT_TRUE(QFileInfo::exists(ny8) && QFileInfo::exists(nc));
+    GDALAllRegister();
+    QTemporaryDir folder;
+    const auto run = RunTarvik({u"analyze"_s, u"--accuracy"_s, u"1000"_s, u"--reproject"_s,
+                                u"--check"_s, u"--format"_s, u"json"_s, ny8, nc});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject analysis = JsonOf(run);
+    const QString options = analysis.value(u"gdalLayerOptions"_s).toString();
+    ASSERT_TRUE(options.startsWith(u"-t_srs "_s));
+    GdalCounts total;
+    for (const QString& source : {ny8, nc}) {
+        const QString target = folder.filePath(QFileInfo(source).baseName() + u".gdb"_s);
+        // The options hold a quoted WKT: a shell reads them, as a user's does.
+        QProcess ogr2ogr;
+        ogr2ogr.start(u"sh"_s, {u"-c"_s,
+                                u"t=$0; s=$1; eval \"set -- $2\"; exec ogr2ogr -f OpenFileGDB "
+                                u"\"$t\" \"$s\" \"$@\""_s,
+                                target, source, options});
+        ASSERT_TRUE(ogr2ogr.waitForFinished(60000));
+        ASSERT_EQ(ogr2ogr.exitCode(), 0) << ogr2ogr.readAllStandardError().toStdString();
+        testing::DatasetHolder read = testing::OpenVector(source);
+        testing::DatasetHolder stored = testing::OpenVector(target);
+        ASSERT_TRUE(read && stored);
+        const GdalCounts counts = CountWritten(*read->GetLayer(0), *stored->GetLayer(0), nullptr);
+        total.features += counts.features;
+        total.collapsed += counts.collapsed;
+        total.becomeInvalid += counts.becomeInvalid;
+    }
+    const QJsonObject check = analysis.value(u"check"_s).toObject();
+    EXPECT_EQ(check.value(u"features"_s).toInteger(), total.features);
+    EXPECT_EQ(check.value(u"collapsed"_s).toInteger(), total.collapsed);
+    EXPECT_EQ(check.value(u"becomeInvalid"_s).toInteger(), total.becomeInvalid);
+    EXPECT_GT(total.collapsed, 0);
+}
 
 class CliCheck : public ::testing::Test {
   protected:
