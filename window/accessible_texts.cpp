@@ -42,6 +42,8 @@ constexpr AccessibleTexts kAccessibleTexts[] = {
     {Control::lblMaxYDomain, nullptr, "Maximum Y of the domain"},
     {Control::lblPrecision, nullptr, "Precision"},
     {Control::lblStale, nullptr, "Note on the output"},
+    {Control::lblCheck, nullptr, "Check of the data on the grid"},
+    {Control::cmdUseGrid, "Use the Grid of a Feature Class...", nullptr},
     {Control::Picture1, "Domain diagram",
      "The extent of the data drawn as a rectangle inside the square of the domain, "
      "2^31 storage units on each axis"},

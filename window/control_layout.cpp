@@ -29,6 +29,9 @@ constexpr ControlLayout kLayout[] = {
     {Control::cmdFinestFit, Button, "Finest Fit", 5280, 2760, 1095, 255, 35, "Use the finest accuracy that fits the extent", B::Default, F::Default, kPlain},
     // Follows Finest Fit in the tab order the same way.
     {Control::cmdCoordinateSystem, Button, "System...", 5280, 3045, 1095, 255, 35, "Choose the coordinate system the domain is planned in", B::Default, F::Default, kPlain},
+    // Check Data and Use Grid... follow System... in the tab order the same way.
+    {Control::cmdCheckData, Button, "Check Data", 4080, 3045, 1095, 255, 35, "Check what storing every feature on the grid does to it", B::Default, F::Default, kPlain},
+    {Control::cmdUseGrid, Button, "Use Grid...", 4080, 3330, 1035, 255, 35, "Use the grid of an existing feature class", B::Default, F::Default, kPlain},
     {Control::lblBuffer, Label, "Buffer:", 6240, 240, 855, 255, 24, nullptr, B::Transparent, F::White, kHeading},
     {Control::rbtNone, OptionButton, "None", 7320, 240, 1695, 195, 6, nullptr, B::Blue, F::White, kSelected},
     {Control::rbtIsotropic, OptionButton, "Isotropic", 7320, 480, 1695, 195, 7, nullptr, B::Blue, F::White, kPlain},
@@ -55,6 +58,7 @@ constexpr ControlLayout kLayout[] = {
     {Control::lblPrec, Label, "Precision", 240, 7200, 1095, 255, 33, nullptr, B::Navy, F::White, kHeading},
     {Control::lblPrecision, Label, "", 240, 7680, 2655, 255, 34, nullptr, B::Navy, F::White, kHeading},
     {Control::lblStale, Label, "", 240, 7965, 5760, 255, 43, nullptr, B::Navy, F::White, kHidden},
+    {Control::lblCheck, Label, "", 3120, 7200, 3480, 735, 44, nullptr, B::Navy, F::White, kWrapped | kHidden},
     {Control::Picture1, Picture, "", kPictureLeftTwips, kPictureTopTwips, kPictureBoxTwips, kPictureBoxTwips, 0, nullptr, B::White, F::Default, kPlain},
     {Control::lbly, Label, "2^31", 6240, 4200, 375, 255, 20, nullptr, B::Navy, F::White, kPlain},
     {Control::lblx, Label, "2^31", 11040, 8520, 375, 255, 19, nullptr, B::Navy, F::White, kPlain},

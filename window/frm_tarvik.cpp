@@ -259,6 +259,8 @@ void FrmTarvik::connectHandlers() {
     onClick(Control::cmdCoordinateSystem, [this] {
         importLoader_->module().cmdCoordinateSystem_Click(coordinateSystem_, *this, this);
     });
+    onClick(Control::cmdCheckData, [this] { checkData(); });
+    onClick(Control::cmdUseGrid, [this] { useGrid(); });
     onClick(Control::cmdWhyAdd, [this] { cmdWhyAdd_Click(*this); });
     onClick(Control::cmdAccuracy, [this] { cmdAccuracy_Click(*this); });
     onClick(Control::cmdFinestFit, [this] {
@@ -271,6 +273,8 @@ void FrmTarvik::connectHandlers() {
     onClick(Control::cmdClearAll, [this] {
         applyRecord_ = {};
         appliedInputs_.reset();
+        targetGrid_.reset();
+        check_.reset();
         cmdClearAll_Click(state_, *this);
         ClearCoordinateSystem(coordinateSystem_, *this);
     });
@@ -309,14 +313,29 @@ void FrmTarvik::createOutputMenu() {
                              [this] { QGuiApplication::clipboard()->setText(state_.strAnalysis); });
     copyLayerOptions_ = addEntry(QStringLiteral("Copy GDAL Layer Options"), [this] {
         // Enabled only while the figures of an Apply that ran to its end stand.
-        if (state_.figures)
-            QGuiApplication::clipboard()->setText(GdalLayerOptions(*state_.figures));
+        if (!state_.figures) return;
+        // On an existing class's grid, the options append onto it.
+        QGuiApplication::clipboard()->setText(
+            targetGrid_ ? importLoader_->module().LayerOptionsOnGrid(*state_.figures, *targetGrid_)
+                        : GdalLayerOptions(*state_.figures));
     });
     saveDiagram_ = addEntry(QStringLiteral("Save Diagram As..."), [this] {
         const std::optional<QString> fileName =
             dialogs_->imageFileName(this, QString::fromLatin1(kDiagramFileFilter));
         if (fileName) ExportDiagram(*fileName, picture_->rectangles());
     });
+    // These open dialogs of their own: they run once the menu has closed
+    // and gone, not inside its click.
+    const auto afterMenu = [this](const QString& text, void (FrmTarvik::*command)()) {
+        auto* action = new QAction(text, this);
+        connect(
+            action, &QAction::triggered, this,
+            [this, command] { runHandler([this, command] { (this->*command)(); }); },
+            Qt::QueuedConnection);
+        return action;
+    };
+    checkData_ = afterMenu(QStringLiteral("Check Data"), &FrmTarvik::checkData);
+    useGrid_ = afterMenu(QStringLiteral("Use the Grid of a Feature Class..."), &FrmTarvik::useGrid);
 
     // Ctrl+C copies the analysis anywhere in the window, except where a box
     // holds a selection: there it copies the selection as always.
@@ -343,6 +362,8 @@ void FrmTarvik::popUpOutputMenu(const QPoint& globalPos) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addActions({copyAnalysis_, copyLayerOptions_, saveDiagram_});
+    menu->addSeparator();
+    menu->addActions({checkData_, useGrid_});
     menu->popup(globalPos);
 }
 
@@ -377,6 +398,43 @@ void FrmTarvik::enableOutputMenu() {
     for (QAction* action : {copyAnalysis_, copyLayerOptions_, saveDiagram_}) {
         action->setEnabled(applyRecord_.ranToEnd && !stale);
     }
+    // A typed extent has no features to check.
+    const bool checkable = applyRecord_.ranToEnd && !stale && coordinateSystem_.fromData &&
+                           !coordinateSystem_.sources.isEmpty();
+    checkData_->setEnabled(checkable);
+    widgets_.at(Control::cmdCheckData)->setEnabled(checkable);
+    showCheck(check_ && (stale || !appliedInputs_ || check_->inputs != *appliedInputs_ ||
+                         check_->grid != targetGrid_));
+}
+
+void FrmTarvik::checkData() {
+    // The menu entry may outlive the state that enabled it.
+    if (!checkData_->isEnabled() || !appliedInputs_) return;
+    const std::optional<QString> line =
+        importLoader_->module().cmdCheckData_Click(state_, coordinateSystem_, targetGrid_, this);
+    if (line) check_ = CheckShown{*line, *appliedInputs_, targetGrid_};
+}
+
+void FrmTarvik::useGrid() {
+    if (std::optional<check::CheckGrid> grid = importLoader_->module().cmdUseGrid_Click(this)) {
+        targetGrid_ = std::move(grid);
+    }
+}
+
+void FrmTarvik::showCheck(bool stale) {
+    QStringList lines;
+    if (targetGrid_) {
+        lines << QStringLiteral("Target: the grid of %1, for Check Data and the copied options.")
+                     .arg(targetGrid_->featureClass);
+    }
+    if (check_) {
+        lines << (stale ? QStringLiteral("%1 (before the last change: click Check Data to "
+                                         "check again)")
+                              .arg(check_->line)
+                        : check_->line);
+    }
+    setCaption(Control::lblCheck, lines.join(u'\n'));
+    setVisible(Control::lblCheck, !lines.isEmpty());
 }
 
 bool FrmTarvik::holdsSelection(const QObject* input) {

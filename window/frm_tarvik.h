@@ -9,6 +9,7 @@
 #include "analysis/controls.h"
 #include "analysis/coordinate_system.h"
 #include "analysis/extent_analysis.h"
+#include "check/check_grid.h"
 #include "dialogs.h"
 #include "import_module_loader.h"
 
@@ -80,6 +81,13 @@ class FrmTarvik : public QWidget, public Controls {
     // The output menu and the stale note, after anything that may change the
     // inputs.
     void enableOutputMenu();
+    // Check Data and Use the Grid of a Feature Class..., from their buttons
+    // and the output menu.
+    void checkData();
+    void useGrid();
+    // lblCheck: the grid taken as the target, and the last check's line,
+    // marked when it answers other inputs or another grid.
+    void showCheck(bool stale);
     static bool holdsSelection(const QObject* input);
     template <typename Widget>
     Widget* as(Control control) const;
@@ -104,6 +112,18 @@ class FrmTarvik : public QWidget, public Controls {
     QAction* copyAnalysis_ = nullptr;
     QAction* copyLayerOptions_ = nullptr;
     QAction* saveDiagram_ = nullptr;
+    QAction* checkData_ = nullptr;
+    QAction* useGrid_ = nullptr;
+    // The existing feature class's grid that Check Data and the copied
+    // options use in place of Apply's, until Clear All or another pick.
+    std::optional<check::CheckGrid> targetGrid_;
+    // The last check's summary line, and what it was run on.
+    struct CheckShown {
+        QString line;
+        ApplyInputs inputs;
+        std::optional<check::CheckGrid> grid;
+    };
+    std::optional<CheckShown> check_;
 };
 
 }  // namespace tarvik

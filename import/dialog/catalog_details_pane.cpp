@@ -45,6 +45,16 @@ QString CellSizeText(const catalog::RasterGrid& grid, const QString& unit) {
     return unit.isEmpty() ? text : text + u' ' + unit;
 }
 
+// The step of an axis and its tolerance: "0.001, tolerance 0.01".
+QString StepText(const check::AxisGrid& axis) {
+    return QObject::tr("%1, tolerance %2")
+        .arg(NumberToText(axis.scale > 0 ? 1 / axis.scale : 0), NumberToText(axis.tolerance));
+}
+
+QString ValueGridText(const check::AxisGrid& axis) {
+    return QObject::tr("origin %1, resolution %2").arg(NumberToText(axis.origin), StepText(axis));
+}
+
 int RowOf(const QGridLayout& rows, QWidget* widget) {
     int row = 0;
     int column = 0;
@@ -76,6 +86,12 @@ CatalogDetailsPane::CatalogDetailsPane(QWidget* parent)
     gridSize_ = ValueLabel(content, rows_, "detailsGridSize", tr("Raster size"));
     cellSize_ = ValueLabel(content, rows_, "detailsCellSize", tr("Cell size"));
     extent_ = ValueLabel(content, rows_, "detailsExtent", tr("Extent"));
+    storageOrigin_ = ValueLabel(content, rows_, "detailsStorageOrigin", tr("Grid origin"));
+    storageResolution_ = ValueLabel(content, rows_, "detailsStorageResolution", tr("Resolution"));
+    storageZ_ = ValueLabel(content, rows_, "detailsStorageZ", tr("Z grid"));
+    storageM_ = ValueLabel(content, rows_, "detailsStorageM", tr("M grid"));
+    storageHighPrecision_ =
+        ValueLabel(content, rows_, "detailsStorageHighPrecision", tr("High precision"));
     // One line per axis, never broken further.
     extent_->setWordWrap(false);
     message_ = new QLabel(content);
@@ -127,6 +143,20 @@ void CatalogDetailsPane::showDetails(const catalog::Details& details, const QStr
             setValue(extent_, failure.description());
         }
     }
+    if (details.storageGrid) {
+        const check::CheckGrid& grid = *details.storageGrid;
+        try {
+            setValue(storageOrigin_,
+                     QStringLiteral("X %1, Y %2")
+                         .arg(NumberToText(grid.x.origin), NumberToText(grid.y.origin)));
+            setValue(storageResolution_, StepText(grid.x));
+            if (grid.z) setValue(storageZ_, ValueGridText(*grid.z));
+            if (grid.m) setValue(storageM_, ValueGridText(*grid.m));
+        } catch (const Failure& failure) {  // a value that is not finite
+            setValue(storageOrigin_, failure.description());
+        }
+        setValue(storageHighPrecision_, grid.highPrecision ? tr("Yes") : tr("No"));
+    }
     showFilledRows();
 }
 
@@ -146,10 +176,12 @@ void CatalogDetailsPane::clear() {
     setMessage({});
 }
 
-std::array<QLabel*, 10> CatalogDetailsPane::values() const {
-    return {
-        kind_, format_,   geometryType_, featureCount_, coordinateSystem_, coordinateSystemCode_,
-        unit_, gridSize_, cellSize_,     extent_};
+std::array<QLabel*, 15> CatalogDetailsPane::values() const {
+    return {kind_,         format_,           geometryType_,
+            featureCount_, coordinateSystem_, coordinateSystemCode_,
+            unit_,         gridSize_,         cellSize_,
+            extent_,       storageOrigin_,    storageResolution_,
+            storageZ_,     storageM_,         storageHighPrecision_};
 }
 
 void CatalogDetailsPane::setValue(QLabel* value, const QString& text) { value->setText(text); }

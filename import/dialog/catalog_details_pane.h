@@ -3,7 +3,8 @@
 // What the dialog knows of the selected item: kind, format, geometry type,
 // feature count, coordinate system with its code and unit, a raster's grid
 // and the extent, or why it could not be read. Rows that do not apply to
-// the item are hidden; the pane scrolls when large fonts overfill it.
+// the item are hidden; a file geodatabase feature class also shows the grid
+// it stores its coordinates on; the pane scrolls when large fonts overfill it.
 
 #include <QScrollArea>
 #include <array>
@@ -35,7 +36,7 @@ class CatalogDetailsPane : public QScrollArea {
     void setValue(QLabel* value, const QString& text);
     void setMessage(const QString& text);
     void showFilledRows();
-    std::array<QLabel*, 10> values() const;
+    std::array<QLabel*, 15> values() const;
 
     QGridLayout* rows_;
     QLabel* kind_;
@@ -48,6 +49,12 @@ class CatalogDetailsPane : public QScrollArea {
     QLabel* gridSize_;
     QLabel* cellSize_;
     QLabel* extent_;
+    // A feature class's grid.
+    QLabel* storageOrigin_;
+    QLabel* storageResolution_;
+    QLabel* storageZ_;
+    QLabel* storageM_;
+    QLabel* storageHighPrecision_;
     QLabel* message_;
 };
 

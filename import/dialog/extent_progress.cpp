@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "import/commands/extent_read_job.h"
+#include "import/dialog/check_data_job.h"
 
 namespace tarvik::import {
 namespace {
@@ -43,19 +44,30 @@ bool ExtentProgress::report(double fraction) {
     return !dialog_.wasCanceled();
 }
 
-std::optional<catalog::DatasetExtent> ExtentProgress::waitFor(ExtentReadJob& job) {
+template <typename Job>
+bool ExtentProgress::waitUntilFinished(Job& job) {
     QTimer poll;
     poll.start(kPollMilliseconds);
-    while (!job.finished()) {
+    // Looked at before the end too: once the user cancelled, nothing a job
+    // finished meanwhile is taken.
+    while (report(job.fraction())) {
+        if (job.finished()) return true;
         QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
         // Until the modal dialog is up, the window must not take clicks.
         if (!dialog_.isVisible()) flags |= QEventLoop::ExcludeUserInputEvents;
         QCoreApplication::processEvents(flags);
-        if (!report(job.fraction())) {
-            job.cancel();
-            return std::nullopt;
-        }
     }
+    job.cancel();
+    return false;
+}
+
+std::optional<catalog::DatasetExtent> ExtentProgress::waitFor(ExtentReadJob& job) {
+    if (!waitUntilFinished(job)) return std::nullopt;
+    return job.outcome();
+}
+
+std::optional<check::CheckSummary> ExtentProgress::waitFor(CheckDataJob& job) {
+    if (!waitUntilFinished(job)) return std::nullopt;
     return job.outcome();
 }
 

@@ -8,10 +8,12 @@
 #include <QString>
 #include <optional>
 
+#include "check/check_summary.h"
 #include "import/catalog/catalog.h"
 
 namespace tarvik::import {
 
+class CheckDataJob;
 class ExtentReadJob;
 
 class ExtentProgress {
@@ -32,10 +34,19 @@ class ExtentProgress {
     // only the dialog takes it. Nothing when cancelled; rethrows the read's
     // failure.
     std::optional<catalog::DatasetExtent> waitFor(ExtentReadJob& job);
+    // The same for Check Data.
+    std::optional<check::CheckSummary> waitFor(CheckDataJob& job);
+
+    // In place of "Reading the extent of ...".
+    void setLabelText(const QString& text) { dialog_.setLabelText(text); }
 
     const QProgressDialog& dialog() const { return dialog_; }
 
   private:
+    // Whether the job ran to its end; cancels it when the user cancelled.
+    template <typename Job>
+    bool waitUntilFinished(Job& job);
+
     QProgressDialog dialog_;
 };
 

@@ -3,9 +3,12 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include "base/background_work.h"
+#include "import/catalog/feature_class_grid.h"
 #include "import/catalog/gdal_open.h"
 #include "import/commands/extent_commands.h"
 #include "import/dialog/catalog_dialog.h"
+#include "import/dialog/check_commands.h"
 #include "import/dialog/dialog_catalog_picker.h"
 #include "import/dialog/system_dialog.h"
 #include "import/postgis/running_queries.h"
@@ -39,6 +42,25 @@ class CatalogImportModule final : public ImportModule {
         DialogSystemPicker picker(owner);
         CatalogDatasetReader reader(owner);
         import::cmdCoordinateSystem_Click(system, controls, picker, reader);
+    }
+
+    std::optional<QString> cmdCheckData_Click(const AnalysisState& state,
+                                              const ExtentCoordinateSystem& system,
+                                              const std::optional<check::CheckGrid>& grid,
+                                              QWidget* owner) override {
+        return RunCheckData(CheckRequestOf(state, system, grid), owner);
+    }
+
+    std::optional<check::CheckGrid> cmdUseGrid_Click(QWidget* owner) override {
+        DialogCatalogPicker picker(owner, lastFolder_, lastPickFolder_);
+        const std::optional<QString> picked = picker.DoModalOpen();
+        if (!picked) return std::nullopt;
+        return catalog::ReadFeatureClassGrid(*picked);
+    }
+
+    QString LayerOptionsOnGrid(const AnalysisFigures& figures,
+                               const check::CheckGrid& grid) override {
+        return check::LayerOptionsOnGrid(figures, grid);
     }
 
     void warmUp() override {

@@ -7,6 +7,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/controls.h"
 #include "analysis/coordinate_system.h"
+#include "check/check_grid.h"
 
 class QWidget;
 
@@ -25,6 +26,20 @@ class ImportModule {
     // The System... button: the system the extent is planned in.
     virtual void cmdCoordinateSystem_Click(ExtentCoordinateSystem& system, Controls& controls,
                                            QWidget* owner) = 0;
+    // Check Data: every feature of the datasets Import and Add read, read
+    // again and checked on `grid` (the grid of the state's figures when
+    // nothing), with the progress dialog, then the dialog of the worst
+    // features. Nothing when the user cancelled; else the summary line.
+    virtual std::optional<QString> cmdCheckData_Click(const AnalysisState& state,
+                                                      const ExtentCoordinateSystem& system,
+                                                      const std::optional<check::CheckGrid>& grid,
+                                                      QWidget* owner) = 0;
+    // Use the Grid of a Feature Class...: the grid of the feature class
+    // picked in the catalog dialog; nothing when cancelled.
+    virtual std::optional<check::CheckGrid> cmdUseGrid_Click(QWidget* owner) = 0;
+    // The copied layer options of `figures` on `grid` instead of their own.
+    virtual QString LayerOptionsOnGrid(const AnalysisFigures& figures,
+                                       const check::CheckGrid& grid) = 0;
     // Called once while the window is idle after the module was loaded, so
     // that the first Import does no more than the next.
     virtual void warmUp() {}

@@ -255,13 +255,14 @@ const DetailsCase kDetails[] = {
       u"detailsExtent"_s},
      u"Polygon feature class"_s,
      u"Polygon feature class"_s},
-    // Its header's extent, said to be the file's own.
+    // Its header's extent, said to be the file's own, and its grid.
     {"FeatureClassInAFileGeodatabase",
      &testing::GdalFixtures::fileGeodatabase,
      u"parks"_s,
      {u"detailsKind"_s, u"detailsFormat"_s, u"detailsGeometryType"_s, u"detailsFeatureCount"_s,
       u"detailsCoordinateSystem"_s, u"detailsCoordinateSystemCode"_s, u"detailsUnit"_s,
-      u"detailsExtent"_s},
+      u"detailsExtent"_s, u"detailsStorageOrigin"_s, u"detailsStorageResolution"_s,
+      u"detailsStorageZ"_s, u"detailsStorageM"_s, u"detailsStorageHighPrecision"_s},
      u"Polygon feature class"_s,
      u"Polygon feature class"_s},
 };

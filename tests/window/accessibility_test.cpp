@@ -72,8 +72,9 @@ TEST_F(Accessibility, AfterAnAnalysisEveryControlButTheBandHasANameAndLabelsRead
         auto* label = qobject_cast<QLabel*>(control);
         if (!label && !TakesTheFocus(control)) continue;  // the band
         SCOPED_TRACE(control->objectName().toStdString());
-        // Nothing changed since the Apply, so the stale note stays empty.
-        if (control != W(Control::lblStale)) {
+        // Nothing changed since the Apply, so the stale note stays empty,
+        // and nothing was checked, so the check's line does too.
+        if (control != W(Control::lblStale) && control != W(Control::lblCheck)) {
             EXPECT_FALSE(Name(control).isEmpty());
         }
         if (label) {
@@ -125,6 +126,7 @@ const ControlText kButtonsAndOptions[] = {
     {Control::cmdAccuracy, "Accuracy?"},
     {Control::cmdFinestFit, "Finest Fit"},
     {Control::cmdCoordinateSystem, "System..."},
+    {Control::cmdCheckData, "Check Data"},
     {Control::cmdApply, "Apply"},
     {Control::cmdClearAll, "Clear All"},
     {Control::cmdSave, "Save"},
@@ -257,7 +259,8 @@ TEST_F(Accessibility, ShiftF10AndTheMenuKeyOpenTheOutputMenuAtTheFocus) {
         QStringList entries;
         for (QAction* action : menu->actions()) entries << action->text();
         EXPECT_EQ(entries, QStringList({u"Copy Analysis"_qs, u"Copy GDAL Layer Options"_qs,
-                                        u"Save Diagram As..."_qs}));
+                                        u"Save Diagram As..."_qs, QString(), u"Check Data"_qs,
+                                        u"Use the Grid of a Feature Class..."_qs}));
         const QRect focusOnScreen(focus->mapToGlobal(QPoint(0, 0)), focus->size());
         EXPECT_TRUE(focusOnScreen.contains(menu->pos()))
             << menu->pos().x() << "," << menu->pos().y();
@@ -289,12 +292,16 @@ TEST_F(Accessibility, TheFocusRingStandsOutOnEveryControlThatTakesTheFocus) {
         const QPalette& palette = control->palette();
         // Option buttons draw on their own blue; buttons and boxes on their
         // grey face or white field; the diagram on its white surface.
-        const QColor behind = qobject_cast<QRadioButton*>(control) ? palette.color(QPalette::Window)
-                              : qobject_cast<QPushButton*>(control)
-                                  ? palette.color(QPalette::Button)
-                                  : palette.color(QPalette::Base);
-        EXPECT_GE(Contrast(palette.color(QPalette::Highlight), behind), 3.0)
-            << palette.color(QPalette::Highlight).name().toStdString() << " on "
+        // The ring shows on an enabled control only (Check Data waits for
+        // data), so its colours are the active ones.
+        const auto active = [&](QPalette::ColorRole role) {
+            return palette.color(QPalette::Active, role);
+        };
+        const QColor behind = qobject_cast<QRadioButton*>(control)  ? active(QPalette::Window)
+                              : qobject_cast<QPushButton*>(control) ? active(QPalette::Button)
+                                                                    : active(QPalette::Base);
+        EXPECT_GE(Contrast(active(QPalette::Highlight), behind), 3.0)
+            << active(QPalette::Highlight).name().toStdString() << " on "
             << behind.name().toStdString();
     }
 }

@@ -38,6 +38,19 @@ class BlockedImportModule : public tarvik::ImportModule {
                       QWidget*) override {}
     void cmdCoordinateSystem_Click(tarvik::ExtentCoordinateSystem&, tarvik::Controls&,
                                    QWidget*) override {}
+    std::optional<QString> cmdCheckData_Click(const tarvik::AnalysisState&,
+                                              const tarvik::ExtentCoordinateSystem&,
+                                              const std::optional<tarvik::check::CheckGrid>&,
+                                              QWidget*) override {
+        return std::nullopt;
+    }
+    std::optional<tarvik::check::CheckGrid> cmdUseGrid_Click(QWidget*) override {
+        return std::nullopt;
+    }
+    QString LayerOptionsOnGrid(const tarvik::AnalysisFigures&,
+                               const tarvik::check::CheckGrid&) override {
+        return {};
+    }
 
     void warmUp() override {
         QThreadPool::globalInstance()->start([] { Never().wait(); });

@@ -32,6 +32,25 @@ class FakeImportModule : public tarvik::ImportModule {
         system.chosen = true;
     }
 
+    // Tells which data and which grid it was given.
+    std::optional<QString> cmdCheckData_Click(const tarvik::AnalysisState&,
+                                              const tarvik::ExtentCoordinateSystem& system,
+                                              const std::optional<tarvik::check::CheckGrid>& grid,
+                                              QWidget*) override {
+        return QStringLiteral("Checked %1 on %2")
+            .arg(system.sources.join(u", "),
+                 grid ? grid->featureClass : QStringLiteral("Apply's grid"));
+    }
+    std::optional<tarvik::check::CheckGrid> cmdUseGrid_Click(QWidget*) override {
+        tarvik::check::CheckGrid grid;
+        grid.featureClass = QStringLiteral("picked");
+        return grid;
+    }
+    QString LayerOptionsOnGrid(const tarvik::AnalysisFigures&,
+                               const tarvik::check::CheckGrid& grid) override {
+        return QStringLiteral("options on ") + grid.featureClass;
+    }
+
     void warmUp() override { ++warmUps; }
 
   private:

@@ -18,6 +18,8 @@ namespace {
 using testing::AnalysisWindowTest;
 
 const char* const kEntries[] = {"Copy Analysis", "Copy GDAL Layer Options", "Save Diagram As..."};
+// After a separator; enabled by data, not by the figures alone (window_check_test).
+const char* const kCheckEntries[] = {"Check Data", "Use the Grid of a Feature Class..."};
 
 class OutputMenu : public AnalysisWindowTest {
   protected:
@@ -86,7 +88,9 @@ TEST_F(OutputMenu, PopsUpOnTheOutputAreaOnly) {
         if (!menu) continue;
         QStringList texts;
         for (QAction* action : menu->actions()) texts << action->text();
-        EXPECT_EQ(texts, AllEntries());
+        QStringList expected = AllEntries() << QString();
+        for (const char* text : kCheckEntries) expected << QString::fromLatin1(text);
+        EXPECT_EQ(texts, expected);
         menu->close();
     }
 }

@@ -52,15 +52,16 @@ class WindowTest : public testing::WindowFixture {
 TEST_F(WindowTest, FocusStartsOnThePictureAndTabFollowsTheTabOrder) {
     EXPECT_EQ(FocusName(), QStringLiteral("Picture1"));
     QStringList visited;
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < 18; ++i) {
         Tab();
         visited << FocusName();
     }
-    // Hidden buffer boxes are skipped; the three options are one stop.
-    EXPECT_EQ(visited,
-              Names({"cmdImport", "txtMinX", "txtMaxX", "txtMinY", "txtMaxY", "rbtNone", "cmdApply",
-                     "cmdSave", "cmdClearAll", "cmdExit", "cmdAccuracy", "cmdFinestFit",
-                     "cmdCoordinateSystem", "cmdAdd", "cmdWhyAdd", "cmbAccuracy", "Picture1"}));
+    // Hidden buffer boxes are skipped, and Check Data until an Apply on
+    // data; the three options are one stop.
+    EXPECT_EQ(visited, Names({"cmdImport", "txtMinX", "txtMaxX", "txtMinY", "txtMaxY", "rbtNone",
+                              "cmdApply", "cmdSave", "cmdClearAll", "cmdExit", "cmdAccuracy",
+                              "cmdFinestFit", "cmdCoordinateSystem", "cmdUseGrid", "cmdAdd",
+                              "cmdWhyAdd", "cmbAccuracy", "Picture1"}));
 }
 
 TEST_F(WindowTest, TabOrderTakesInTheVisibleBufferBoxes) {

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/queued_dialogs.h"
@@ -65,6 +66,8 @@ const ShownControl kControls[] = {
     {"cmdAccuracy", "QPushButton", "Accuracy?", 4080, 2760, 1095, 255, "What is the accuracy value?", false, false, {}, {}},
     {"cmdFinestFit", "QPushButton", "Finest Fit", 5280, 2760, 1095, 255, "Use the finest accuracy that fits the extent", false, false, {}, {}},
     {"cmdCoordinateSystem", "QPushButton", "System...", 5280, 3045, 1095, 255, "Choose the coordinate system the domain is planned in", false, false, {}, {}},
+    {"cmdCheckData", "QPushButton", "Check Data", 4080, 3045, 1095, 255, "Check what storing every feature on the grid does to it", false, false, {}, {}},
+    {"cmdUseGrid", "QPushButton", "Use Grid...", 4080, 3330, 1035, 255, "Use the grid of an existing feature class", false, false, {}, {}},
     {"lblBuffer", "QLabel", "Buffer:", 6240, 240, 855, 255, "", false, true, kBlue, kWhite},
     {"rbtNone", "QRadioButton", "None", 7320, 240, 1695, 195, "", false, false, kBlue, kWhite},
     {"rbtIsotropic", "QRadioButton", "Isotropic", 7320, 480, 1695, 195, "", false, false, kBlue, kWhite},
@@ -91,6 +94,7 @@ const ShownControl kControls[] = {
     {"lblPrec", "QLabel", "Precision", 240, 7200, 1095, 255, "", false, true, kNavy, kWhite},
     {"lblPrecision", "QLabel", "", 240, 7680, 2655, 255, "", false, true, kNavy, kWhite},
     {"lblStale", "QLabel", "", 240, 7965, 5760, 255, "", true, false, kNavy, kWhite},
+    {"lblCheck", "QLabel", "", 3120, 7200, 3480, 735, "", true, false, kNavy, kWhite},
     {"Picture1", "tarvik::PictureBox", "", 6720, 4200, 4350, 4350, "", false, false, kWhite, {}},
     {"lbly", "QLabel", "2^31", 6240, 4200, 375, 255, "", false, false, kNavy, kWhite},
     {"lblx", "QLabel", "2^31", 11040, 8520, 375, 255, "", false, false, kNavy, kWhite},
@@ -154,7 +158,8 @@ TEST_F(WindowLayout, EveryControlHasItsClassPlaceTextAndFont) {
         EXPECT_EQ(ShownText(widget), QString::fromUtf8(row.text));
         EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.toolTip));
         EXPECT_EQ(widget->isHidden(), row.hidden);
-        EXPECT_TRUE(widget->isEnabled());
+        // Check Data waits for an Apply on data.
+        EXPECT_EQ(widget->isEnabled(), std::string_view(row.name) != "cmdCheckData");
         if (row.heading) {
             EXPECT_TRUE(widget->font().bold());
             EXPECT_EQ(widget->font().pointSizeF(), 9.75);

@@ -1,9 +1,14 @@
 // Opens the window in one of the states the README shows, for a screenshot
 // of it as a person sees it (docs/). Not a test: it runs until it is closed.
 //
-// usage: window_shot [start|analysis|finest-fit]   (default: start)
+// usage: window_shot [start|analysis|finest-fit] [FILE.png]   (default: start)
+//
+// With a file it saves the window as the screen shows it at the top left of
+// an 800 by 640 screen, then ends.
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -28,5 +33,16 @@ int main(int argc, char** argv) {
         const Control button = state == "analysis" ? Control::cmdApply : Control::cmdFinestFit;
         qobject_cast<QPushButton*>(window.widget(button))->click();
     });
+    if (argc > 2) {
+        const QString file = QString::fromLocal8Bit(argv[2]);
+        QTimer::singleShot(600, &window, [&window, file] {
+            // A window the user has not reached yet shows no focus ring.
+            if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+            QImage screen(800, 640, QImage::Format_RGB32);
+            screen.fill(Qt::black);
+            QPainter(&screen).drawPixmap(0, 0, window.grab());
+            QApplication::exit(screen.save(file) ? 0 : 1);
+        });
+    }
     return app.exec();
 }
