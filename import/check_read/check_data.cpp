@@ -248,6 +248,7 @@ bool CheckDatabaseColumn(DatabaseGeometries& geometries, std::size_t column,
             const std::optional<std::vector<QByteArray>> fetched = geometries.fetch(paced);
             if (!fetched) return false;
             more = !fetched->empty();
+            const GdalErrorCapture quiet;  // a geometry GDAL cannot read is told as a failure
             Batch batch;
             for (const QByteArray& wkb : *fetched) {
                 const GIntBig fid = ++row;
