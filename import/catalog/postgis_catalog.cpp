@@ -390,3 +390,96 @@ std::optional<DatasetExtent> ReadDatabaseExtent(const QString& catalogPath,
 }
 
 }  // namespace tarvik::catalog
+
+namespace tarvik::catalog {
+namespace {
+
+// Rows a fetch brings: enough that the round trips cost little, few enough
+// that a batch's memory does not matter.
+constexpr int kRowsPerFetch = 4096;
+constexpr char kCursor[] = "tarvik_check";
+
+}  // namespace
+
+struct DatabaseGeometries::Read {
+    std::unique_ptr<PgConnection> connection;
+    std::vector<SpatialColumn> columns;
+    std::unique_ptr<ServerSystems> systems;
+    QString label;  // of the column being read
+    bool inTransaction = false;
+};
+
+DatabaseGeometries::DatabaseGeometries(std::unique_ptr<Read> read) : read_(std::move(read)) {}
+DatabaseGeometries::~DatabaseGeometries() = default;
+
+std::unique_ptr<DatabaseGeometries> DatabaseGeometries::Open(const QString& catalogPath,
+                                                             const Progress& progress) {
+    const DatabasePath parts = SplitDatabasePath(catalogPath);
+    const QString label = WithoutCredentials(catalogPath);
+    if (IsPlace(parts)) RaiseCannotRead(label, u"pick a connection, a schema or a table"_s);
+    auto read = std::make_unique<Read>();
+    read->connection = Connect(catalogPath, progress);
+    if (!read->connection) return nullptr;
+    PgConnection& connection = *read->connection;
+    RequirePostgis(connection, label);
+    read->columns = SpatialColumns(connection, parts, label);
+    if (read->columns.empty() && !parts.table.isEmpty()) RaiseNoTable(connection, parts, label);
+    if (read->columns.empty()) RaiseExceptionOnDataset();
+    read->systems = std::make_unique<ServerSystems>(connection, label);
+    std::unique_ptr<DatabaseGeometries> geometries(new DatabaseGeometries(std::move(read)));
+    for (const SpatialColumn& column : geometries->read_->columns) {
+        Column shown{WithoutCredentials(ColumnPath(parts, geometries->read_->columns, column)),
+                     column.srid};
+        // A column declared without a system still has its rows' one system,
+        // which Import found mixed or not when it read the extent.
+        if (shown.srid <= 0) {
+            const QByteArray name = connection.identifier(column.column);
+            const std::optional<std::vector<Row>> rows = connection.query(
+                "SELECT ST_SRID(" + name + "::geometry) FROM " +
+                    connection.identifier(column.schema) + '.' +
+                    connection.identifier(column.table) + " WHERE " + name + " IS NOT NULL LIMIT 1",
+                {}, shown.label, progress);
+            if (!rows) return nullptr;
+            if (!rows->empty()) shown.srid = Text(rows->front(), 0).toInt();
+        }
+        geometries->columns_.push_back(std::move(shown));
+    }
+    return geometries;
+}
+
+const OGRSpatialReference* DatabaseGeometries::system(int srid) {
+    return read_->systems->find(srid);
+}
+
+bool DatabaseGeometries::start(std::size_t index, const Progress& progress) {
+    PgConnection& connection = *read_->connection;
+    const SpatialColumn& column = read_->columns.at(index);
+    read_->label = columns_.at(index).label;
+    // A cursor lives in a transaction; the one before ends with its column.
+    if (read_->inTransaction && !connection.query("COMMIT", {}, read_->label, progress))
+        return false;
+    read_->inTransaction = false;
+    if (!connection.query("BEGIN READ ONLY", {}, read_->label, progress)) return false;
+    read_->inTransaction = true;
+    // Hexadecimal text: the connection's queries read text, and WKB in
+    // hexadecimal comes back whole whatever the client's encoding.
+    const QByteArray sql =
+        QByteArray("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR SELECT encode(ST_AsBinary(" +
+        connection.identifier(column.column) + "::geometry), 'hex') FROM " +
+        connection.identifier(column.schema) + '.' + connection.identifier(column.table);
+    return connection.query(sql, {}, read_->label, progress).has_value();
+}
+
+std::optional<std::vector<QByteArray>> DatabaseGeometries::fetch(const Progress& progress) {
+    const std::optional<std::vector<Row>> rows = read_->connection->query(
+        QByteArray("FETCH ") + QByteArray::number(kRowsPerFetch) + " FROM " + kCursor, {},
+        read_->label, progress);
+    if (!rows) return std::nullopt;
+    std::vector<QByteArray> wkb;
+    wkb.reserve(rows->size());
+    for (const Row& row : *rows)
+        wkb.push_back(row.at(0) ? QByteArray::fromHex(row.at(0)->toLatin1()) : QByteArray());
+    return wkb;
+}
+
+}  // namespace tarvik::catalog

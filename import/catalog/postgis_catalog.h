@@ -2,13 +2,19 @@
 
 // The catalog's functions for a database's catalog path (see database.h).
 
+#include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "import/catalog/catalog.h"
 
+class OGRSpatialReference;
+
 namespace tarvik::catalog {
+
+class PgConnection;
 
 // The place: services and the connections opened in this run; a connection:
 // its schemas with spatial tables; a schema: one item per geometry or
@@ -29,5 +35,38 @@ Pick IdentifyDatabasePath(const QString& catalogPath);
 std::optional<DatasetExtent> ReadDatabaseExtent(const QString& catalogPath,
                                                 const Progress& progress,
                                                 const std::optional<CoordinateSystem>& planIn);
+
+// Every row's geometry, as WKB, of the table or of every spatial table in
+// the schema or the connection, a column at a time; a geography is read as
+// its geometry cast, as Import reads it. The rows come through a cursor
+// in batches, so a large table takes no more memory than a small one.
+class DatabaseGeometries {
+  public:
+    struct Column {
+        QString label;  // its catalog path, without credentials
+        int srid = 0;   // the column's, else its first row's
+    };
+
+    // Raises as ReadDatabaseExtent; nothing when `progress` cancelled.
+    static std::unique_ptr<DatabaseGeometries> Open(const QString& catalogPath,
+                                                    const Progress& progress);
+    ~DatabaseGeometries();
+
+    const std::vector<Column>& columns() const { return columns_; }
+    // The system of an SRID in the server's spatial_ref_sys; nothing when
+    // it has none there.
+    const OGRSpatialReference* system(int srid);
+    // Starts reading the column's rows; false when cancelled.
+    bool start(std::size_t column, const Progress& progress);
+    // The next rows' WKB, empty for NULL; no rows once the column is read,
+    // nothing when cancelled.
+    std::optional<std::vector<QByteArray>> fetch(const Progress& progress);
+
+  private:
+    struct Read;
+    explicit DatabaseGeometries(std::unique_ptr<Read> read);
+    std::unique_ptr<Read> read_;
+    std::vector<Column> columns_;
+};
 
 }  // namespace tarvik::catalog

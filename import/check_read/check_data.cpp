@@ -13,6 +13,7 @@
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/gdal_open.h"
+#include "import/catalog/postgis_catalog.h"
 #include "import/catalog/progress_pacer.h"
 #include "import/catalog/spatial_members.h"
 #include "import/catalog/spatial_reference.h"
@@ -142,6 +143,21 @@ class BatchChecker {
     std::vector<check::CheckTally> tallies_;
 };
 
+// Reads rounds of batches with `readRound` (false when cancelled) on this
+// thread while the checker checks the round before; false when cancelled.
+bool CheckRounds(BatchChecker& checker, const std::function<bool(std::vector<Batch>&)>& readRound,
+                 check::CheckTally& tally) {
+    std::vector<Batch> current, next;
+    bool going = readRound(current);
+    while (going && !current.empty()) {
+        if (!checker.check(current, [&] { going = readRound(next); })) return false;
+        std::swap(current, next);
+    }
+    if (!going) return false;
+    tally.merge(checker.finish());
+    return true;
+}
+
 // Every attribute's name, for SetIgnoredFields: attributes are never
 // needed, so GDAL skips decoding them.
 std::vector<const char*> IgnoredFieldNames(OGRLayer& layer) {
@@ -204,14 +220,85 @@ bool CheckLayerFeatures(OGRLayer& layer, const QString& label, const check::Chec
         if (batch.size() > 0) round.push_back(std::move(batch));
     };
     layer.ResetReading();
-    std::vector<Batch> current, next;
-    readRound(current);
-    while (!cancelled && !current.empty()) {
-        if (!checker.check(current, [&] { readRound(next); })) return false;
-        std::swap(current, next);
+    return CheckRounds(
+        checker,
+        [&](std::vector<Batch>& round) {
+            readRound(round);
+            return !cancelled;
+        },
+        tally);
+}
+
+// The rows of one database column, read a fetch at a time on this thread
+// (the connection is not shared) while the checker checks the round before;
+// false when cancelled. The feature id is the row's number in the order the
+// server gave the rows: the catalog knows no table's primary key.
+bool CheckDatabaseColumn(DatabaseGeometries& geometries, std::size_t column,
+                         const check::CheckGrid& grid, int worstCount,
+                         const OGRCoordinateTransformation* prototype, ProgressPacer& pacer,
+                         check::CheckTally& tally) {
+    const QString& label = geometries.columns()[column].label;
+    const Progress paced = [&pacer](double) { return pacer.report(-1); };
+    if (!geometries.start(column, paced)) return false;
+    BatchChecker checker(grid, worstCount, label, prototype, [&] { return pacer.report(-1); });
+    GIntBig row = 0;
+    bool more = true;
+    const auto readRound = [&](std::vector<Batch>& round) {
+        while (more && round.size() < checker.roundBatches()) {
+            const std::optional<std::vector<QByteArray>> fetched = geometries.fetch(paced);
+            if (!fetched) return false;
+            more = !fetched->empty();
+            const GdalErrorCapture quiet;  // a geometry GDAL cannot read is told as a failure
+            Batch batch;
+            for (const QByteArray& wkb : *fetched) {
+                const GIntBig fid = ++row;
+                if (wkb.isEmpty()) continue;
+                OGRGeometry* geometry = nullptr;
+                if (OGRGeometryFactory::createFromWkb(wkb.constData(), nullptr, &geometry,
+                                                      std::size_t(wkb.size())) != OGRERR_NONE) {
+                    delete geometry;
+                    RaiseCannotRead(label, QStringLiteral("GDAL cannot read the geometry of "
+                                                          "row %1")
+                                               .arg(fid));
+                }
+                std::unique_ptr<OGRGeometry> owned(geometry);
+                if (owned->IsEmpty()) continue;
+                batch.geometries.push_back(std::move(owned));
+                batch.fids.push_back(fid);
+                if (batch.size() >= kBatchGeometries) {
+                    round.push_back(std::move(batch));
+                    batch = {};
+                }
+            }
+            if (batch.size() > 0) round.push_back(std::move(batch));
+        }
+        return true;
+    };
+    return CheckRounds(checker, readRound, tally);
+}
+
+// Every column of a table, a schema or a connection, each transformed as
+// Import read it: from the system of its SRID when that is not the
+// analysis's; false when cancelled.
+bool CheckDatabase(const QString& catalogPath,
+                   const std::optional<OGRSpatialReference>& targetReference,
+                   const CheckRequest& request, ProgressPacer& pacer, check::CheckTally& tally) {
+    const Progress paced = [&pacer](double) { return pacer.report(-1); };
+    const std::unique_ptr<DatabaseGeometries> geometries =
+        DatabaseGeometries::Open(catalogPath, paced);
+    if (!geometries) return false;
+    for (std::size_t i = 0; i < geometries->columns().size(); ++i) {
+        const DatabaseGeometries::Column& column = geometries->columns()[i];
+        const OGRSpatialReference* reference = geometries->system(column.srid);
+        const bool reprojected =
+            targetReference && reference && NeedsReprojection(reference, &*targetReference);
+        const Transformation transformation =
+            reprojected ? MakeTransformation(*reference, *targetReference, column.label)
+                        : Transformation(nullptr, &OGRCoordinateTransformation::DestroyCT);
+        if (!CheckDatabaseColumn(*geometries, i, request.grid, request.worstCount,
+                                 transformation.get(), pacer, tally))
+            return false;
     }
-    if (cancelled) return false;
-    tally.merge(checker.finish());
     return true;
 }
 
@@ -297,8 +384,9 @@ std::optional<check::CheckSummary> CheckData(const CheckRequest& request,
         const QString& catalogPath = request.catalogPaths[i];
         pacer.beginPart(int(i));
         if (IsDatabasePath(catalogPath)) {
-            RaiseCannotRead(catalogPath, QStringLiteral("Check Data reads files only, not the "
-                                                        "tables of a database"));
+            if (!CheckDatabase(catalogPath, targetReference, request, pacer, tally))
+                return std::nullopt;
+            continue;
         }
         const SourceItem parts = SplitCatalogPath(catalogPath);
         if (IsPlainFolder(parts))

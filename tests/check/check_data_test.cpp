@@ -98,13 +98,6 @@ TEST_F(CheckDataTest, WhatCannotBeReadIsAMessage) {
         EXPECT_TRUE(failure.description().contains(QStringLiteral("gone.shp")))
             << failure.description().toStdString();
     }
-    try {
-        CheckData(Request(QStringLiteral("PG:dbname=gis|public.roads")), always);
-        ADD_FAILURE() << "a database table was checked";
-    } catch (const Failure& failure) {
-        EXPECT_TRUE(failure.description().contains(QStringLiteral("files only")))
-            << failure.description().toStdString();
-    }
 }
 
 }  // namespace

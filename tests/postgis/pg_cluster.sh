@@ -49,7 +49,7 @@ echo "$dir $port $refused" >"$state"
 
 sql() { psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres "$@"; }
 sql -d postgres -c "CREATE DATABASE gis" -c "CREATE DATABASE plain" -c "CREATE DATABASE big" \
-  -c "CREATE DATABASE untouched"
+  -c "CREATE DATABASE untouched" -c "CREATE DATABASE checks"
 sql -d gis -c "CREATE EXTENSION postgis"
 
 cat >"$dir/roads.geojson" <<'JSON'
@@ -103,6 +103,21 @@ ANALYZE points;
 CREATE VIEW slow_points AS SELECT id, geom FROM points WHERE pg_sleep(0.001)::text = '';
 SQL
 
+# Check Data at 0.001: a sliver that collapses and a square that stays in
+# one table, and in another system a geography point near them and a row
+# without a geometry.
+sql -d checks <<'SQL'
+CREATE EXTENSION postgis;
+CREATE TABLE parcels (id int PRIMARY KEY, outline geometry(Polygon, 25832));
+INSERT INTO parcels VALUES
+  (1, 'SRID=25832;POLYGON((500000 5983000, 500000 5983000.0004, 500005 5983000.0001,
+                          500010 5983000.0004, 500010 5983000, 500000 5983000))'),
+  (2, 'SRID=25832;POLYGON((500001 5983001, 500003 5983001, 500003 5983003, 500001 5983003,
+                          500001 5983001))');
+CREATE TABLE visits (id int, place geography(Point, 4326));
+INSERT INTO visits VALUES (1, 'SRID=4326;POINT(9 54)'), (2, NULL);
+SQL
+
 cat >"$dir/pg_service.conf" <<CONF
 [gis]
 host=$dir
@@ -126,6 +141,12 @@ user=postgres
 host=$dir
 port=$port
 dbname=untouched
+user=postgres
+
+[checks]
+host=$dir
+port=$port
+dbname=checks
 user=postgres
 
 [reader]
