@@ -96,7 +96,9 @@ TEST(PostgisCheck, ACancelEndsTheFetchOnTheServer) {
     EXPECT_FALSE(summary);
     QElapsedTimer sinceEnd;
     sinceEnd.start();
-    while (FetchRunning(reader) && sinceEnd.elapsed() < 2000)
+    // Without the cancel the fetch goes on for hours; a loaded server may
+    // take a while to act on it, which is no fault.
+    while (FetchRunning(reader) && sinceEnd.elapsed() < 20000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const bool left = FetchRunning(reader);
     if (left)

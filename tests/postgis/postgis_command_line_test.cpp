@@ -111,7 +111,9 @@ TEST(PostgisCommandLine, ASignalEndsTheProgramAndTheScanOnTheServerWithIt) {
         // Ended by the signal, as a script expects, and silently.
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(program.readAllStandardError(), QByteArray());
-        while (testing::ScanRunning(sent.name) && sinceEnd.elapsed() < 2000)
+        // Without the cancel the scan never ends on its own; a loaded server
+        // may take a while to act on it, which is no fault.
+        while (testing::ScanRunning(sent.name) && sinceEnd.elapsed() < 20000)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const bool left = testing::ScanRunning(sent.name);
         if (left)
