@@ -1,10 +1,11 @@
 #include "check/feature_check.h"
 
-#include <cpl_error.h>
 #include <ogr_api.h>
 
 #include <cmath>
 #include <memory>
+
+#include "check/polygon_validity.h"
 
 namespace tarvik::check {
 namespace {
@@ -194,15 +195,6 @@ double Measure(const OGRGeometry& geometry, const Shape& shape) {
     return 0;
 }
 
-// GEOS tells why a geometry is invalid as a GDAL warning; the outcome says
-// enough.
-bool QuietlyValid(const OGRGeometry& geometry) {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    const bool valid = geometry.IsValid();
-    CPLPopErrorHandler();
-    return valid;
-}
-
 }  // namespace
 
 FeatureCheck CheckFeature(const OGRGeometry& geometry, const CheckGrid& grid, bool keepVertices) {
@@ -222,8 +214,9 @@ FeatureCheck CheckFeature(const OGRGeometry& geometry, const CheckGrid& grid, bo
     const double step = 1 / grid.x.scale;
 
     if (shape.polygonal) {
-        check.validBefore = QuietlyValid(before);
-        check.validAfter = check.movedVertices == 0 ? check.validBefore : QuietlyValid(*after);
+        // GEOS's reason for an invalid geometry goes unsaid: the outcome says enough.
+        check.validBefore = IsValidQuietly(before);
+        check.validAfter = check.movedVertices == 0 ? check.validBefore : IsValidQuietly(*after);
         // A shape read with no area (a bow tie) has nothing to lose.
         check.collapsed =
             check.movedVertices > 0 && check.measureBefore != 0 && !shape.anyRingWithArea;

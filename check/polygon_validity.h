@@ -1,0 +1,14 @@
+#pragma once
+
+// Whether GEOS finds a geometry valid, as OGRGeometry::IsValid says, made
+// cheaper for the common plain polygon: its rings go to GEOS as they stand,
+// with no WKB in between, on one GEOS context a thread.
+
+#include <ogr_geometry.h>
+
+namespace tarvik::check {
+
+// Quiet: GEOS's reason for an invalid geometry is not reported.
+bool IsValidQuietly(const OGRGeometry& geometry);
+
+}  // namespace tarvik::check
