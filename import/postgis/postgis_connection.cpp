@@ -28,6 +28,13 @@ constexpr int kPollMilliseconds = 50;
 constexpr int kDefaultConnectSeconds = 10;
 // Once a query is cancelled, how long the server has to say so.
 constexpr auto kCancelGrace = std::chrono::seconds(5);
+// A server drops a cancel that comes while it reads the next message of a
+// statement (between Parse and Bind): asked again until it ends.
+constexpr auto kCancelAgain = std::chrono::seconds(1);
+// A server from 14 on ends a statement whose client went away (a program
+// killed, a cancel lost) at this interval, not when the statement ends.
+constexpr char kEndWithTheClient[] = "SET client_connection_check_interval = 1000";
+constexpr int kFirstServerWithTheCheck = 140000;
 
 bool IsUri(const QString& text) {
     return text.startsWith("postgresql://"_L1, Qt::CaseInsensitive) ||
@@ -254,6 +261,14 @@ std::unique_ptr<PgConnection> PgConnection::Open(const QString& connection,
         }
         status = PQconnectPoll(raw);
     }
+    if (PQserverVersion(raw) >= kFirstServerWithTheCheck) {
+        try {
+            if (!opened->query(kEndWithTheClient, {}, WithoutCredentials(connection), progress))
+                return nullptr;
+        } catch (const Failure&) {
+            // A pooler in between may refuse it; the cancel still ends statements.
+        }
+    }
     NoteOpened(connection);
     return opened;
 }
@@ -292,11 +307,15 @@ std::optional<std::vector<Row>> PgConnection::query(const QByteArray& sql,
 
     bool cancelled = false;
     Clock::time_point cancelledAt;
+    Clock::time_point askedAt;
     while (PQisBusy(connection_)) {
         if (!WaitForSocket(connection_, false)) {
             if (!cancelled && progress && !progress(-1)) {
                 cancelled = true;
-                cancelledAt = Clock::now();
+                cancelledAt = askedAt = Clock::now();
+                running.cancel();
+            } else if (cancelled && Clock::now() - askedAt > kCancelAgain) {
+                askedAt = Clock::now();
                 running.cancel();
             }
             // A server that ignores the cancel loses the connection instead.

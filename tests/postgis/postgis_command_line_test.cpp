@@ -82,13 +82,14 @@ TEST(PostgisCommandLine, EverySpellingOfAPasswordStaysOutOfStdoutStderrAndTheRep
 }
 
 // A view whose rows come slowly keeps the scan going far longer than the test
-// waits; the server cancels it at any row.
+// waits; the server cancels it at any row. A program killed outright sends no
+// cancel: the server ends the scan once it sees the client gone.
 TEST(PostgisCommandLine, ASignalEndsTheProgramAndTheScanOnTheServerWithIt) {
     testing::Cluster();
     const struct {
         const char* name;
         int signal;
-    } sentSignals[] = {{"signal_int", SIGINT}, {"signal_term", SIGTERM}};
+    } sentSignals[] = {{"signal_int", SIGINT}, {"signal_term", SIGTERM}, {"signal_kill", SIGKILL}};
     for (const auto& sent : sentSignals) {
         SCOPED_TRACE(sent.name);
         QProcess program;
