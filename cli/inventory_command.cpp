@@ -16,6 +16,7 @@
 #include "cli/worker_processes.h"
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/formats.h"
+#include "import/catalog/sources_opened_once.h"
 
 namespace tarvik::cli {
 namespace {
@@ -92,6 +93,9 @@ void ReadContainer(const QString& catalogPath, std::vector<InventoryRow>& rows) 
 }
 
 std::vector<InventoryRow> ReadItem(const WalkItem& item) {
+    // The listing, the details and the Import of the item's datasets share
+    // one open of each file.
+    const catalog::SourcesOpenedOnce once;
     std::vector<InventoryRow> rows;
     const auto failed = [&](const QString& message) {
         InventoryRow row;

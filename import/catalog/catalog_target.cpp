@@ -60,12 +60,12 @@ CatalogTarget OpenCatalogTarget(const SourceItem& parts, GdalErrorCapture& captu
     const QString& source = parts.source;
     const QString& item = parts.item;
     if (item.isEmpty()) {
-        target.dataset = OpenSource(source, KindsToOpen(source), capture);
+        target.dataset = OpenSharedSource(source, KindsToOpen(source), capture);
         target.name = QFileInfo(source).fileName();
         for (OGRLayer* layer : target.dataset->GetLayers()) target.layers.push_back(layer);
         return target;
     }
-    target.dataset = OpenSource(source, GDAL_OF_VECTOR, capture);
+    target.dataset = OpenSharedSource(source, GDAL_OF_VECTOR, capture);
     GDALDataset& dataset = *target.dataset;
 
     // "Transport" or "Transport/roads" in a file geodatabase; anything else

@@ -7,6 +7,7 @@
 #include <ogrsf_frmts.h>
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "import/catalog/catalog_path.h"
@@ -20,7 +21,8 @@ struct CatalogTarget {
         FeatureDataset,  // a feature dataset of a file geodatabase
         Layer,           // one layer
     };
-    GDALDatasetUniquePtr dataset;
+    // Shared with later steps of the same work (sources_opened_once.h).
+    std::shared_ptr<GDALDataset> dataset;
     Scope scope = Scope::Source;
     QString name;                   // the layer's or feature dataset's name, or the file name
     std::vector<OGRLayer*> layers;  // the layers in scope, owned by the dataset

@@ -16,6 +16,7 @@
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/source_access.h"
+#include "import/catalog/sources_opened_once.h"
 #include "import/failure/catalog_failure.h"
 #include "import/gdal/gdal_guards.h"
 
@@ -154,6 +155,10 @@ void EnsureGdalDrivers() {
 
 bool GdalRecognizes(const QString& source) {
     RequireReadableSource(source);
+    SourcesOpenedOnce* const once = SourcesOpenedOnce::current();
+    if (once != nullptr) {
+        if (const std::optional<bool> recognized = once->recognized(source)) return *recognized;
+    }
     GdalErrorCapture capture;
     EnsureGdalDrivers();
     const QByteArray path = GdalPath(source);
@@ -161,8 +166,10 @@ bool GdalRecognizes(const QString& source) {
     const char* const* drivers =
         folder && !folder->coverageParts ? DriversButCoverages().data() : nullptr;
     const NoSiblingListing noListing(folder.get());
-    return GDALIdentifyDriverEx(path.constData(), GDAL_OF_VECTOR | GDAL_OF_RASTER, drivers,
-                                nullptr) != nullptr;
+    const bool recognized = GDALIdentifyDriverEx(path.constData(), GDAL_OF_VECTOR | GDAL_OF_RASTER,
+                                                 drivers, nullptr) != nullptr;
+    if (once != nullptr) once->recognize(source, recognized);
+    return recognized;
 }
 
 GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
@@ -188,6 +195,18 @@ GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
     if (const QString refusal = capture.projRefusal(); !refusal.isEmpty())
         RaiseCannotRead(source, refusal);
     capture.forget();
+    return dataset;
+}
+
+std::shared_ptr<GDALDataset> OpenSharedSource(const QString& source, unsigned int kinds,
+                                              GdalErrorCapture& capture) {
+    SourcesOpenedOnce* const once = SourcesOpenedOnce::current();
+    if (once != nullptr) {
+        if (std::shared_ptr<GDALDataset> opened = once->dataset(source, kinds)) return opened;
+    }
+    std::shared_ptr<GDALDataset> dataset(OpenSource(source, kinds, capture).release(),
+                                         [](GDALDataset* opened) { GDALClose(opened); });
+    if (once != nullptr) once->keep(source, kinds, dataset);
     return dataset;
 }
 

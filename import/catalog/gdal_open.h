@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <string>
 
 #include "import/gdal/gdal_error_capture.h"
@@ -49,5 +50,10 @@ bool GdalRecognizes(const QString& source);
 // Raises "Cannot read" with GDAL's message when it cannot be opened.
 GDALDatasetUniquePtr OpenSource(const QString& source, unsigned int kinds,
                                 GdalErrorCapture& capture);
+
+// The same, or the dataset already opened on `source` for these kinds in the
+// SourcesOpenedOnce of this thread (sources_opened_once.h).
+std::shared_ptr<GDALDataset> OpenSharedSource(const QString& source, unsigned int kinds,
+                                              GdalErrorCapture& capture);
 
 }  // namespace tarvik::catalog

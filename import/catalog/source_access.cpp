@@ -19,6 +19,7 @@
 #include "base/file_name_bytes.h"
 #include "import/catalog/folder_snapshot.h"
 #include "import/catalog/gdal_open.h"
+#include "import/catalog/sources_opened_once.h"
 #include "import/failure/catalog_failure.h"
 #include "import/gdal/special_file.h"
 
@@ -82,9 +83,7 @@ void RequireFileCompanions(const QString& source, const QByteArray& path, bool f
     }
 }
 
-}  // namespace
-
-void RequireReadableSource(const QString& source, Companions companions) {
+void RequireReadableSourceNow(const QString& source, Companions companions) {
     // GDAL's virtual file systems reach the network and archives; only the
     // in-memory files this process made itself (tests, fuzzers) are read.
     if (source.startsWith(u"/vsi")) {
@@ -109,6 +108,15 @@ void RequireReadableSource(const QString& source, Companions companions) {
     if (companions == Companions::Checked) {
         RequireFileCompanions(source, path, S_ISDIR(status.st_mode));
     }
+}
+
+}  // namespace
+
+void RequireReadableSource(const QString& source, Companions companions) {
+    SourcesOpenedOnce* const once = SourcesOpenedOnce::current();
+    if (once != nullptr && once->passed(source, companions)) return;
+    RequireReadableSourceNow(source, companions);
+    if (once != nullptr) once->pass(source, companions);
 }
 
 }  // namespace tarvik::catalog

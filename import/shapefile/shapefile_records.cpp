@@ -534,7 +534,35 @@ ShapefileRecords ReadLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer
                                            const std::function<bool(double)>& share) {
     const QString shp = ShapefileOfLayer(dataset, layer);
     if (shp.isEmpty()) return {Outcome::Inconsistent, {}, -1};
-    return ReadShapefileRecordFiles(shp, share);
+    ShapefileRecordsKept* const kept = ShapefileRecordsKept::current();
+    if (kept != nullptr) {
+        if (const ShapefileRecords* found = kept->find(shp)) return *found;
+    }
+    const ShapefileRecords records = ReadShapefileRecordFiles(shp, share);
+    // A cancelled read said nothing of the files.
+    if (kept != nullptr && records.outcome != Outcome::Cancelled) kept->keep(shp, records);
+    return records;
+}
+
+namespace {
+thread_local ShapefileRecordsKept* innermostKept = nullptr;
+}  // namespace
+
+ShapefileRecordsKept::ShapefileRecordsKept() : outer_(innermostKept) { innermostKept = this; }
+
+ShapefileRecordsKept::~ShapefileRecordsKept() { innermostKept = outer_; }
+
+ShapefileRecordsKept* ShapefileRecordsKept::current() { return innermostKept; }
+
+const ShapefileRecords* ShapefileRecordsKept::find(const QString& shpPath) const {
+    for (const auto& [path, records] : kept_) {
+        if (path == shpPath) return &records;
+    }
+    return nullptr;
+}
+
+void ShapefileRecordsKept::keep(const QString& shpPath, const ShapefileRecords& records) {
+    kept_.emplace_back(shpPath, records);
 }
 
 }  // namespace tarvik::catalog

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace tarvik::catalog {
 
@@ -50,5 +52,26 @@ ShapefileRecords ReadShapefileRecordFiles(const QString& shpPath,
 // not read it from plain files.
 ShapefileRecords ReadLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer,
                                            const std::function<bool(double)>& share);
+
+// While one lives on a thread, ReadLayerShapefileRecords there reads each
+// .shp once: a later call for the same file gets the answer of the first
+// that ran to its end, without reading or reporting progress again. For one
+// dataset read in several steps (its details, then its extent).
+class ShapefileRecordsKept {
+  public:
+    ShapefileRecordsKept();
+    ~ShapefileRecordsKept();
+    ShapefileRecordsKept(const ShapefileRecordsKept&) = delete;
+    ShapefileRecordsKept& operator=(const ShapefileRecordsKept&) = delete;
+
+    // The innermost on this thread, or null.
+    static ShapefileRecordsKept* current();
+    const ShapefileRecords* find(const QString& shpPath) const;
+    void keep(const QString& shpPath, const ShapefileRecords& records);
+
+  private:
+    std::vector<std::pair<QString, ShapefileRecords>> kept_;
+    ShapefileRecordsKept* outer_;
+};
 
 }  // namespace tarvik::catalog

@@ -1,0 +1,59 @@
+#include "import/catalog/sources_opened_once.h"
+
+#include <algorithm>
+
+namespace tarvik::catalog {
+namespace {
+
+thread_local SourcesOpenedOnce* innermost = nullptr;
+
+}  // namespace
+
+SourcesOpenedOnce::SourcesOpenedOnce() : outer_(innermost) { innermost = this; }
+
+// The datasets close before the scope is gone from the thread, as GDAL may
+// read on while closing.
+SourcesOpenedOnce::~SourcesOpenedOnce() {
+    opened_.clear();
+    innermost = outer_;
+}
+
+SourcesOpenedOnce* SourcesOpenedOnce::current() { return innermost; }
+
+bool SourcesOpenedOnce::passed(const QString& source, Companions companions) const {
+    // Companions checked cover a check that opens none.
+    return std::any_of(passed_.begin(), passed_.end(), [&](const Check& check) {
+        return check.source == source &&
+               (check.companions == companions || check.companions == Companions::Checked);
+    });
+}
+
+void SourcesOpenedOnce::pass(const QString& source, Companions companions) {
+    if (!passed(source, companions)) passed_.push_back({source, companions});
+}
+
+std::optional<bool> SourcesOpenedOnce::recognized(const QString& source) const {
+    for (const Recognition& recognition : recognized_) {
+        if (recognition.source == source) return recognition.recognized;
+    }
+    return std::nullopt;
+}
+
+void SourcesOpenedOnce::recognize(const QString& source, bool recognized) {
+    recognized_.push_back({source, recognized});
+}
+
+std::shared_ptr<GDALDataset> SourcesOpenedOnce::dataset(const QString& source,
+                                                        unsigned int kinds) const {
+    for (const Opened& opened : opened_) {
+        if (opened.source == source && (opened.kinds & kinds) == kinds) return opened.dataset;
+    }
+    return nullptr;
+}
+
+void SourcesOpenedOnce::keep(const QString& source, unsigned int kinds,
+                             std::shared_ptr<GDALDataset> dataset) {
+    opened_.push_back({source, kinds, std::move(dataset)});
+}
+
+}  // namespace tarvik::catalog
