@@ -100,7 +100,7 @@ void DescribeLayer(GDALDataset& dataset, OGRLayer& layer, Details& details) {
         details.geometryType = QString::fromUtf8(OGRGeometryTypeToName(layer.GetGeomType()));
     if (const GIntBig count = layer.GetFeatureCount(FALSE); count >= 0)
         details.featureCount = count;
-    DescribeCrs(layer.GetSpatialRef(), details);
+    DescribeCrs(LayerSpatialReference(dataset, layer), details);
     ReadCheapExtent(dataset, layer, details);
 }
 

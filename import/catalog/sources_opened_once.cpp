@@ -15,6 +15,7 @@ SourcesOpenedOnce::SourcesOpenedOnce() : outer_(innermost) { innermost = this; }
 // read on while closing.
 SourcesOpenedOnce::~SourcesOpenedOnce() {
     opened_.clear();
+    references_.clear();
     innermost = outer_;
 }
 
@@ -49,6 +50,19 @@ std::shared_ptr<GDALDataset> SourcesOpenedOnce::dataset(const QString& source,
         if (opened.source == source && (opened.kinds & kinds) == kinds) return opened.dataset;
     }
     return nullptr;
+}
+
+const OGRSpatialReference* SourcesOpenedOnce::reference(const OGRLayer* layer) const {
+    for (const LayerReference& kept : references_) {
+        if (kept.layer == layer) return kept.reference.get();
+    }
+    return nullptr;
+}
+
+const OGRSpatialReference* SourcesOpenedOnce::keep(const OGRLayer* layer,
+                                                   std::unique_ptr<OGRSpatialReference> reference) {
+    references_.push_back({layer, std::move(reference)});
+    return references_.back().reference.get();
 }
 
 void SourcesOpenedOnce::keep(const QString& source, unsigned int kinds,

@@ -8,6 +8,8 @@
 // layer and reads the layer's extent from one open.
 
 #include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
 
 #include <QString>
 #include <memory>
@@ -42,6 +44,12 @@ class SourcesOpenedOnce {
     std::shared_ptr<GDALDataset> dataset(const QString& source, unsigned int kinds) const;
     void keep(const QString& source, unsigned int kinds, std::shared_ptr<GDALDataset> dataset);
 
+    // A layer's system as LayerSpatialReference gave it, kept until the
+    // work ends; null when none was kept for the layer.
+    const OGRSpatialReference* reference(const OGRLayer* layer) const;
+    const OGRSpatialReference* keep(const OGRLayer* layer,
+                                    std::unique_ptr<OGRSpatialReference> reference);
+
   private:
     struct Check {
         QString source;
@@ -59,6 +67,11 @@ class SourcesOpenedOnce {
     std::vector<Check> passed_;
     std::vector<Recognition> recognized_;
     std::vector<Opened> opened_;
+    struct LayerReference {
+        const OGRLayer* layer;
+        std::unique_ptr<OGRSpatialReference> reference;
+    };
+    std::vector<LayerReference> references_;
     ShapefileRecordsKept records_;
     SourcesOpenedOnce* outer_;
 };

@@ -34,7 +34,7 @@ std::vector<MemberLayer> SpatialMembers(const CatalogTarget& target, const QStri
         const OGRFeatureDefn* definition = layer->GetLayerDefn();
         CheckLayer(capture, label);
         if (definition == nullptr || definition->GetGeomFieldCount() == 0) continue;
-        const OGRSpatialReference* reference = layer->GetSpatialRef();
+        const OGRSpatialReference* reference = LayerSpatialReference(*target.dataset, *layer);
         CheckLayer(capture, label);
         members.push_back({layer, label, reference});
     }

@@ -2,11 +2,20 @@
 
 #include <cpl_conv.h>
 
+#include <QFile>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
+#include "base/file_name_bytes.h"
 #include "import/catalog/catalog.h"
+#include "import/catalog/gdal_open.h"
 #include "import/catalog/proj_objects.h"
+#include "import/catalog/sources_opened_once.h"
 #include "import/gdal/gdal_error_capture.h"
+#include "import/gdal/gdal_guards.h"
+#include "import/shapefile/shapefile_records.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -37,7 +46,8 @@ bool IsUnknownDatumName(QString name) {
 // a geographic system or one PROJ cannot read.
 QString ProjectionName(const OGRSpatialReference& reference) {
     if (!reference.IsProjected()) return {};
-    const ProjContext context = QuietProjContext();
+    // One context for the thread: each new one opens PROJ's database again.
+    thread_local const ProjContext context = QuietProjContext();
     if (!context) return {};
     const ProjObject crs = ProjObjectOf(context.get(), reference);
     if (!crs) return {};
@@ -59,7 +69,70 @@ QString Key(const OGRSpatialReference& reference) {
     return wkt != nullptr ? QString::fromUtf8(wkt) : QString();
 }
 
+// GDAL's answer for each .prj text met, for the process's life. GDAL
+// parses a shapefile's .prj and matches it against PROJ's database at every
+// open; a folder of thousands of shapefiles has a handful of texts.
+class KnownPrjTexts {
+  public:
+    // A copy of GDAL's answer for the text, or null when it was not met.
+    std::unique_ptr<OGRSpatialReference> find(const QByteArray& text) {
+        const std::lock_guard lock(mutex_);
+        for (const Known& known : known_) {
+            if (known.text == text)
+                return std::unique_ptr<OGRSpatialReference>(known.answer->Clone());
+        }
+        return nullptr;
+    }
+    void keep(const QByteArray& text, const OGRSpatialReference& answer) {
+        const std::lock_guard lock(mutex_);
+        known_.push_back({text, std::unique_ptr<OGRSpatialReference>(answer.Clone())});
+    }
+
+  private:
+    struct Known {
+        QByteArray text;
+        std::unique_ptr<OGRSpatialReference> answer;
+    };
+    std::mutex mutex_;
+    std::vector<Known> known_;
+};
+
+KnownPrjTexts& KnownPrjs() {
+    static KnownPrjTexts known;
+    return known;
+}
+
+// The bytes of the .prj GDAL reads first for the .shp, or nothing.
+std::optional<QByteArray> PrjText(const QString& shp) {
+    QFile file;
+    if (!OpenFileByName(file, shp.left(shp.size() - 3) + QStringLiteral("prj")))
+        return std::nullopt;
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return text;
+}
+
 }  // namespace
+
+const OGRSpatialReference* LayerSpatialReference(GDALDataset& dataset, OGRLayer& layer) {
+    SourcesOpenedOnce* const once = SourcesOpenedOnce::current();
+    if (once == nullptr || DriverName(dataset) != "ESRI Shapefile") return layer.GetSpatialRef();
+    if (const OGRSpatialReference* kept = once->reference(&layer)) return kept;
+    const QString shp = ShapefileOfLayer(dataset, layer);
+    const std::optional<QByteArray> text = shp.isEmpty() ? std::nullopt : PrjText(shp);
+    if (!text) return layer.GetSpatialRef();
+    if (std::unique_ptr<OGRSpatialReference> known = KnownPrjs().find(*text))
+        return once->keep(&layer, std::move(known));
+    // Only an answer reached without a word from GDAL or a guard is the
+    // text's alone.
+    const GUInt32 errorsBefore = CPLGetErrorCounter();
+    const unsigned refusalsBefore = ProjFileRefusalCount();
+    const OGRSpatialReference* answer = layer.GetSpatialRef();
+    if (answer != nullptr && CPLGetErrorCounter() == errorsBefore &&
+        ProjFileRefusalCount() == refusalsBefore)
+        KnownPrjs().keep(*text, *answer);
+    return answer;
+}
 
 bool HasUnknownDatum(const OGRSpatialReference& reference) {
     const char* datum = reference.GetAttrValue("DATUM");

@@ -2,6 +2,7 @@
 
 // GDAL's spatial references as the window's coordinate systems.
 
+#include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
 #include <QByteArray>
@@ -11,6 +12,13 @@
 #include "analysis/coordinate_system.h"
 
 namespace tarvik::catalog {
+
+// The layer's system as GDAL gives it. Within a SourcesOpenedOnce
+// (sources_opened_once.h), a shapefile's .prj is read by GDAL once per
+// distinct text in the process, and the answer copied for every other
+// shapefile of the same text; the copy lives as long as the
+// SourcesOpenedOnce.
+const OGRSpatialReference* LayerSpatialReference(GDALDataset& dataset, OGRLayer& layer);
 
 // Whether the datum is named as one nobody defined ("D_unknown").
 bool HasUnknownDatum(const OGRSpatialReference& reference);

@@ -495,19 +495,6 @@ std::optional<Source> Sibling(const QFileInfo& shp, const QString& suffix) {
     return std::nullopt;
 }
 
-// The .shp file GDAL reads `layer` from, or empty when it is not a plain file.
-QString ShapefileOfLayer(GDALDataset& dataset, OGRLayer& layer) {
-    const CPLStringList files(dataset.GetFileList());
-    const QString name = DecodeFileName(layer.GetName());
-    for (int i = 0; i < files.size(); ++i) {
-        const QFileInfo file(DecodeFileName(files[i]));
-        if (file.suffix().compare(u"shp", Qt::CaseInsensitive) == 0 &&
-            file.completeBaseName() == name)
-            return file.filePath();
-    }
-    return {};
-}
-
 }  // namespace
 
 ShapefileRecords ReadShapefileRecords(Bytes shp, Bytes shx, Bytes dbf,
@@ -528,6 +515,25 @@ ShapefileRecords ReadShapefileRecordFiles(const QString& shpPath,
     if (std::optional<Source> dbf = Sibling(info, QStringLiteral("dbf")); dbf && dbf->size > 0)
         sources.dbf = *dbf;
     return ReadSources(sources, share);
+}
+
+QString ShapefileOfLayer(GDALDataset& dataset, OGRLayer& layer) {
+    const QString name = DecodeFileName(layer.GetName());
+    // A dataset opened on the .shp itself reads the layer from it. GDAL's
+    // list of files would name it too, but only after reading and
+    // identifying the layer's coordinate system.
+    const QFileInfo described(DecodeFileName(dataset.GetDescription()));
+    if (described.suffix().compare(u"shp", Qt::CaseInsensitive) == 0 &&
+        described.completeBaseName() == name && described.isFile())
+        return described.filePath();
+    const CPLStringList files(dataset.GetFileList());
+    for (int i = 0; i < files.size(); ++i) {
+        const QFileInfo file(DecodeFileName(files[i]));
+        if (file.suffix().compare(u"shp", Qt::CaseInsensitive) == 0 &&
+            file.completeBaseName() == name)
+            return file.filePath();
+    }
+    return {};
 }
 
 ShapefileRecords ReadLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer,

@@ -48,6 +48,9 @@ ShapefileRecords ReadShapefileRecords(std::span<const std::uint8_t> shp,
 ShapefileRecords ReadShapefileRecordFiles(const QString& shpPath,
                                           const std::function<bool(double)>& share);
 
+// The .shp file GDAL reads `layer` from, or empty when it is not a plain file.
+QString ShapefileOfLayer(GDALDataset& dataset, OGRLayer& layer);
+
 // The same for a layer of a shapefile dataset; Inconsistent when GDAL does
 // not read it from plain files.
 ShapefileRecords ReadLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer,
