@@ -92,10 +92,9 @@ void ReadContainer(const QString& catalogPath, std::vector<InventoryRow>& rows) 
     }
 }
 
-std::vector<InventoryRow> ReadItem(const WalkItem& item) {
-    // The listing, the details and the Import of the item's datasets share
-    // one open of each file.
-    const catalog::SourcesOpenedOnce once;
+}  // namespace
+
+std::vector<InventoryRow> InventoryRowsOf(const WalkItem& item) {
     std::vector<InventoryRow> rows;
     const auto failed = [&](const QString& message) {
         InventoryRow row;
@@ -127,6 +126,8 @@ std::vector<InventoryRow> ReadItem(const WalkItem& item) {
     }
     return rows;
 }
+
+namespace {
 
 // Writes each row as soon as it and every row before it are read, complains
 // of each one that could not be read, and shows the progress on a terminal,
@@ -189,7 +190,12 @@ class RowsOut {
 void ReadItems(const std::vector<WalkItem>& items, RowsOut& out) {
     RunInProcesses(
         items.size(), UsableCpus(),
-        [&](std::size_t index) { return EncodeRows(ReadItem(items[index])); },
+        [&](std::size_t index) {
+            // The listing, the details and the Import of the item's datasets
+            // share one open of each file.
+            const catalog::SourcesOpenedOnce once;
+            return EncodeRows(InventoryRowsOf(items[index]));
+        },
         [&](std::size_t index, std::optional<QByteArray> result) {
             if (result) {
                 out.write(DecodeRows(*result));

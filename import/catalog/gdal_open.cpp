@@ -46,12 +46,15 @@ std::vector<std::string> OptionsForName(const QString& path) {
     return CoordinateOpenOptions(*format->columns);
 }
 
+thread_local std::size_t datasetOpens = 0;
+
 GDALDatasetUniquePtr Open(const QByteArray& path, unsigned int kinds,
                           const std::vector<const char*>& drivers,
                           const std::vector<std::string>& options = {}) {
     std::vector<const char*> optionList;
     for (const std::string& option : options) optionList.push_back(option.c_str());
     optionList.push_back(nullptr);
+    ++datasetOpens;
     return GDALDatasetUniquePtr(GDALDataset::Open(
         path.constData(), kinds | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
         drivers.empty() ? nullptr : drivers.data(), options.empty() ? nullptr : optionList.data()));
@@ -152,6 +155,8 @@ void EnsureGdalDrivers() {
     }();
     (void)registered;
 }
+
+std::size_t GdalOpensOnThread() { return datasetOpens; }
 
 bool GdalRecognizes(const QString& source) {
     RequireReadableSource(source);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,10 @@ void EnsureGdalDrivers();
 // at most. Like OpenSource, first raises what RequireReadableSource raises:
 // GDAL is never handed a FIFO or a device.
 bool GdalRecognizes(const QString& source);
+
+// How many times GDAL was asked to open a dataset on this thread: for tests
+// that check a piece of work opens each source once.
+std::size_t GdalOpensOnThread();
 
 // Opens `source` read-only; `kinds` is GDAL_OF_VECTOR and/or GDAL_OF_RASTER.
 // Raises "Cannot read" with GDAL's message when it cannot be opened.

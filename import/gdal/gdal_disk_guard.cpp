@@ -1,6 +1,8 @@
 #include <cpl_vsi_virtual.h>
 
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -9,6 +11,16 @@
 
 namespace tarvik::catalog {
 namespace {
+
+// The files opened on this thread, by the suffix of their names.
+thread_local std::map<std::string, std::size_t, std::less<>> opensBySuffix;
+
+void CountOpen(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    const char* slash = std::strrchr(name, '/');
+    if (dot == nullptr || (slash != nullptr && dot < slash)) return;
+    ++opensBySuffix[std::string(dot)];
+}
 
 // GDAL's handler of plain paths, refusing to open what is not a file or a
 // folder; all else goes to GDAL's own. Handles are GDAL's own too, so
@@ -26,6 +38,7 @@ class GuardedDisk final : public VSIFilesystemHandler {
             errno = EACCES;
             return nullptr;
         }
+        CountOpen(name);
         return disk_.Open(name, access, setError, options);
     }
 
@@ -87,6 +100,11 @@ class GuardedDisk final : public VSIFilesystemHandler {
 };
 
 }  // namespace
+
+std::size_t DiskOpensOnThread(const char* suffix) {
+    const auto found = opensBySuffix.find(suffix);
+    return found == opensBySuffix.end() ? 0 : found->second;
+}
 
 void GuardDiskOpens() {
     // A plain path reaches the handler of the empty prefix, GDAL's default.

@@ -12,6 +12,7 @@
 #include <proj.h>
 
 #include <QString>
+#include <cstddef>
 
 namespace tarvik::catalog {
 
@@ -26,6 +27,12 @@ inline constexpr CPLErrorNum kGuardRefusal = 1000;
 // connection Tarvik may make, to a database the user opens, is not built
 // yet, so PostgreSQL's driver is not registered either.
 void KeepGdalOffline();
+
+// How many times GDAL opened a plain file whose name ends in `suffix`
+// (".prj") on this thread, and PROJ its database (proj.db): for tests that
+// check what a piece of work reads once.
+std::size_t DiskOpensOnThread(const char* suffix);
+std::size_t ProjDatabaseOpensOnThread();
 
 // After the drivers are registered: the drivers whose own libraries open
 // URLs (netCDF) refuse names that are URLs.

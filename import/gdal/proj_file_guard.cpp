@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -88,6 +89,7 @@ QString Refusal(const char* name) {
 // GDAL reads a coordinate system under error handlers of its own at times,
 // so a refusal is kept for the thread as well as raised.
 thread_local unsigned refusalCount = 0;
+thread_local std::size_t databaseOpens = 0;
 thread_local QString lastRefusal;
 
 void Refuse(const QString& reason) {
@@ -101,6 +103,9 @@ void Refuse(const QString& reason) {
 FILE* Stream(PROJ_FILE_HANDLE* handle) { return reinterpret_cast<FILE*>(handle); }
 
 PROJ_FILE_HANDLE* Open(PJ_CONTEXT*, const char* name, PROJ_OPEN_ACCESS access, void*) {
+    if (const std::size_t length = std::strlen(name);
+        length >= 7 && std::strcmp(name + length - 7, "proj.db") == 0)
+        ++databaseOpens;
     QString reason = Refusal(name);
     // A file written, even one that is not there yet, is PROJ's own.
     if (reason.isEmpty() && access != PROJ_OPEN_ACCESS_READ_ONLY) reason = OutsideReason(name);
@@ -178,6 +183,8 @@ constexpr PROJ_FILE_API kGuardedFiles = {1,      &Open,   &Read,       &Write,  
 }  // namespace
 
 unsigned ProjFileRefusalCount() { return refusalCount; }
+
+std::size_t ProjDatabaseOpensOnThread() { return databaseOpens; }
 
 QString LastProjFileRefusal() { return lastRefusal; }
 
