@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Times `tarvik inventory` over a folder of generated shapefiles and
 # GeoPackages against a loop of `ogrinfo -ro -so -al` over the same files,
-# both on all cores, in alternating runs, and prints the medians.
+# both on the same cores, in alternating runs, and prints the medians; then,
+# where strace is installed, how often the inventory opens each kind of file.
 # Usage: run.sh PATH/TO/tarvik
 # Environment: RUNS (timed runs per tool, default 5), DATASETS (default
 # 1000, half shapefiles, half GeoPackages), FEATURES (per dataset, default
-# 500), DATA_DIR (where the datasets are made once and kept).
+# 500), DATA_DIR (where the datasets are made once and kept), CPUS (a
+# taskset list, "2,3": both tools run on those cores only; default all).
 set -euo pipefail
 source "$(dirname "$0")/../import_extent/paired_timing.sh"
 
@@ -14,7 +16,9 @@ runs=${RUNS:-5}
 datasets=${DATASETS:-1000}
 features=${FEATURES:-500}
 data=${DATA_DIR:-${TMPDIR:-/tmp}/tarvik-inventory-bench-$datasets-$features}
-cores=$(nproc)
+pin=()
+[[ -n ${CPUS:-} ]] && pin=(taskset -c "$CPUS")
+cores=$("${pin[@]}" nproc)
 
 # One CSV of polygons (WKT) per dataset, each over a patch of its own in one
 # of three coordinate systems, then ogr2ogr into the dataset's format.
@@ -49,14 +53,29 @@ make_datasets() {
     }
     export -f convert
     export data
-    ls "$data"/csv/*.csv | xargs -P "$cores" -I{} bash -c 'convert "$@"' _ {}
+    ls "$data"/csv/*.csv | xargs -P "$(nproc)" -I{} bash -c 'convert "$@"' _ {}
     rm -rf "$data/csv"
     touch "$data/complete"
 }
 
-ours() { "$tarvik" inventory "$data/sets"; }
+ours() { "${pin[@]}" "$tarvik" inventory "$data/sets"; }
 reference() {
-    find "$data/sets" -name '*.shp' -o -name '*.gpkg' | xargs -P "$cores" -n 1 ogrinfo -ro -so -al
+    find "$data/sets" -name '*.shp' -o -name '*.gpkg' |
+        "${pin[@]}" xargs -P "$cores" -n 1 ogrinfo -ro -so -al
+}
+
+# Opens of each kind of file in one inventory, per dataset: each file is
+# opened by GDAL's identification and its open, our own record reader maps
+# the .shp, PROJ's database is looked for where a PROJ context is made.
+count_opens() {  # DATASETS
+    local trace pattern
+    trace=$(mktemp)
+    strace -f -qq -e trace=openat -o "$trace" "$tarvik" inventory "$data/sets" > /dev/null
+    for pattern in .shp .gpkg .prj proj.db; do
+        awk -v p="$pattern\"" -v n="$1" 'index($0, p) { c++ }
+            END { printf "%-8s opened %6d times, %5.2f per dataset\n", substr(p, 1, length(p) - 1), c, c / n }' "$trace"
+    done
+    rm -f "$trace"
 }
 
 make_datasets
@@ -77,4 +96,5 @@ o=$(printf '%s\n' "${ours_times[@]}" | median)
 r=$(printf '%s\n' "${reference_times[@]}" | median)
 printf 'tarvik inventory  %8s s (median)\n' "$o"
 printf 'ogrinfo loop      %8s s (median)\n' "$r"
-awk -v o="$o" -v r="$r" 'BEGIN { printf "speed-up          %8.1fx (target 10x)\n", r / o }'
+awk -v o="$o" -v r="$r" 'BEGIN { printf "speed-up          %8.1fx (target 15x)\n", r / o }'
+if command -v strace > /dev/null; then count_opens "$files"; fi
