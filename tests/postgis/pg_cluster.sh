@@ -101,6 +101,12 @@ CREATE TABLE points AS
 ANALYZE points;
 -- Its rows one by one, slowly: a scan that a cancel ends at any row.
 CREATE VIEW slow_points AS SELECT id, geom FROM points WHERE pg_sleep(0.001)::text = '';
+-- Imported as it is, then made slow by the test that checks it, which a
+-- cancel then ends.
+CREATE TABLE stations AS
+  SELECT n AS id, ST_SetSRID(ST_MakePoint(400000 + n, 5500000 + n), 25832)::geometry(Point, 25832) AS geom
+  FROM generate_series(1, 2000) AS n;
+CREATE VIEW checked_stations AS SELECT id, geom FROM stations;
 SQL
 
 # Check Data at 0.001: a sliver that collapses and a square that stays in

@@ -57,13 +57,6 @@ TEST(PostgisCheck, ATableAndASchemaThroughTheProgram) {
     EXPECT_NEAR(point.value(u"where"_s).toObject().value(u"x"_s).toDouble(), 500000, 1);
 }
 
-bool FetchRunning(const char* reader) {
-    return !testing::Administer("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
-                                QByteArray(reader) +
-                                "' AND query LIKE 'FETCH%' AND state = 'active'")
-                .empty();
-}
-
 // The view's rows come slowly: a Cancel while the server fetches them ends
 // the check with nothing, and the statement with it.
 TEST(PostgisCheck, ACancelEndsTheFetchOnTheServer) {
@@ -80,7 +73,7 @@ TEST(PostgisCheck, ACancelEndsTheFetchOnTheServer) {
         QElapsedTimer waited;
         waited.start();
         while (!seen && waited.elapsed() < 20000) {
-            seen = FetchRunning(reader);
+            seen = testing::FetchRunning(reader);
             if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         cancel = true;
@@ -98,9 +91,9 @@ TEST(PostgisCheck, ACancelEndsTheFetchOnTheServer) {
     sinceEnd.start();
     // Without the cancel the fetch goes on for hours; a loaded server may
     // take a while to act on it, which is no fault.
-    while (FetchRunning(reader) && sinceEnd.elapsed() < 20000)
+    while (testing::FetchRunning(reader) && sinceEnd.elapsed() < 20000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool left = FetchRunning(reader);
+    const bool left = testing::FetchRunning(reader);
     if (left)
         testing::Administer(
             "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
