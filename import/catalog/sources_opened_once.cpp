@@ -11,13 +11,7 @@ thread_local SourcesOpenedOnce* innermost = nullptr;
 
 SourcesOpenedOnce::SourcesOpenedOnce() : outer_(innermost) { innermost = this; }
 
-// The datasets close before the scope is gone from the thread, as GDAL may
-// read on while closing.
-SourcesOpenedOnce::~SourcesOpenedOnce() {
-    opened_.clear();
-    references_.clear();
-    innermost = outer_;
-}
+SourcesOpenedOnce::~SourcesOpenedOnce() { innermost = outer_; }
 
 SourcesOpenedOnce* SourcesOpenedOnce::current() { return innermost; }
 

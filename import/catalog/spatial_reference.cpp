@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
+#include <unordered_map>
 
 #include "base/file_name_bytes.h"
 #include "import/catalog/catalog.h"
@@ -77,29 +77,24 @@ class KnownPrjTexts {
     // A copy of GDAL's answer for the text, or null when it was not met.
     std::unique_ptr<OGRSpatialReference> find(const QByteArray& text) {
         const std::lock_guard lock(mutex_);
-        for (const Known& known : known_) {
-            if (known.text == text)
-                return std::unique_ptr<OGRSpatialReference>(known.answer->Clone());
-        }
-        return nullptr;
+        const auto found = known_.find(text);
+        if (found == known_.end()) return nullptr;
+        return std::unique_ptr<OGRSpatialReference>(found->second->Clone());
     }
     void keep(const QByteArray& text, const OGRSpatialReference& answer) {
         const std::lock_guard lock(mutex_);
-        known_.push_back({text, std::unique_ptr<OGRSpatialReference>(answer.Clone())});
+        known_.try_emplace(text, answer.Clone());
     }
 
   private:
-    struct Known {
-        QByteArray text;
-        std::unique_ptr<OGRSpatialReference> answer;
-    };
     std::mutex mutex_;
-    std::vector<Known> known_;
+    std::unordered_map<QByteArray, std::unique_ptr<OGRSpatialReference>> known_;
 };
 
+// Never destroyed: its references would outlive PROJ's contexts at exit.
 KnownPrjTexts& KnownPrjs() {
-    static KnownPrjTexts known;
-    return known;
+    static KnownPrjTexts* const known = new KnownPrjTexts;
+    return *known;
 }
 
 // The bytes of the .prj GDAL reads first for the .shp, or nothing.
