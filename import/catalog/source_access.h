@@ -19,7 +19,9 @@ namespace tarvik::catalog {
 // geodatabase). One of those that is not a file or folder is refused too:
 // "Cannot read <source>: <sidecar> is a named pipe (FIFO), not a file, ...".
 // A layer file is read by Tarvik itself, never by a driver: its companions
-// are nobody's to open.
+// are nobody's to open. Within a SourcesOpenedOnce (sources_opened_once.h)
+// a source that passed is not checked again; GDAL's own guard still refuses
+// what is no file when a driver opens it (gdal_guards.h).
 enum class Companions { Checked, NotOpened };
 void RequireReadableSource(const QString& source, Companions companions = Companions::Checked);
 
