@@ -82,7 +82,7 @@ void ReadCheapExtent(GDALDataset& dataset, OGRLayer& layer, Details& details) {
     // A file geodatabase keeps each feature class's extent in its header,
     // which edits may have left too large: shown, said to be the file's own.
     const bool geodatabaseHeader =
-        method == ExtentMethod::FromGeometries && DriverName(dataset) == "OpenFileGDB";
+        method == ExtentMethod::FileGdbTables && DriverName(dataset) == "OpenFileGDB";
     if ((method != ExtentMethod::FromHeader && method != ExtentMethod::GeopackageBlobs &&
          !geodatabaseHeader) ||
         !layer.TestCapability(OLCFastGetExtent))

@@ -23,12 +23,7 @@ const CoordinateColumns kCsvColumns{
 // A suffix and a driver each belong to the first row that lists them.
 const Format kFormats[] = {
     // suffixes, folder, kind, drivers, name, extent
-    {{"gdb"_L1},
-     true,
-     Container,
-     {"OpenFileGDB", "FileGDB"},
-     "File geodatabase"_L1,
-     FromGeometries},
+    {{"gdb"_L1}, true, Container, {"OpenFileGDB", "FileGDB"}, "File geodatabase"_L1, FileGdbTables},
     {{"lyrx"_L1}, false, LayerFile, {}, "Layer file (.lyrx)"_L1, FromGeometries},
     {{"qlr"_L1}, false, LayerFile, {}, "QGIS layer definition"_L1, FromGeometries},
     {{"lyr"_L1}, false, LayerFile, {}, "Layer file (.lyr)"_L1, FromGeometries},

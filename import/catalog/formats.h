@@ -22,6 +22,8 @@ enum class ExtentMethod {
     ShapefileRecords,  // every record's vertices, through the .shx; the
                        // geometries when the files disagree
     GeopackageBlobs,   // the bounds in each geometry blob's header, by SQL
+    FileGdbTables,     // every row's vertices in the class's .gdbtable; the
+                       // geometries when the table is GDAL's to judge
     FromGeometries,    // every geometry read
     RasterCorners,     // the bounding box of the raster's four corners
     GeoJsonText,       // the file's text read by path, not opened in GDAL,

@@ -14,6 +14,7 @@
 #include "import/catalog/formats.h"
 #include "import/catalog/value_ranges_scan.h"
 #include "import/failure/catalog_failure.h"
+#include "import/filegdb/filegdb_extent.h"
 #include "import/shapefile/shapefile_records.h"
 
 namespace tarvik::catalog {
@@ -247,6 +248,26 @@ LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
     return ScannedExtent(dataset, layer, pacer, capture, source);
 }
 
+LayerExtent FileGdbExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                          GdalErrorCapture& capture, const QString& source) {
+    {
+        using Table = FileGdbTableExtent::Outcome;
+        const FileGdbTableExtent table = ReadLayerFileGdbTable(
+            dataset, layer, [&](double share) { return pacer.report(share); });
+        switch (table.outcome) {
+            case Table::Found:
+                return {Outcome::Found, table.extent};
+            case Table::NoShapes:
+                return {Outcome::NoGeometries, {}};
+            case Table::Cancelled:
+                return {Outcome::Cancelled, {}};
+            case Table::Inconsistent:
+                break;  // GDAL knows how to read what the table reader refuses
+        }
+    }
+    return ScannedExtent(dataset, layer, pacer, capture, source);
+}
+
 // Whether the layer's geometry type says it stores Z or M values. The
 // shapefile records reader gives only X and Y, and no header's Z or M range
 // is trusted: such layers have their geometries read (a GeoPackage's blobs
@@ -275,6 +296,8 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
             return ShapefileExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::GeopackageBlobs:
             return GeopackageExtent(dataset, layer, pacer, capture, source);
+        case ExtentMethod::FileGdbTables:
+            return FileGdbExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::FromGeometries:
         case ExtentMethod::RasterCorners:
         case ExtentMethod::GeoJsonText:  // opened in GDAL when not read by path or left to it
