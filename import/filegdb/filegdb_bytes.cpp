@@ -15,18 +15,6 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t(256) << 10;
 
-template <typename T, int Width>
-std::optional<T> VarUInt(const std::uint8_t*& at, const std::uint8_t* end) {
-    T value = 0;
-    for (int shift = 0; shift < Width; shift += 7) {
-        if (at >= end) return std::nullopt;
-        const std::uint8_t b = *at++;
-        value |= T(b & 0x7F) << shift;
-        if ((b & 0x80) == 0) return value;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<Source> Source::OpenFile(const QString& path) {
@@ -87,20 +75,5 @@ Bytes Reader::At(std::uint64_t offset, std::size_t length) {
 }
 
 double LeDouble(const std::uint8_t* at) { return std::bit_cast<double>(Le64(at)); }
-
-std::optional<std::uint32_t> VarUInt32(const std::uint8_t*& at, const std::uint8_t* end) {
-    return VarUInt<std::uint32_t, 32>(at, end);
-}
-
-std::optional<std::uint64_t> VarUInt64(const std::uint8_t*& at, const std::uint8_t* end) {
-    return VarUInt<std::uint64_t, 64>(at, end);
-}
-
-bool SkipVarUInt(const std::uint8_t*& at, const std::uint8_t* end) {
-    while (at < end) {
-        if ((*at++ & 0x80) == 0) return true;
-    }
-    return false;
-}
 
 }  // namespace tarvik::catalog::filegdb

@@ -72,9 +72,22 @@ double LeDouble(const std::uint8_t* at);
 // another follows, read from [at, end). Nothing when it runs past `end` or
 // past the width GDAL reads it at (which GDAL reports as an error): 5 bytes
 // for 32 bits, 10 for 64. A bit beyond the width is lost, as in GDAL.
-std::optional<std::uint32_t> VarUInt32(const std::uint8_t*& at, const std::uint8_t* end);
-std::optional<std::uint64_t> VarUInt64(const std::uint8_t*& at, const std::uint8_t* end);
-// Skips one such integer; false when it runs past `end`.
-bool SkipVarUInt(const std::uint8_t*& at, const std::uint8_t* end);
+template <typename T, int Width>
+std::optional<T> VarUInt(const std::uint8_t*& at, const std::uint8_t* end) {
+    T value = 0;
+    for (int shift = 0; shift < Width; shift += 7) {
+        if (at >= end) return std::nullopt;
+        const std::uint8_t b = *at++;
+        value |= T(b & 0x7F) << shift;
+        if ((b & 0x80) == 0) return value;
+    }
+    return std::nullopt;
+}
+inline std::optional<std::uint32_t> VarUInt32(const std::uint8_t*& at, const std::uint8_t* end) {
+    return VarUInt<std::uint32_t, 32>(at, end);
+}
+inline std::optional<std::uint64_t> VarUInt64(const std::uint8_t*& at, const std::uint8_t* end) {
+    return VarUInt<std::uint64_t, 64>(at, end);
+}
 
 }  // namespace tarvik::catalog::filegdb

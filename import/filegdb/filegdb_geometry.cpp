@@ -1,6 +1,8 @@
 #include "import/filegdb/filegdb_geometry.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 
 namespace tarvik::catalog::filegdb {
 namespace {
@@ -18,33 +20,48 @@ constexpr std::uint32_t kGeneralPoint = 52;
 
 // Adds one signed difference to `value`: 6 bits and a sign in the first
 // byte, then 7 bits a byte. GDAL adds in unsigned arithmetic, so a sum
-// wraps; a difference longer than 10 bytes GDAL reads another way.
+// wraps; a difference longer than 10 bytes GDAL reads another way. With
+// `Checked` false the caller has made sure 10 bytes remain.
+template <bool Checked>
 inline bool AddDifference(const std::uint8_t*& at, const std::uint8_t* end, std::uint64_t& value) {
-    if (at >= end) return false;
+    if (Checked && at >= end) return false;
     std::uint64_t b = *at++;
-    const bool negative = (b & 0x40) != 0;
+    const std::uint64_t negative = (b >> 6) & 1;
     std::uint64_t magnitude = b & 0x3F;
     for (int shift = 6; (b & 0x80) != 0; shift += 7) {
-        if (shift >= 64 || at >= end) return false;
+        if (shift >= 64 || (Checked && at >= end)) return false;
         b = *at++;
         magnitude |= (b & 0x7F) << shift;
     }
-    value = negative ? value - magnitude : value + magnitude;
+    value += (magnitude ^ (0 - negative)) + negative;  // minus the magnitude when negative
+    return true;
+}
+
+// The box before the vertices, not trusted: four unsigned integers. GDAL
+// skips them to read the geometry but decodes them for the feature's
+// extent, and reports one longer than 64 bits as an error.
+bool SkipBox(const std::uint8_t*& at, const std::uint8_t* end) {
+    for (int i = 0; i < 4; ++i)
+        if (!VarUInt64(at, end)) return false;
     return true;
 }
 
 // `points` vertices as running sums of differences in x and y.
 bool MergeVertices(const std::uint8_t*& at, const std::uint8_t* end, std::uint32_t points,
                    GridBounds& bounds) {
+    constexpr std::ptrdiff_t kLongestPair = 20;
     std::uint64_t x = 0, y = 0;
     std::int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
     for (std::uint32_t i = 0; i < points; ++i) {
-        if (!AddDifference(at, end, x) || !AddDifference(at, end, y)) return false;
+        const bool read = end - at >= kLongestPair
+                              ? AddDifference<false>(at, end, x) && AddDifference<false>(at, end, y)
+                              : AddDifference<true>(at, end, x) && AddDifference<true>(at, end, y);
+        if (!read) return false;
         const auto sx = std::int64_t(x), sy = std::int64_t(y);
-        if (sx < minX) minX = sx;
-        if (sx > maxX) maxX = sx;
-        if (sy < minY) minY = sy;
-        if (sy > maxY) maxY = sy;
+        minX = std::min(minX, sx);
+        maxX = std::max(maxX, sx);
+        minY = std::min(minY, sy);
+        maxY = std::max(maxY, sy);
     }
     bounds.vertexX.Add(minX);
     bounds.vertexX.Add(maxX);
@@ -68,8 +85,7 @@ Blob MultiPoint(const std::uint8_t* at, const std::uint8_t* end, GridBounds& bou
     const std::optional<std::uint32_t> points = VarUInt32(at, end);
     if (!points) return Blob::Inconsistent;
     if (*points == 0) return Blob::Empty;
-    for (int i = 0; i < 4; ++i)
-        if (!SkipVarUInt(at, end)) return Blob::Inconsistent;
+    if (!SkipBox(at, end)) return Blob::Inconsistent;
     return MergeVertices(at, end, *points, bounds) ? Blob::Vertices : Blob::Inconsistent;
 }
 
@@ -81,12 +97,11 @@ Blob Parts(const std::uint8_t* at, const std::uint8_t* end, GridBounds& bounds) 
     if (*points == 0) return Blob::Empty;
     if (*points > std::size_t(end - at)) return Blob::Inconsistent;
     const std::optional<std::uint32_t> parts = VarUInt32(at, end);
-    if (!parts || *parts > std::size_t(end - at) ||
+    // Points in no part, GDAL's releases read each their own way.
+    if (!parts || *parts == 0 || *parts > std::size_t(end - at) ||
         *parts > std::uint32_t(INT_MAX) / sizeof(std::uint32_t) - 1)
         return Blob::Inconsistent;
-    if (*parts == 0) return Blob::Empty;
-    for (int i = 0; i < 4; ++i)
-        if (!SkipVarUInt(at, end)) return Blob::Inconsistent;
+    if (!SkipBox(at, end)) return Blob::Inconsistent;
     std::uint64_t counted = 0;
     for (std::uint32_t i = 0; i + 1 < *parts; ++i) {
         const std::optional<std::uint32_t> count = VarUInt32(at, end);

@@ -355,6 +355,15 @@ INSTANTIATE_TEST_SUITE_P(
                      Outcome::Found},
         MutationCase{"parts_count_too_high", [](TableBytes& b) { b.table[b.Blob(0) + 2] = 0x7f; },
                      Outcome::Inconsistent},
+        // GDAL 3.6 reads counts for parts it does not have.
+        MutationCase{"points_in_no_part", [](TableBytes& b) { b.table[b.Blob(0) + 2] = 0; },
+                     Outcome::Inconsistent},
+        // GDAL decodes the box for the feature's extent and fails on it.
+        MutationCase{"box_integer_longer_than_64_bits",
+                     [](TableBytes& b) {
+                         for (qsizetype i = 0; i < 11; ++i) b.table[b.Blob(0) + 3 + i] = char(0xff);
+                     },
+                     Outcome::Inconsistent},
         MutationCase{"geometry_length_past_the_row",
                      [](TableBytes& b) { b.table[b.Blob(0) - 1] = 0x7f; }, Outcome::Inconsistent},
         MutationCase{"difference_never_ends",
