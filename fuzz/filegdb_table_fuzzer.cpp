@@ -13,8 +13,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "import/filegdb/filegdb_extent.h"
@@ -30,8 +32,10 @@ void WriteFile(const char* path, std::span<const std::uint8_t> bytes) {
     VSIFCloseL(file);
 }
 
-void CPL_STDCALL NoteFailure(CPLErr level, CPLErrorNum, const char*) {
-    if (level >= CE_Failure) *static_cast<bool*>(CPLGetErrorHandlerUserData()) = true;
+// GDAL's first failure in the scan; empty when there is none.
+void CPL_STDCALL NoteFailure(CPLErr level, CPLErrorNum, const char* message) {
+    auto* failure = static_cast<std::string*>(CPLGetErrorHandlerUserData());
+    if (level >= CE_Failure && failure->empty()) *failure = message;
 }
 
 bool Same(double a, double b) {
@@ -45,8 +49,8 @@ void CheckWithGdal(std::span<const std::uint8_t> table, std::span<const std::uin
     constexpr const char* kTablx = "/vsimem/fuzz/a00000009.gdbtablx";
     WriteFile(kTable, table);
     WriteFile(kTablx, tablx);
-    bool failed = false;
-    CPLPushErrorHandlerEx(NoteFailure, &failed);
+    std::string failure;
+    CPLPushErrorHandlerEx(NoteFailure, &failure);
     OGREnvelope all;
     bool found = false;
     {
@@ -55,7 +59,7 @@ void CheckWithGdal(std::span<const std::uint8_t> table, std::span<const std::uin
         OGRLayer* layer = dataset && dataset->GetLayerCount() == 1 ? dataset->GetLayer(0) : nullptr;
         if (layer == nullptr) std::abort();
         // A system's text GDAL cannot parse fails the open, not the scan.
-        failed = false;
+        failure.clear();
         // As the extent's own scan reads them: without the attributes.
         std::vector<const char*> ignored;
         OGRFeatureDefn& definition = *layer->GetLayerDefn();
@@ -75,9 +79,14 @@ void CheckWithGdal(std::span<const std::uint8_t> table, std::span<const std::uin
     }
     CPLPopErrorHandler();
     VSIRmdirRecursive("/vsimem/fuzz");
-    if (failed || !found || !Same(all.MinX, extent.MinX) || !Same(all.MinY, extent.MinY) ||
-        !Same(all.MaxX, extent.MaxX) || !Same(all.MaxY, extent.MaxY))
+    if (!failure.empty() || !found || !Same(all.MinX, extent.MinX) ||
+        !Same(all.MinY, extent.MinY) || !Same(all.MaxX, extent.MaxX) ||
+        !Same(all.MaxY, extent.MaxY)) {
+        std::fprintf(stderr, "ours %.17g %.17g %.17g %.17g, GDAL's %.17g %.17g %.17g %.17g %s%s\n",
+                     extent.MinX, extent.MinY, extent.MaxX, extent.MaxY, all.MinX, all.MinY,
+                     all.MaxX, all.MaxY, failure.c_str(), found ? "" : ", GDAL found no geometry");
         std::abort();
+    }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ gdb=$dir/polygons_${count}.gdb
 # The one feature class is the table after the system tables.
 table=$(ls "$gdb"/a*.gdbtable | sort | tail -1)
 echo "== $count polygons, $(( $(stat -c %s "$table") / 1000000 )) MB of .gdbtable, $(nproc) CPUs"
-sql="SELECT MIN(ST_MinX(geometry)), MIN(ST_MinY(geometry)), MAX(ST_MaxX(geometry)), MAX(ST_MaxY(geometry)) FROM polygons"
+sql="SELECT MIN(ST_MinX(SHAPE)), MIN(ST_MinY(SHAPE)), MAX(ST_MaxX(SHAPE)), MAX(ST_MaxY(SHAPE)) FROM polygons"
 gdal=(ogrinfo -ro -q -dialect SQLite -sql "$sql" "$gdb")
 cat "$table" "${table%table}tablx" >/dev/null
 echo "ours: $("$driver" "$table")"

@@ -1,5 +1,6 @@
 #include "import/filegdb/filegdb_table.h"
 
+#include <QSet>
 #include <cmath>
 
 namespace tarvik::catalog::filegdb {
@@ -207,6 +208,15 @@ std::optional<TableLayout> ReadTableLayout(const Source& table) {
         layout.fields.push_back(std::move(field));
     }
     layout.nullableBytes = (nullable + 7) / 8;
+    // GDAL is told which fields to skip by name, a C string, and finds a
+    // name without regard to case: of two fields of one name it would read
+    // the second.
+    QSet<QString> names;
+    for (const Field& field : layout.fields) {
+        const QString folded = field.name.left(field.name.indexOf(QChar(0))).toCaseFolded();
+        if (names.contains(folded)) return std::nullopt;
+        names.insert(folded);
+    }
     return layout;
 }
 

@@ -39,7 +39,8 @@ struct TableLayout {
 };
 
 // The table's layout, or nothing: another version, a class with Z or M, a
-// field kind GDAL 3.6 does not know or a raster, or bytes it would refuse.
+// field kind GDAL 3.6 does not know or a raster, two fields of one name, or
+// bytes it would refuse.
 std::optional<TableLayout> ReadTableLayout(const Source& table);
 
 // Where the rows are: `rows` offsets of `entrySize` bytes each from byte 16.

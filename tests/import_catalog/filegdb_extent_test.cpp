@@ -382,6 +382,14 @@ INSTANTIATE_TEST_SUITE_P(
             "field_description_huge",
             [](TableBytes& b) { PutLe32(b.table, qsizetype(Le32At(b.table, 32)), 0xfffffff0); },
             Outcome::Inconsistent},
+        // GDAL skips fields by name, and would read the second "id".
+        MutationCase{"two_fields_of_one_name",
+                     [](TableBytes& b) {
+                         const qsizetype at = b.table.indexOf(QByteArray("W\0K\0T\0", 6));
+                         ASSERT_GT(at, 0);
+                         b.table.replace(at, 6, QByteArray("I\0D\0\0\0", 6));
+                     },
+                     Outcome::Inconsistent},
         MutationCase{"scale_negative",
                      [](TableBytes& b) {
                          PutLittleEndianDouble(b.table, ScaleAt(b.table, kScale), -kScale);
