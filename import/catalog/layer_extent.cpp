@@ -12,6 +12,7 @@
 
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
+#include "import/catalog/gdal_open.h"
 #include "import/catalog/value_ranges_scan.h"
 #include "import/failure/catalog_failure.h"
 #include "import/filegdb/filegdb_extent.h"
@@ -248,9 +249,11 @@ LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
     return ScannedExtent(dataset, layer, pacer, capture, source);
 }
 
+// The table reader converts integers as GDAL's own driver does; the
+// vendor's driver is left to its scan.
 LayerExtent FileGdbExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                           GdalErrorCapture& capture, const QString& source) {
-    {
+    if (DriverName(dataset) == "OpenFileGDB") {
         using Table = FileGdbTableExtent::Outcome;
         const FileGdbTableExtent table = ReadLayerFileGdbTable(
             dataset, layer, [&](double share) { return pacer.report(share); });

@@ -29,6 +29,9 @@ constexpr std::uint8_t kEditableFlag = 4;
 constexpr std::uint32_t kMaxFieldDescription = 10 * 1024 * 1024;
 constexpr std::uint32_t kTableVersion = 3;
 constexpr std::uint32_t kFieldsVersion = 4;  // as GDAL and current writers write
+// A row longer than this (a geometry of millions of vertices) is left to
+// GDAL rather than copied whole on every thread.
+constexpr std::uint32_t kMaxRowBytes = 64u << 20;
 
 // The bytes of a value of a fixed size, or -1 for one whose length precedes it.
 int FixedSize(std::uint8_t type) {
@@ -252,7 +255,7 @@ Row RowAt(Reader& table, std::uint64_t offset, const TableLayout& layout, Bytes&
     const std::uint32_t length = Le32(head.data());
     // A negative length marks a deleted row that its offset still names.
     if (length == 0 || (length & 0x80000000u) != 0 || length < layout.nullableBytes ||
-        length > layout.rowMaxSize)
+        length > layout.rowMaxSize || length > kMaxRowBytes)
         return Row::Inconsistent;
     values = table.At(offset + 4, length);
     return values.empty() ? Row::Inconsistent : Row::Present;

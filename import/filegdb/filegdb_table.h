@@ -55,7 +55,8 @@ struct RowIndex {
 std::optional<RowIndex> ReadRowIndex(const Source& tablx, const TableLayout& layout);
 
 // One row's bytes after its length, or nothing when the row is deleted
-// (its offset is 0) or GDAL would refuse it.
+// (its offset is 0), GDAL would refuse it, or it is too long to copy for a
+// reader that leaves such rows to GDAL.
 enum class Row { Present, Deleted, Inconsistent };
 Row RowAt(Reader& table, std::uint64_t offset, const TableLayout& layout, Bytes& values);
 
