@@ -27,6 +27,7 @@ enum class ExtentMethod {
     GeoJsonText,       // the file's text read by path, not opened in GDAL,
                        // whose open parses the whole file; every geometry
                        // read in GDAL when the text is GDAL's to judge
+    GeoJsonSequence,   // the same, its records first read on all cores
 };
 
 // The column names a text format's driver is told to take coordinates from,

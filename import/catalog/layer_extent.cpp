@@ -278,6 +278,7 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
         case ExtentMethod::FromGeometries:
         case ExtentMethod::RasterCorners:
         case ExtentMethod::GeoJsonText:  // opened in GDAL when not read by path or left to it
+        case ExtentMethod::GeoJsonSequence:
             break;
     }
     return ScannedExtent(dataset, layer, pacer, capture, source);
