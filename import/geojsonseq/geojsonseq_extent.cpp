@@ -71,7 +71,7 @@ class RecordReader {
     // The records that begin in [begin, limit).
     void readRecords(std::size_t begin, std::size_t limit, ChunkReading& reading);
     // Where the record after the first separator at or after `from` begins.
-    std::size_t nextRecord(std::size_t from) { return std::min(findSeparator(from), size_) + 1; }
+    std::size_t nextRecord(std::size_t from) { return find(separator_, from, size_) + 1; }
 
   private:
     enum class Member { Type, Geometry, Other };
@@ -80,7 +80,7 @@ class RecordReader {
     void pace() {
         if (!read_.keepGoing()) throw ReadStopped{};
     }
-    std::size_t findSeparator(std::size_t from);
+    std::size_t find(char byte, std::size_t from, std::size_t to);
     void readRecord(std::size_t begin, std::size_t end, ChunkReading& reading);
     std::size_t readObject(std::size_t begin, Kind& kind, bool& hasGeometry,
                            PlanarBounds& geometry);
@@ -104,21 +104,22 @@ class RecordReader {
     simdjson::ondemand::parser parser_;
 };
 
-// The first separator at or after `from`, or the text's size.
-std::size_t RecordReader::findSeparator(std::size_t from) {
-    for (std::size_t at = from; at < size_;) {
+// The first `byte` in [from, to), or `to`.
+std::size_t RecordReader::find(char byte, std::size_t from, std::size_t to) {
+    for (std::size_t at = from; at < to;) {
         const std::string_view window = text_.from(at);
-        if (const void* found = std::memchr(window.data(), separator_, window.size()))
+        const std::size_t length = std::min(window.size(), to - at);
+        if (const void* found = std::memchr(window.data(), byte, length))
             return at + static_cast<std::size_t>(static_cast<const char*>(found) - window.data());
-        at += window.size();
+        at += length;
     }
-    return size_;
+    return to;
 }
 
 void RecordReader::readRecords(std::size_t begin, std::size_t limit, ChunkReading& reading) {
     std::size_t paced = begin;
     for (std::size_t at = begin; at < limit && at < size_;) {
-        const std::size_t end = findSeparator(at);
+        const std::size_t end = find(separator_, at, size_);
         readRecord(at, end, reading);
         at = end + 1;
         if (at - paced >= kPaceBytes) {
@@ -136,6 +137,8 @@ void RecordReader::readRecord(std::size_t begin, std::size_t end, ChunkReading& 
     while (last > begin && (text_.at(last - 1) == '\n' || text_.at(last - 1) == '\r')) --last;
     if (last == begin) return;
     if (end - begin > kLargestRecord) throw NotPlain{};
+    // GDAL hands json-c the record as a C string, which a zero byte ends.
+    if (find('\0', begin, last) != last) throw NotPlain{};
     const std::size_t at = skipWhitespace(begin);
     if (at >= last || text_.at(at) != '{') throw NotPlain{};
     Kind kind = Kind::Other;
@@ -161,19 +164,28 @@ void RecordReader::readRecord(std::size_t begin, std::size_t end, ChunkReading& 
     }
 }
 
-// The members of the object opening at `begin`, as json-c keeps them (the
-// last "type" and the last "geometry"); returns the end of the object.
+// The members of the object opening at `begin`; returns its end.
 std::size_t RecordReader::readObject(std::size_t begin, Kind& kind, bool& hasGeometry,
                                      PlanarBounds& geometry) {
     std::size_t at = skipWhitespace(begin + 1);
+    bool seenType = false;
+    bool seenGeometry = false;
     while (true) {
         if (at >= size_ || text_.at(at) != '"') throw NotPlain{};
         const std::size_t nameEnd = checkedEnd(at, 1);
         const std::string_view name = plainText(at + 1, nameEnd - 1);
         if (name.find('\\') != std::string_view::npos) throw NotPlain{};
-        const Member member = name == "type"       ? Member::Type
-                              : name == "geometry" ? Member::Geometry
-                                                   : Member::Other;
+        // GDAL finds members by name in any case, the first "type" and the
+        // last "geometry" but for a null one anywhere: a name in another case,
+        // or twice, is not plain.
+        const Member member = EqualsIgnoringCase(name, "type")       ? Member::Type
+                              : EqualsIgnoringCase(name, "geometry") ? Member::Geometry
+                                                                     : Member::Other;
+        if (member != Member::Other) {
+            bool& seen = member == Member::Type ? seenType : seenGeometry;
+            if (seen || (name != "type" && name != "geometry")) throw NotPlain{};
+            seen = true;
+        }
         at = skipWhitespace(nameEnd);
         if (at >= size_ || text_.at(at) != ':') throw NotPlain{};
         at = skipWhitespace(at + 1);

@@ -342,6 +342,20 @@ const Mutation kMutations[] = {
                          R"("coordinates":[1e9,2]})");
      },
      false},
+    {"zero_byte_in_a_name",
+     [](const std::string& t) {
+         return WithLine(t, 40,
+                         std::string(R"({"type":"Feature","properties)") + '\0' +
+                             R"(":{},"geometry":{"type":"Point","coordinates":[1e9,2]}})");
+     },
+     false},
+    {"member_names_in_another_case",
+     [](const std::string& t) {
+         return WithLine(t, 50,
+                         R"({"Type":"Feature","GEOMETRY":{"type":"Point",)"
+                         R"("coordinates":[1e9,2]}})");
+     },
+     false},
     {"byte_order_mark", [](const std::string& t) { return "\xEF\xBB\xBF" + t; }, false},
     {"one_line_only", [](const std::string& t) { return t.substr(0, t.find('\n') + 1); }, false},
 };
