@@ -5,6 +5,7 @@
 #include <ogrsf_frmts.h>
 
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 
 #include "base/file_name_bytes.h"
@@ -76,10 +77,15 @@ GeoJsonFileExtent ReadGeoJsonFileExtent(const QString& path, const Progress& pro
     result.status = GeoJsonExtentResult::Status::LeftToGdal;
     // What the sequence reader cannot judge, the GeoJSON reader judges on
     // one thread, or leaves to GDAL.
+    double reached = 0;  // progress never goes back when the second reader starts over
+    const GeoJsonProgress forward = [&](double fraction) {
+        reached = std::max(reached, fraction);
+        return !progress || progress(reached);
+    };
     if (format != nullptr && format->extent == ExtentMethod::GeoJsonSequence)
-        result = ReadGeoJsonSeqExtent(name, progress);
+        result = ReadGeoJsonSeqExtent(name, forward);
     if (result.status == GeoJsonExtentResult::Status::LeftToGdal)
-        result = ReadGeoJsonExtent(name, progress);
+        result = ReadGeoJsonExtent(name, forward);
     using Status = GeoJsonExtentResult::Status;
     switch (result.status) {
         case Status::Extent: {
