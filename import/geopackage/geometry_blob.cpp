@@ -27,7 +27,6 @@ struct Kind {
 // other form are left to GDAL.
 Kind KindOf(std::uint32_t code) {
     constexpr std::uint32_t kZBit = 0x80000000u, kMBit = 0x40000000u;
-    Kind kind;
     if (code & (kZBit | kMBit)) {
         const std::uint32_t base = code & ~(kZBit | kMBit);
         if (base < kPoint || base > kCollection) return {};
@@ -46,8 +45,9 @@ class Wkb {
     bool sawNaN = false;
     bool sawInfinity = false;
 
-    // One geometry, with its byte order and type; `parent` is the type of the
-    // collection holding it (0 at the top), whose dimensions it must share.
+    // One geometry, with its byte order and type, into `bounds`, which are
+    // its own; `parent` is the kind of the collection holding it (none at
+    // the top), whose dimensions it must share.
     bool geometry(const Kind* parent, int depth, BlobBounds& bounds, bool& anyVertex) {
         if (!has(5)) return false;
         const std::uint8_t order = bytes_[at_];
@@ -74,15 +74,21 @@ class Wkb {
             case kPolygon: {
                 std::uint32_t rings = 0;
                 if (!count(rings, 4)) return false;
-                for (std::uint32_t i = 0; i < rings; ++i)
-                    if (!points(kind, width, bounds, anyVertex)) return false;
+                for (std::uint32_t i = 0; i < rings; ++i) {
+                    BlobBounds ring;
+                    if (!points(kind, width, ring, anyVertex)) return false;
+                    bounds.merge(ring);
+                }
                 return true;
             }
             default: {
                 std::uint32_t parts = 0;
                 if (!count(parts, 9)) return false;  // a part has at least its order and type
-                for (std::uint32_t i = 0; i < parts; ++i)
-                    if (!geometry(&kind, depth + 1, bounds, anyVertex)) return false;
+                for (std::uint32_t i = 0; i < parts; ++i) {
+                    BlobBounds part;
+                    if (!geometry(&kind, depth + 1, part, anyVertex)) return false;
+                    bounds.merge(part);
+                }
                 return true;
             }
         }

@@ -19,9 +19,12 @@
 
 namespace tarvik::geopackage {
 
-// Bounds of vertices. On equal values the first one read stays, as in
-// GDAL's envelopes, so that reading in GDAL's order gives its very bits,
-// down to the sign of a zero.
+// Bounds of vertices, kept as GDAL's envelopes keep them, so that reading
+// in GDAL's order gives its very bits, down to the sign of a zero: within
+// one run of vertices (a line, a ring) the first of equal values stays; where
+// GDAL merges the envelopes of rings, parts or features the later one takes
+// the place of an equal value. The catalog's Z and M ranges keep the first
+// everywhere.
 struct AxisBounds {
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
@@ -32,10 +35,16 @@ struct AxisBounds {
         if (value > max) max = value;
         any = true;
     }
-    void merge(const AxisBounds& other) {
+    void mergeKeepingFirst(const AxisBounds& other) {
         if (!other.any) return;
         add(other.min);
         add(other.max);
+    }
+    void mergeTakingLater(const AxisBounds& other) {
+        if (!other.any) return;
+        if (!(min < other.min)) min = other.min;
+        if (!(max > other.max)) max = other.max;
+        any = true;
     }
 };
 
@@ -44,11 +53,12 @@ struct BlobBounds {
     AxisBounds z;  // only from geometries that store Z
     AxisBounds m;  // only from geometries that store M
 
-    void merge(const BlobBounds& other) {
-        x.merge(other.x);
-        y.merge(other.y);
-        z.merge(other.z);
-        m.merge(other.m);
+    // The bounds of a later part, ring or geometry merged in.
+    void merge(const BlobBounds& later) {
+        x.mergeTakingLater(later.x);
+        y.mergeTakingLater(later.y);
+        z.mergeKeepingFirst(later.z);
+        m.mergeKeepingFirst(later.m);
     }
 };
 

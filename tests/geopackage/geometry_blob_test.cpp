@@ -94,7 +94,10 @@ const GeometryCase kGeometries[] = {
      "GEOMETRYCOLLECTION (POINT (1 2), GEOMETRYCOLLECTION (LINESTRING (3 4, -5 6), "
      "POLYGON EMPTY), MULTIPOINT ((9 -9)))"},
     {"collection_z", "GEOMETRYCOLLECTION Z (POINT Z (1 2 3), LINESTRING Z (0 0 -8, 1 1 8))"},
-    {"signed_zeros_first_read_stays", "LINESTRING (-0 0, 0 -0, -0 -0)"},
+    {"signed_zeros_in_a_line", "LINESTRING (-0 0, 0 -0, -0 -0)"},
+    {"signed_zeros_in_parts", "MULTIPOINT ((0 0), (-0 -0), (0 0 ), (-0 -0))"},
+    {"signed_zeros_in_rings",
+     "POLYGON ((0 0, 1 0, 1 1, 0 0), (-0 -0, 1 -0, 1 1, -0 -0), (0 0, 1 0, 1 1, 0 0))"},
 };
 
 struct Encoding {

@@ -96,6 +96,8 @@ const LayerCase kLayers[] = {
        "MULTIPOLYGON (((9 9, 10 9, 10 10, 9 9)))",
        "GEOMETRYCOLLECTION (POINT (-11 11), GEOMETRYCOLLECTION (LINESTRING (12 12, 13 14)))"},
       wkbUnknown}},
+    {"signed_zeros_across_features",
+     {"zeros", {"POINT (-0 0)", "POINT (0 -0)", "LINESTRING (0 0, -0 -0)"}, wkbUnknown}},
     {"only_nulls_and_empties", {"nothing", {"", "POLYGON EMPTY", ""}, wkbPolygon}},
     {"no_rows", {"none", {}, wkbPolygon}},
 };
