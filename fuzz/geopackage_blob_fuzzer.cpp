@@ -36,7 +36,9 @@ void Check(bool held) {
     if (!held) std::abort();
 }
 
-bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool SameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 void CheckRange(const AxisBounds& ours, const std::optional<tarvik::ValueRange>& gdal) {
     Check(ours.any == gdal.has_value());

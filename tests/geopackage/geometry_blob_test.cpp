@@ -3,6 +3,7 @@
 
 #include "import/geopackage/geometry_blob.h"
 
+#include <cpl_error.h>
 #include <gtest/gtest.h>
 #include <ogr_geometry.h>
 
@@ -37,9 +38,11 @@ struct GdalReading {
 GdalReading ReadWithGdal(const Blob& blob, std::size_t header) {
     OGRGeometry* raw = nullptr;
     GdalReading reading;
-    if (OGRGeometryFactory::createFromWkb(blob.data() + header, nullptr, &raw,
-                                          blob.size() - header) != OGRERR_NONE)
-        return reading;
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const OGRErr parsed = OGRGeometryFactory::createFromWkb(blob.data() + header, nullptr, &raw,
+                                                            blob.size() - header);
+    CPLPopErrorHandler();
+    if (parsed != OGRERR_NONE) return reading;
     const std::unique_ptr<OGRGeometry> geometry(raw);
     reading.parsed = true;
     reading.empty = geometry->IsEmpty();
