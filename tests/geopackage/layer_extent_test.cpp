@@ -69,6 +69,21 @@ TEST_F(GeopackageLayerExtentTest, CurvesAreLeftToGdalsScan) {
     EXPECT_EQ(read("arcs").extent.maxY, 1);  // the arc's top, between two vertices
 }
 
+// A view registered as a layer has no rowids to read in ranges.
+TEST_F(GeopackageLayerExtentTest, ViewsAreLeftToGdalsScan) {
+    WriteGeopackage(
+        file(),
+        {{"roads", {"LINESTRING (10 20, 30 40)", "LINESTRING (-5 0, 1 2)"}, wkbLineString}});
+    RunSql(
+        file(),
+        "CREATE VIEW north AS SELECT fid, geom FROM roads WHERE fid = 1;"
+        "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) "
+        "VALUES ('north', 'features', 'north', 25832);"
+        "INSERT INTO gpkg_geometry_columns VALUES ('north', 'geom', 'LINESTRING', 25832, 0, 0);");
+    expectGdals("north");
+    EXPECT_EQ(read("north").extent, (Extent{10, 20, 30, 40}));
+}
+
 // Feature 2's x at one of its two vertices made not finite.
 struct NotFiniteCase {
     const char* name;
