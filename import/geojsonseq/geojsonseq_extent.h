@@ -10,9 +10,10 @@
 // JSON object, a Feature (its geometry an object or null) or a bare
 // geometry, nothing after it but white space up to its separator, at least
 // two records when they are lines (one line is a lone Feature to GDAL),
-// no byte order mark. Anything else (broken or lenient text, a
-// FeatureCollection, an object of no known type, Z values, a coordinate that
-// is not finite, a record longer than GDAL takes) is LeftToGdal: the
+// no byte order mark. Anything else (broken or lenient text, a zero byte,
+// "type" or "geometry" twice or in another case, a FeatureCollection, an
+// object of no known type, Z values, a coordinate that is not finite, a
+// record longer than GDAL takes) is LeftToGdal: the
 // GeoJSON reader then judges the file on one thread, naming the record that
 // fails, or leaves it to GDAL in turn.
 
