@@ -21,7 +21,7 @@ enum class ExtentMethod {
                        // the header has none
     ShapefileRecords,  // every record's vertices, through the .shx; the
                        // geometries when the files disagree
-    GeopackageBlobs,   // the bounds in each geometry blob's header, by SQL
+    GeopackageBlobs,   // every geometry blob's WKB, read with SQLite
     FileGdbTables,     // every row's vertices in the class's .gdbtable; the
                        // geometries when the table is GDAL's to judge
     FromGeometries,    // every geometry read
@@ -29,6 +29,7 @@ enum class ExtentMethod {
     GeoJsonText,       // the file's text read by path, not opened in GDAL,
                        // whose open parses the whole file; every geometry
                        // read in GDAL when the text is GDAL's to judge
+    GeoJsonSequence,   // the same, its records first read on all cores
 };
 
 // The column names a text format's driver is told to take coordinates from,
