@@ -1,6 +1,7 @@
 #include "check/simple_ring.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -12,9 +13,12 @@ struct Point {
     double x, y;
 };
 
-struct Segment {
+// Consecutive segments whose X strictly rises (or strictly falls): no two
+// of them that are not neighbours share an X, so none of those can meet.
+struct Chain {
+    std::uint32_t first, last;  // segments first..last, in the ring's order
+    bool falling;
     double minX, maxX, minY, maxY;
-    std::uint32_t index;
 };
 
 // The side of line a-b that c lies on: 1 left, -1 right, 0 on it or too
@@ -46,41 +50,67 @@ bool CertainlyApart(Point p1, Point p2, Point q1, Point q2) {
 
 bool CertainlySimpleRing(std::span<const double> xy) {
     const std::size_t count = xy.size() / 2;
-    if (count < 4) return false;
+    if (count < 4 || count > std::size_t(UINT32_MAX)) return false;
     const auto at = [&](std::size_t i) { return Point{xy[2 * i], xy[2 * i + 1]}; };
-    const std::size_t segments = count - 1;
-    thread_local std::vector<Segment> sorted;
-    sorted.clear();
-    for (std::size_t i = 0; i < segments; ++i) {
+    const auto segments = std::uint32_t(count - 1);
+    const Point first = at(0), last = at(segments);
+    if (first.x != last.x || first.y != last.y) return false;
+    thread_local std::vector<Chain> chains;
+    chains.clear();
+    for (std::uint32_t i = 0; i < segments; ++i) {
         const Point a = at(i), b = at(i + 1);
         if (!std::isfinite(a.x) || !std::isfinite(a.y)) return false;
         if (a.x == b.x && a.y == b.y) return false;
-        sorted.push_back({std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
-                          std::max(a.y, b.y), std::uint32_t(i)});
-    }
-    const Point first = at(0), last = at(segments);
-    if (first.x != last.x || first.y != last.y) return false;
-    // Neighbours meet only at their shared vertex unless they fold back
-    // along one line.
-    for (std::size_t i = 0; i < segments; ++i) {
-        const std::size_t next = (i + 1) % segments;
-        if (CertainSide(at(i), at(i + 1), at(next + 1)) == 0) return false;
-    }
-    // Every other pair whose boxes meet, boxes closed, found by a sweep in X.
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Segment& a, const Segment& b) { return a.minX < b.minX; });
-    thread_local std::vector<const Segment*> active;
-    active.clear();
-    for (const Segment& segment : sorted) {
-        std::erase_if(active, [&](const Segment* open) { return open->maxX < segment.minX; });
-        for (const Segment* open : active) {
-            if (open->maxY < segment.minY || segment.maxY < open->minY) continue;
-            const std::uint32_t i = std::min(open->index, segment.index);
-            const std::uint32_t j = std::max(open->index, segment.index);
-            if (j == i + 1 || (i == 0 && j == segments - 1)) continue;
-            if (!CertainlyApart(at(i), at(i + 1), at(j), at(j + 1))) return false;
+        // Neighbours meet only at their shared vertex unless they fold
+        // back along one line.
+        if (CertainSide(a, b, at(i + 1 == segments ? 1 : i + 2)) == 0) return false;
+        const bool falling = b.x < a.x;
+        // A segment of constant X is a chain of its own.
+        if (chains.empty() || a.x == b.x || chains.back().falling != falling ||
+            at(chains.back().first).x == at(chains.back().first + 1).x) {
+            chains.push_back({i, i, falling, std::min(a.x, b.x), std::max(a.x, b.x),
+                              std::min(a.y, b.y), std::max(a.y, b.y)});
+            continue;
         }
-        active.push_back(&segment);
+        Chain& chain = chains.back();
+        chain.last = i;
+        chain.minX = std::min(chain.minX, b.x);
+        chain.maxX = std::max(chain.maxX, b.x);
+        chain.minY = std::min(chain.minY, b.y);
+        chain.maxY = std::max(chain.maxY, b.y);
+    }
+    const auto neighbours = [&](std::uint32_t i, std::uint32_t j) {
+        const std::uint32_t low = std::min(i, j), high = std::max(i, j);
+        return high == low + 1 || (low == 0 && high == segments - 1);
+    };
+    // The k-th segment of a chain in rising X.
+    const auto nth = [](const Chain& chain, std::uint32_t k) {
+        return chain.falling ? chain.last - k : chain.first + k;
+    };
+    const auto minX = [&](std::uint32_t s) { return std::min(at(s).x, at(s + 1).x); };
+    const auto maxX = [&](std::uint32_t s) { return std::max(at(s).x, at(s + 1).x); };
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        for (std::size_t d = c + 1; d < chains.size(); ++d) {
+            const Chain& a = chains[c];
+            const Chain& b = chains[d];
+            if (a.maxX < b.minX || b.maxX < a.minX || a.maxY < b.minY || b.maxY < a.minY) continue;
+            // Every pair of segments whose closed X ranges meet.
+            const std::uint32_t aCount = a.last - a.first + 1, bCount = b.last - b.first + 1;
+            std::uint32_t from = 0;
+            for (std::uint32_t k = 0; k < aCount; ++k) {
+                const std::uint32_t s = nth(a, k);
+                while (from < bCount && maxX(nth(b, from)) < minX(s)) ++from;
+                for (std::uint32_t l = from; l < bCount && minX(nth(b, l)) <= maxX(s); ++l) {
+                    const std::uint32_t t = nth(b, l);
+                    if (neighbours(s, t)) continue;
+                    const Point p1 = at(s), p2 = at(s + 1), q1 = at(t), q2 = at(t + 1);
+                    if (std::max(p1.y, p2.y) < std::min(q1.y, q2.y) ||
+                        std::max(q1.y, q2.y) < std::min(p1.y, p2.y))
+                        continue;
+                    if (!CertainlyApart(p1, p2, q1, q2)) return false;
+                }
+            }
+        }
     }
     return true;
 }

@@ -3,7 +3,6 @@
 // else still goes through OGR.
 
 #include "check/polygon_validity.h"
-#include "check/simple_ring.h"
 
 #include <cpl_error.h>
 #include <gtest/gtest.h>
@@ -13,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "check/simple_ring.h"
 
 namespace tarvik::check {
 namespace {
