@@ -61,13 +61,13 @@ bool CertainlySimpleRing(std::span<const double> xy) {
         const Point a = at(i), b = at(i + 1);
         if (!std::isfinite(a.x) || !std::isfinite(a.y)) return false;
         if (a.x == b.x && a.y == b.y) return false;
-        // Neighbours meet only at their shared vertex unless they fold
-        // back along one line.
-        if (CertainSide(a, b, at(i + 1 == segments ? 1 : i + 2)) == 0) return false;
         const bool falling = b.x < a.x;
         // A segment of constant X is a chain of its own.
         if (chains.empty() || a.x == b.x || chains.back().falling != falling ||
             at(chains.back().first).x == at(chains.back().first + 1).x) {
+            // Neighbours meet only at their shared vertex unless they fold
+            // back along one line, which they cannot within a chain.
+            if (i > 0 && CertainSide(at(i - 1), a, b) == 0) return false;
             chains.push_back({i, i, falling, std::min(a.x, b.x), std::max(a.x, b.x),
                               std::min(a.y, b.y), std::max(a.y, b.y)});
             continue;
@@ -79,6 +79,7 @@ bool CertainlySimpleRing(std::span<const double> xy) {
         chain.minY = std::min(chain.minY, b.y);
         chain.maxY = std::max(chain.maxY, b.y);
     }
+    if (CertainSide(at(segments - 1), first, at(1)) == 0) return false;
     const auto neighbours = [&](std::uint32_t i, std::uint32_t j) {
         const std::uint32_t low = std::min(i, j), high = std::max(i, j);
         return high == low + 1 || (low == 0 && high == segments - 1);

@@ -31,9 +31,16 @@ double DoubleAt(Bytes b, std::size_t at) {
 std::vector<OGRRawPoint>& PointsAt(Bytes b, std::size_t at, std::size_t first, std::size_t count) {
     thread_local std::vector<OGRRawPoint> points;
     points.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t offset = at + 16 * (first + i);
-        points[i] = {DoubleAt(b, offset), DoubleAt(b, offset + 8)};
+    const std::uint8_t* from = b.data() + at + 16 * first;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The file's own byte order: a copy, which the compiler makes wide.
+        static_assert(sizeof(OGRRawPoint) == 16);
+        std::memcpy(static_cast<void*>(points.data()), from, 16 * count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t offset = at + 16 * (first + i);
+            points[i] = {DoubleAt(b, offset), DoubleAt(b, offset + 8)};
+        }
     }
     return points;
 }
