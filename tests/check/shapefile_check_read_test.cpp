@@ -168,8 +168,10 @@ void ExpectSame(const check::CheckSummary& read, const check::CheckSummary& gdal
         EXPECT_EQ(read.worst[i].check.outcome, gdal.worst[i].check.outcome);
         EXPECT_EQ(read.worst[i].check.where, gdal.worst[i].check.where);
         ASSERT_EQ(read.worst[i].check.parts.size(), gdal.worst[i].check.parts.size());
-        for (std::size_t p = 0; p < read.worst[i].check.parts.size(); ++p)
+        for (std::size_t p = 0; p < read.worst[i].check.parts.size(); ++p) {
+            EXPECT_EQ(read.worst[i].check.parts[p].before, gdal.worst[i].check.parts[p].before);
             EXPECT_EQ(read.worst[i].check.parts[p].after, gdal.worst[i].check.parts[p].after);
+        }
     }
 }
 
@@ -183,7 +185,6 @@ TEST_P(ShapefileCheckReadTest, GivesWhatGdalsFeaturesGive) {
 
     const testing::DatasetHolder dataset = testing::OpenVector(path);
     ASSERT_TRUE(dataset);
-    Transformation transformation(nullptr, &OGRCoordinateTransformation::DestroyCT);
     check::CheckTally tally(request.grid, request.worstCount);
     const ShapefileCheck direct = CheckShapefileLayer(
         *dataset, *dataset->GetLayer(0), path, nullptr, request.grid, request.worstCount,
