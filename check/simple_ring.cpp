@@ -57,19 +57,21 @@ bool CertainlySimpleRing(std::span<const double> xy) {
     if (first.x != last.x || first.y != last.y) return false;
     thread_local std::vector<Chain> chains;
     chains.clear();
+    // The direction in X of the chain being built; 2 after a segment of
+    // constant X, which is a chain of its own.
+    int direction = 2;
     for (std::uint32_t i = 0; i < segments; ++i) {
         const Point a = at(i), b = at(i + 1);
         if (!std::isfinite(a.x) || !std::isfinite(a.y)) return false;
         if (a.x == b.x && a.y == b.y) return false;
-        const bool falling = b.x < a.x;
-        // A segment of constant X is a chain of its own.
-        if (chains.empty() || a.x == b.x || chains.back().falling != falling ||
-            at(chains.back().first).x == at(chains.back().first + 1).x) {
+        const int along = (b.x > a.x) - (b.x < a.x);
+        if (along == 0 || along != direction) {
             // Neighbours meet only at their shared vertex unless they fold
             // back along one line, which they cannot within a chain.
             if (i > 0 && CertainSide(at(i - 1), a, b) == 0) return false;
-            chains.push_back({i, i, falling, std::min(a.x, b.x), std::max(a.x, b.x),
+            chains.push_back({i, i, along < 0, std::min(a.x, b.x), std::max(a.x, b.x),
                               std::min(a.y, b.y), std::max(a.y, b.y)});
+            direction = along == 0 ? 2 : along;
             continue;
         }
         Chain& chain = chains.back();
@@ -88,8 +90,13 @@ bool CertainlySimpleRing(std::span<const double> xy) {
     const auto nth = [](const Chain& chain, std::uint32_t k) {
         return chain.falling ? chain.last - k : chain.first + k;
     };
-    const auto minX = [&](std::uint32_t s) { return std::min(at(s).x, at(s + 1).x); };
-    const auto maxX = [&](std::uint32_t s) { return std::max(at(s).x, at(s + 1).x); };
+    // A segment's ends in X, known from its chain's direction.
+    const auto minX = [&](const Chain& chain, std::uint32_t s) {
+        return chain.falling ? at(s + 1).x : at(s).x;
+    };
+    const auto maxX = [&](const Chain& chain, std::uint32_t s) {
+        return chain.falling ? at(s).x : at(s + 1).x;
+    };
     for (std::size_t c = 0; c < chains.size(); ++c) {
         for (std::size_t d = c + 1; d < chains.size(); ++d) {
             const Chain& a = chains[c];
@@ -100,8 +107,8 @@ bool CertainlySimpleRing(std::span<const double> xy) {
             std::uint32_t from = 0;
             for (std::uint32_t k = 0; k < aCount; ++k) {
                 const std::uint32_t s = nth(a, k);
-                while (from < bCount && maxX(nth(b, from)) < minX(s)) ++from;
-                for (std::uint32_t l = from; l < bCount && minX(nth(b, l)) <= maxX(s); ++l) {
+                while (from < bCount && maxX(b, nth(b, from)) < minX(a, s)) ++from;
+                for (std::uint32_t l = from; l < bCount && minX(b, nth(b, l)) <= maxX(a, s); ++l) {
                     const std::uint32_t t = nth(b, l);
                     if (neighbours(s, t)) continue;
                     const Point p1 = at(s), p2 = at(s + 1), q1 = at(t), q2 = at(t + 1);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,37 @@ TEST(SimpleRingTest, ProvesPlainRingsSimple) {
     EXPECT_FALSE(CertainlySimpleRing(std::vector<double>{0, 0, 4, 0, 4, 0, 4, 4, 0, 0}))
         << "a repeated vertex is left to GEOS";
     EXPECT_FALSE(CertainlySimpleRing(std::vector<double>{0, 0, 4, 4, 4, 0, 0, 4, 0, 0}));
+}
+
+// Rings of few vertices on a coarse lattice touch, fold and cross
+// themselves in every way; whatever the cheap test proves simple, GEOS
+// (through OGR) must find valid, and it must prove some.
+TEST(SimpleRingTest, ProvesNoRingGeosRejects) {
+    std::mt19937 random(28);
+    std::uniform_int_distribution<int> lattice(0, 5);
+    std::uniform_int_distribution<int> size(3, 8);
+    int proved = 0;
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    for (int ring = 0; ring < 20000; ++ring) {
+        std::vector<double> xy;
+        const int vertices = size(random);
+        for (int i = 0; i < vertices; ++i) {
+            // A third of a unit apart at most, so that rounding has its say.
+            xy.push_back(lattice(random) + (ring % 3) / 3.0);
+            xy.push_back(lattice(random) * 0.1 + 1e6);
+        }
+        xy.push_back(xy[0]);
+        xy.push_back(xy[1]);
+        if (!CertainlySimpleRing(xy)) continue;
+        ++proved;
+        OGRLinearRing linear;
+        for (std::size_t i = 0; i < xy.size(); i += 2) linear.addPoint(xy[i], xy[i + 1]);
+        OGRPolygon polygon;
+        polygon.addRing(&linear);
+        ASSERT_TRUE(polygon.IsValid()) << polygon.exportToWkt();
+    }
+    CPLPopErrorHandler();
+    EXPECT_GT(proved, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometries, PolygonValidityTest, ::testing::ValuesIn(kCases),
