@@ -27,6 +27,8 @@ enum class ExtentMethod {
     GeoJsonText,       // the file's text read by path, not opened in GDAL,
                        // whose open parses the whole file; every geometry
                        // read in GDAL when the text is GDAL's to judge
+    CsvText,           // the text of the layer's file, once GDAL's layer is
+                       // seen to match it; the geometries when it does not
 };
 
 // The column names a text format's driver is told to take coordinates from,
