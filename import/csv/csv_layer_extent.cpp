@@ -2,6 +2,7 @@
 
 #include <cpl_conv.h>
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -41,7 +42,18 @@ std::string TextFile(GDALDataset& dataset) {
         text = file;
     }
     if (text.rfind("/vsi", 0) == 0) return {};
+    // GDAL looks for the types file by name, whether or not it lists it.
+    const std::string stem = text.substr(0, text.size() - 4);
+    for (const char* suffix : {".csvt", ".CSVT"}) {
+        VSIStatBufL status;
+        if (VSIStatL((stem + suffix).c_str(), &status) == 0) return {};
+    }
     return text;
+}
+
+// GDAL names a column whose header is empty after its place.
+bool SameField(const std::string& header, const char* gdal, int index) {
+    return header == gdal || (header.empty() && "field_" + std::to_string(index + 1) == gdal);
 }
 
 std::size_t MaxLineBytes() {
@@ -65,7 +77,7 @@ CsvTextExtent ReadLayerCsvExtent(GDALDataset& dataset, OGRLayer& layer, const Cs
     const std::optional<CsvHeader> header = ReadCsvHeader(mapped.text());
     if (!header || int(header->fields.size()) != definition.GetFieldCount()) return inconsistent;
     for (int i = 0; i < definition.GetFieldCount(); ++i)
-        if (header->fields[std::size_t(i)] != definition.GetFieldDefn(i)->GetNameRef())
+        if (!SameField(header->fields[std::size_t(i)], definition.GetFieldDefn(i)->GetNameRef(), i))
             return inconsistent;
     const std::optional<CsvGeometryColumns> columns = FindGeometryColumns(*header, names);
     if (!columns) return inconsistent;

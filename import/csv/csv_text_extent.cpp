@@ -114,6 +114,8 @@ class RecordSplitter {
         return p == end_ || !IsLineEnd(*p);
     }
 
+    bool atLineEnd(const char* p) const { return p == end_ || IsLineEnd(*p); }
+
     const char* begin() const { return begin_; }
     const char* end() const { return end_; }
 
@@ -197,7 +199,11 @@ class RecordsReader {
         const char* const start = p;
         Field wkt, x, y;
         for (std::size_t i = 0; i < fields_; ++i) {
-            if (i > 0 && !splitter_.separator(p)) return false;
+            // GDAL leaves the fields after a record's last one unset.
+            if (i > 0 && !splitter_.separator(p)) {
+                if (!splitter_.atLineEnd(p)) return false;
+                break;
+            }
             Field field;
             if (!splitter_.field(p, field)) return false;
             if (columns_.kind == CsvGeometryColumns::Kind::Wkt) {

@@ -8,8 +8,8 @@
 // records end (a line end after an even number of quotes since the file's
 // start, found by one counting pass) and reads each part on its own thread.
 // It takes only the plain form of the format: fields quoted whole or not at
-// all, one line end (LF or CRLF) after every record but the last, as many
-// fields in every record as in the header, no NUL byte, no blank line, no
+// all, one line end (LF or CRLF) after every record but the last, no more
+// fields in a record than in the header, no NUL byte, no blank line, no
 // record near GDAL's line limit. Anything else is Inconsistent and left to
 // GDAL's own scan, as is any geometry text or number it does not read
 // exactly as GDAL does (see wkt_bounds.h and decimal_text.h).
