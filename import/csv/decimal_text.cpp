@@ -61,6 +61,7 @@ bool ReadDecimal(const char*& cursor, const char* end, double& value) {
         exact = false;  // rare in coordinates: the general conversion below
     }
     cursor = p;
+    if (std::size_t(p - start) > kMaxDecimalText) return false;
     if (!nonZero) {
         if (negative) return false;  // -0: min and max would depend on order
         value = 0;

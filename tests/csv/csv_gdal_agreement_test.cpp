@@ -230,6 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"hexadecimal", "x,y\n0x10,2\n", kLeft},
         TextCase{"decimal_comma", "x;y\n\"1,5\";2\n", kLeft},
         TextCase{"number_with_junk", "WKT,id\n\"POINT (1.5abc 2)\",1\n", kLeft},
+        TextCase{"number_beyond_gdal_token",
+                 "WKT,id\n\"POINT (1 "
+                 "00000000000000000000000000000000000000000000000000000000000000000002)\",1\n",
+                 kLeft},
         TextCase{"negative_zero", "WKT,id\n\"POINT (-0 2)\",1\n\"POINT (0 3)\",2\n", kLeft},
         TextCase{"unreadable_text", "WKT,id\n\"POINT (1 2\",1\n", kLeft},
         TextCase{"unbalanced_quote", "WKT,id\n\"POINT (1 2),1\n\"POINT (3 4)\",2\n", kLeft},

@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"underflow", "1e-400"}, Refused{"negative_zero", "-0.0"},
                       Refused{"empty", ""}, Refused{"minus_alone", "-"},
                       Refused{"exponent_without_digits", "1e"}, Refused{"comma_decimal", "1,5"},
-                      Refused{"trailing_letter", "1.5x"}, Refused{"leading_space", " 1"}),
+                      Refused{"trailing_letter", "1.5x"}, Refused{"leading_space", " 1"},
+                      Refused{"longer_than_gdal_tokens",
+                              "0000000000000000000000000000000000000000000000000000000000000005"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Random plain texts of every length of mantissa and exponent, fast path
@@ -89,8 +91,10 @@ TEST(DecimalText, RandomTextsEqualStrtod) {
         double value = 0;
         const double expected = std::strtod(text.c_str(), nullptr);
         if (!Read(text, value)) {
-            // Refused only where strtod gives no finite non-zero value.
-            EXPECT_TRUE(expected == 0 || std::abs(expected) == HUGE_VAL ||
+            // Refused only where strtod gives no finite non-zero value, or
+            // beyond GDAL's token length.
+            EXPECT_TRUE(text.size() > kMaxDecimalText || expected == 0 ||
+                        std::abs(expected) == HUGE_VAL ||
                         std::abs(expected) < 2.2250738585072014e-308)
                 << text;
             continue;
