@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstring>
 
 #include "base/parallel/chunked_read.h"
@@ -38,19 +37,26 @@ QuoteCount CountQuotes(const char* begin, const char* end) {
     QuoteCount count;
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i zero = _mm_setzero_si128();
-    unsigned nul = 0;
+    __m128i nul = zero;
     const char* p = begin;
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        count.quotes +=
-            std::size_t(std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))));
-        nul |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    while (end - p >= 16) {
+        // Per-byte counters, each 0xFF per match subtracted, summed before
+        // any of them can wrap.
+        __m128i counters = zero;
+        for (int block = 0; block < 255 && end - p >= 16; ++block, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, quote));
+            nul = _mm_or_si128(nul, _mm_cmpeq_epi8(bytes, zero));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, zero);
+        count.quotes += std::size_t(_mm_cvtsi128_si32(sums)) +
+                        std::size_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
+    count.nul = _mm_movemask_epi8(nul) != 0;
     for (; p < end; ++p) {
         count.quotes += *p == '"';
-        nul |= *p == '\0';
+        count.nul |= *p == '\0';
     }
-    count.nul = nul != 0;
     return count;
 }
 
