@@ -370,10 +370,12 @@ CsvTextExtent ReadCsvRecords(std::string_view text, const CsvHeader& header,
         }
         const char* const stop = base + end;
         const char* paced = base + begin;
-        Part& result = results[part];
+        // Kept on this thread's stack: parts side by side in `results`
+        // share cache lines, which every vertex would pass between cores.
+        Part result;
         while (p < stop) {
             if (!reader.record(p, result)) {
-                result.outcome = Outcome::Inconsistent;
+                results[part].outcome = Outcome::Inconsistent;
                 read.stop();
                 return;
             }
@@ -384,6 +386,7 @@ CsvTextExtent ReadCsvRecords(std::string_view text, const CsvHeader& header,
             }
         }
         if (stop > paced) done += std::size_t(stop - paced);
+        results[part] = result;
     });
     if (outcome == ChunkOutcome::Failed) std::rethrow_exception(read.failure());
     if (outcome == ChunkOutcome::Cancelled) return {Outcome::Cancelled, {}};
