@@ -28,7 +28,7 @@ if [ ! -s "$file" ]; then
 fi
 sql="SELECT MIN(ST_MinX(geometry)), MIN(ST_MinY(geometry)), MAX(ST_MaxX(geometry)), MAX(ST_MaxY(geometry)) FROM $name"
 gdal=(ogrinfo -ro -q -dialect SQLite -sql "$sql" "$file")
-echo "== $count polygons, $(( $(stat -c %s "$file") / 1000000 )) MB, $(nproc) CPUs"
+echo "== $count polygons, $(( $(stat -L -c %s "$file") / 1000000 )) MB, $(nproc) CPUs"
 cat "$file" >/dev/null
 echo "ours:       $("$bench" "$file")"
 echo "text alone: $("$text" "$file" 2>/dev/null)"

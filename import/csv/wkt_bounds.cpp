@@ -145,17 +145,20 @@ class Parser {
                 return vertices();
             case Type::Polygon:
                 return rings();
-            case Type::MultiPoint:
-                // Both "MULTIPOINT (1 2, 3 4)" and "MULTIPOINT ((1 2), (3 4))".
+            case Type::MultiPoint: {
+                // "MULTIPOINT (1 2, 3 4)" or "MULTIPOINT ((1 2), (3 4))";
+                // GDAL takes the form of the first point for all of them.
                 if (!take('(')) return false;
+                const bool parenthesised = peek('(');
                 do {
-                    if (peek('(')) {
+                    if (parenthesised) {
                         if (!take('(') || !vertex() || !take(')')) return false;
                     } else if (!vertex()) {
                         return false;
                     }
                 } while (take(','));
                 return take(')');
+            }
             case Type::MultiLineString:
                 return list([&] { return vertices(); });
             case Type::MultiPolygon:
