@@ -209,6 +209,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "WKT,id\n\"POINT(1 2)\",1\n\"LINESTRING(3 4,5 6)\",2\n", kFound},
         TextCase{"collection_with_empty_member",
                  "WKT,id\n\"GEOMETRYCOLLECTION (POINT EMPTY,POINT (1 2))\",1\n", kLeft},
+        TextCase{"short_rings_and_lines",
+                 "WKT,id\n\"POLYGON ((1 2))\",1\n\"LINESTRING (3 4)\",2\n"
+                 "\"POLYGON ((0 0,5 0,5 5))\",3\n\"MULTIPOLYGON (((7 7,8 8)))\",4\n",
+                 kFound},
+        TextCase{"exponents_in_text", "WKT,id\n\"POINT (1e5 -2.5E-3)\",1\n\"POINT (3E+2 4)\",2\n",
+                 kFound},
         TextCase{"text_after_geometry", "WKT,id\n\"POINT (1 2) POINT (3 4)\",1\n", kLeft},
         TextCase{"unquoted_point", "id,WKT\n1,POINT (1 2)\n2,POINT (3 4)\n", kFound},
         TextCase{"empty_fields_and_empty_geometries",
