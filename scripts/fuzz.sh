@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTARVIK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-names=(number_text layer_file shapefile_records geopackage_blob dataset_{geojson,geopackage,flatgeobuf,csv,shapefile,filegdb} geojson_extent plain_geometry geojsonseq_extent)
+names=(number_text layer_file shapefile_records geopackage_blob csv_extent dataset_{geojson,geopackage,flatgeobuf,csv,shapefile,filegdb} geojson_extent plain_geometry geojsonseq_extent)
 targets=("${names[@]/#/fuzz_}")
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
 # The dataset seeds are made with GDAL's own tools rather than kept as binaries.

@@ -51,7 +51,7 @@ const Format kFormats[] = {
      FromGeometries,
      nullptr,
      true},
-    {{"csv"_L1}, false, Layer, {"CSV"}, {}, FromGeometries, &kCsvColumns, true},
+    {{"csv"_L1}, false, Layer, {"CSV"}, {}, CsvText, &kCsvColumns, true},
     {{"tsv"_L1}, false, Layer, {}, {}, FromGeometries, nullptr, true},
     {{"kml"_L1}, false, Layer, {"LIBKML", "KML"}, "KML"_L1, FromGeometries},
     {{"gml"_L1}, false, Layer, {"GML"}, {}, FromGeometries},

@@ -28,6 +28,8 @@ enum class ExtentMethod {
                        // whose open parses the whole file; every geometry
                        // read in GDAL when the text is GDAL's to judge
     GeoJsonSequence,   // the same, its records first read on all cores
+    CsvText,           // the text of the layer's file, once GDAL's layer is
+                       // seen to match it; the geometries when it does not
 };
 
 // The column names a text format's driver is told to take coordinates from,

@@ -8,6 +8,7 @@
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
 #include "import/catalog/value_ranges_scan.h"
+#include "import/csv/csv_layer_extent.h"
 #include "import/failure/catalog_failure.h"
 #include "import/geopackage/geopackage_blobs.h"
 #include "import/shapefile/shapefile_records.h"
@@ -124,6 +125,38 @@ LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
     return ScannedExtent(dataset, layer, pacer, capture, source);
 }
 
+// CSV: the file's text, read by the columns GDAL was told to take the
+// geometry from; GDAL's scan reads what the text reader leaves to it.
+LayerExtent CsvExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                      GdalErrorCapture& capture, const QString& source) {
+    if (const Format* format = FormatOfDataset(dataset); format && format->columns) {
+        const CoordinateColumns& columns = *format->columns;
+        const csv::CsvColumnNames names{{columns.x.begin(), columns.x.end()},
+                                        {columns.y.begin(), columns.y.end()},
+                                        {columns.geometry.begin(), columns.geometry.end()}};
+        using Text = csv::CsvTextExtent::Outcome;
+        const csv::CsvTextExtent text = csv::ReadLayerCsvExtent(
+            dataset, layer, names, [&](double share) { return pacer.report(share); });
+        switch (text.outcome) {
+            case Text::Found: {
+                LayerExtent found{Outcome::Found, {}};
+                found.extent.MinX = text.bounds.minX;
+                found.extent.MinY = text.bounds.minY;
+                found.extent.MaxX = text.bounds.maxX;
+                found.extent.MaxY = text.bounds.maxY;
+                return found;
+            }
+            case Text::NoGeometries:
+                return {Outcome::NoGeometries, {}};
+            case Text::Cancelled:
+                return {Outcome::Cancelled, {}};
+            case Text::Inconsistent:
+                break;
+        }
+    }
+    return ScannedExtent(dataset, layer, pacer, capture, source);
+}
+
 std::optional<ValueRange> RangeOf(const geopackage::AxisBounds& axis) {
     if (!axis.any) return std::nullopt;
     return ValueRange{axis.min, axis.max};
@@ -191,6 +224,8 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
             return ShapefileExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::GeopackageBlobs:
             return GeopackageExtent(dataset, layer, pacer, capture, source);
+        case ExtentMethod::CsvText:
+            return CsvExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::FromGeometries:
         case ExtentMethod::RasterCorners:
         case ExtentMethod::GeoJsonText:  // opened in GDAL when not read by path or left to it
