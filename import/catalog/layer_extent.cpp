@@ -14,6 +14,7 @@
 #include "import/catalog/formats.h"
 #include "import/catalog/value_ranges_scan.h"
 #include "import/failure/catalog_failure.h"
+#include "import/flatgeobuf/flatgeobuf_features.h"
 #include "import/shapefile/shapefile_records.h"
 
 namespace tarvik::catalog {
@@ -213,17 +214,6 @@ LayerExtent ScannedExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& 
     return result;
 }
 
-// Formats whose header's extent is written once from the features: trust it
-// when there is one.
-LayerExtent HeaderExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
-                         GdalErrorCapture& capture, const QString& source) {
-    LayerExtent header{Outcome::Found, {}};
-    if (layer.GetExtent(&header.extent, FALSE) == OGRERR_NONE && IsUsable(header.extent))
-        return header;
-    capture.forget();  // a missing header is no failure: scan instead
-    return ScannedExtent(dataset, layer, pacer, capture, source);
-}
-
 LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source) {
     {
@@ -247,10 +237,33 @@ LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
     return ScannedExtent(dataset, layer, pacer, capture, source);
 }
 
+LayerExtent FlatGeobufExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                             GdalErrorCapture& capture, const QString& source) {
+    {
+        using Features = FlatGeobufFeatures::Outcome;
+        const FlatGeobufFeatures features = ReadLayerFlatGeobufFeatures(
+            dataset, layer, [&](double share) { return pacer.report(share); });
+        switch (features.outcome) {
+            case Features::Found:
+                return {Outcome::Found, features.extent};
+            case Features::NoShapes:
+                return {Outcome::NoGeometries, {}};
+            case Features::Cancelled:
+                return {Outcome::Cancelled, {}};
+            case Features::NotFinite:
+                RaiseFeature(source, features.feature,
+                             QStringLiteral(" has coordinates that are not finite"));
+            case Features::Inconsistent:
+                break;  // GDAL knows how to read what the features reader refuses
+        }
+    }
+    return ScannedExtent(dataset, layer, pacer, capture, source);
+}
+
 // Whether the layer's geometry type says it stores Z or M values. The
-// shapefile records reader gives only X and Y, and no header's Z or M range
-// is trusted: such layers have their geometries read (a GeoPackage's blobs
-// give their own).
+// shapefile records and FlatGeobuf features readers give only X and Y, and
+// no header's Z or M range is trusted: such layers have their geometries
+// read (a GeoPackage's blobs give their own).
 bool DeclaresZOrM(OGRLayer& layer) {
     const OGRwkbGeometryType type = layer.GetGeomType();
     return wkbHasZ(type) || wkbHasM(type);
@@ -269,8 +282,8 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
     if (DeclaresZOrM(layer) && method != ExtentMethod::GeopackageBlobs)
         return ScannedExtent(dataset, layer, pacer, capture, source);
     switch (method) {
-        case ExtentMethod::FromHeader:
-            return HeaderExtent(dataset, layer, pacer, capture, source);
+        case ExtentMethod::FlatGeobufFeatures:
+            return FlatGeobufExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::ShapefileRecords:
             return ShapefileExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::GeopackageBlobs:
