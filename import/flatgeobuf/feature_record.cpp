@@ -93,12 +93,11 @@ struct Vertices {
     }
 };
 
-// The ends of the parts of a polygon or multilinestring, as GDAL takes them:
-// none or one means a single part of every vertex; otherwise they must not
+// The ends of the parts of a polygon or multilinestring: they must not
 // fall, and GDAL keeps every vertex only when the last end is the last
-// vertex.
+// vertex. A polygon with fewer than two ends is one ring of every vertex.
 bool EndsCoverAll(const VectorView& ends, std::uint32_t points) {
-    if (ends.count < 2) return true;
+    if (ends.count == 0) return true;
     std::uint32_t previous = 0;
     for (std::uint32_t i = 0; i < ends.count; ++i) {
         const std::uint32_t end = Uint32At(ends.data + 4 * std::size_t(i));
@@ -153,7 +152,8 @@ Record ReadGeometry(const TableView& geometry, std::uint8_t type, bool part, Ver
                 return Record::Inconsistent;
             break;
         case kMultiLineString:
-            if (!EndsCoverAll(*ends, points)) return Record::Inconsistent;
+            // Every part is one of the ends, which GDAL requires.
+            if (ends->count == 0 || !EndsCoverAll(*ends, points)) return Record::Inconsistent;
             break;
         default:
             return Record::Inconsistent;  // curves, surfaces, collections
