@@ -134,6 +134,7 @@ struct Layout {
     LayerLayout layer;
     std::uint64_t features = 0;  // the header's count; 0: unknown
     std::uint64_t firstFeature = 0;
+    std::uint64_t indexBytes = 0;  // 0: no index
 };
 
 std::optional<Layout> ReadLayout(Reader& file, std::uint64_t size) {
@@ -176,6 +177,7 @@ std::optional<Layout> ReadLayout(Reader& file, std::uint64_t size) {
     layout.firstFeature = kPreambleSize + std::uint64_t(headerSize);
     if (index > size - layout.firstFeature) return std::nullopt;
     layout.firstFeature += index;
+    layout.indexBytes = index;
     return layout;
 }
 
@@ -183,8 +185,39 @@ std::optional<Layout> ReadLayout(Reader& file, std::uint64_t size) {
 struct Chunk {
     std::uint64_t offset = 0;  // of its first feature's size prefix
     std::uint64_t end = 0;
-    std::int64_t first = 0;  // its first feature's index
+    std::int64_t first = 0;   // its first feature's index
+    std::int64_t count = -1;  // its features, when the index claims them
 };
+
+// The chunks the index's leaves claim: the leaves hold the features'
+// offsets in the order the features are stored, so a chunk starts at every
+// so many leaves. Nothing when the claims are not even plausible. They are
+// claims only: a chunk that does not end exactly where the next begins,
+// after the features claimed, makes the whole read fall back to the walk.
+std::optional<std::vector<Chunk>> IndexChunks(Reader& file, const Layout& layout,
+                                              std::uint64_t size) {
+    const std::uint64_t bytes = size - layout.firstFeature;
+    const std::uint64_t count = layout.features;
+    if (layout.indexBytes == 0 || count == 0 || bytes == 0) return std::nullopt;
+    // The leaves are the index's last nodes, just before the features.
+    const std::uint64_t firstLeaf = layout.firstFeature - count * kIndexNodeSize;
+    const std::size_t parts = std::size_t(std::clamp<std::uint64_t>(bytes / kChunkBytes, 1, count));
+    std::vector<Chunk> chunks(parts);
+    for (std::size_t p = 0; p < parts; ++p) {
+        const ChunkRange range = PartOfRange(std::size_t(count), parts, p);
+        const Bytes leaf = file.At(firstLeaf + range.begin * kIndexNodeSize + 32, 8);
+        if (leaf.empty()) return std::nullopt;
+        const std::uint64_t offset =
+            std::uint64_t(LittleEndian32(leaf, 0)) | std::uint64_t(LittleEndian32(leaf, 4)) << 32;
+        if ((p == 0 && offset != 0) || offset >= bytes ||
+            (p > 0 && layout.firstFeature + offset <= chunks[p - 1].offset))
+            return std::nullopt;
+        chunks[p] = Chunk{layout.firstFeature + offset, size, std::int64_t(range.begin),
+                          std::int64_t(range.end - range.begin)};
+        if (p > 0) chunks[p - 1].end = chunks[p].offset;
+    }
+    return chunks;
+}
 
 // Walks the size prefixes from the first feature to the end of the file,
 // cutting the features into chunks; nothing when a prefix or a feature runs
@@ -228,30 +261,38 @@ struct Part {
     Outcome outcome = Outcome::NoShapes;
     VertexBounds bounds;
     std::int64_t feature = -1;
+    bool misplaced = false;  // the chunk is not where the index claims
 };
 
 // Reads the features of one chunk. `batch` runs at the start and then
-// after every kProgressBatch features, and returns false to stop.
+// after every kProgressBatch features, and returns false to stop. A chunk
+// the index claims is misplaced when its size prefixes do not lead from its
+// start to exactly its end in as many features as claimed.
 Part ReadChunk(const Source& source, const LayerLayout& layout, const Chunk& chunk,
                std::atomic<std::uint64_t>& done, const std::function<bool()>& batch) {
+    const bool claimed = chunk.count >= 0;
+    const Part broken{claimed ? Outcome::NoShapes : Outcome::Inconsistent, {}, -1, claimed};
     Reader file(source);
     flatgeobuf::FeatureScratch scratch;
     Part part;
     bool found = false;
     std::uint64_t offset = chunk.offset, counted = chunk.offset;
-    for (std::int64_t index = chunk.first; offset < chunk.end; ++index) {
+    std::int64_t index = chunk.first;
+    for (; offset < chunk.end; ++index) {
         if ((index - chunk.first) % std::int64_t(kProgressBatch) == 0) {
             done += offset - counted;
             counted = offset;
             if (!batch()) return {Outcome::Cancelled, {}, -1};
         }
         const Bytes prefix = file.At(offset, 4);
-        if (prefix.empty()) return {Outcome::Inconsistent, {}, -1};
+        if (prefix.empty()) return broken;
         const std::uint32_t length = LittleEndian32(prefix, 0);
+        if (length > kMaxFeatureSize || offset + 4 + length > chunk.end ||
+            (claimed && index - chunk.first >= chunk.count))
+            return broken;
         // An empty feature is no flatbuffer; the reader refuses it.
         const Bytes feature = length == 0 ? Bytes() : file.At(offset + 4, length);
-        if (feature.size() != length || offset + 4 + length > chunk.end)
-            return {Outcome::Inconsistent, {}, -1};
+        if (feature.size() != length) return broken;
         switch (flatgeobuf::ReadFeatureRecord(feature, layout, scratch, part.bounds)) {
             case Record::Vertices:
                 found = true;
@@ -265,52 +306,49 @@ Part ReadChunk(const Source& source, const LayerLayout& layout, const Chunk& chu
         }
         offset += 4 + std::uint64_t(length);
     }
+    if (claimed && index - chunk.first != chunk.count) return broken;
     done += offset - counted;
     part.outcome = found ? Outcome::Found : Outcome::NoShapes;
     return part;
 }
 
-// Every feature, in chunks on every usable CPU. The outcome is that of
-// reading the features in order: the first failing feature decides.
-FlatGeobufFeatures ReadSource(const Source& source, const std::function<bool(double)>& share) {
+// The chunks' features on every usable CPU. The outcome is that of reading
+// the features in order: the first failing feature decides. Nothing when a
+// chunk the index claimed is misplaced before that.
+std::optional<FlatGeobufFeatures> ReadChunks(const Source& source, const Layout& layout,
+                                             const std::vector<Chunk>& chunks,
+                                             const std::function<bool(double)>& share) {
     const FlatGeobufFeatures inconsistent{Outcome::Inconsistent, {}, -1};
-    Reader file(source);
-    const std::optional<Layout> layout = ReadLayout(file, source.size);
-    if (!layout) return inconsistent;
-    bool cancelled = false;
-    const std::optional<std::vector<Chunk>> chunks =
-        FindChunks(file, *layout, source.size, share, cancelled);
-    if (cancelled) return {Outcome::Cancelled, {}, -1};
-    if (!chunks) return inconsistent;
-
-    const double total = double(source.size - layout->firstFeature);
+    const double total = double(source.size - layout.firstFeature);
     std::atomic<std::uint64_t> done{0};
     ChunkOptions options;
     options.threads =
-        std::min<unsigned>(UsableCpus(), unsigned(std::max<std::size_t>(1, chunks->size())));
+        std::min<unsigned>(UsableCpus(), unsigned(std::max<std::size_t>(1, chunks.size())));
     options.progress = [&] {
         const double read = total <= 0 ? 1.0 : std::min(1.0, double(done) / total);
         return share(kWalkShare + (1.0 - kWalkShare) * read);
     };
     ChunkedRead read(std::move(options));
-    std::vector<Part> results(chunks->size());
-    const ChunkOutcome outcome = read.run(chunks->size(), [&](std::size_t c, unsigned) {
+    std::vector<Part> results(chunks.size());
+    const ChunkOutcome outcome = read.run(chunks.size(), [&](std::size_t c, unsigned) {
         results[c] =
-            ReadChunk(source, layout->layer, (*chunks)[c], done, [&] { return read.keepGoing(); });
-        // Whatever the chunks before hold, GDAL's scan is then the one to
-        // decide.
-        if (results[c].outcome == Outcome::Inconsistent) read.stop();
+            ReadChunk(source, layout.layer, chunks[c], done, [&] { return read.keepGoing(); });
+        // Whatever the chunks before hold, the walk or GDAL's scan is then
+        // the one to decide.
+        if (results[c].outcome == Outcome::Inconsistent || results[c].misplaced) read.stop();
     });
     if (outcome == ChunkOutcome::Failed) std::rethrow_exception(read.failure());
-    if (outcome == ChunkOutcome::Cancelled) return {Outcome::Cancelled, {}, -1};
-    if (outcome == ChunkOutcome::Stopped) return inconsistent;
-
+    if (outcome == ChunkOutcome::Cancelled) return FlatGeobufFeatures{Outcome::Cancelled, {}, -1};
+    // Each chunk before the one that decides ended where the next begins,
+    // so that one began at a feature: its outcome is the file's.
     FlatGeobufFeatures result;
     bool found = false;
     for (const Part& part : results) {
-        if (part.outcome == Outcome::NotFinite) return {part.outcome, {}, part.feature};
-        if (part.outcome == Outcome::Inconsistent || part.outcome == Outcome::Cancelled)
-            return {part.outcome, {}, -1};
+        if (part.misplaced) return std::nullopt;
+        if (part.outcome == Outcome::NotFinite)
+            return FlatGeobufFeatures{part.outcome, {}, part.feature};
+        if (part.outcome == Outcome::Inconsistent) return inconsistent;
+        if (part.outcome == Outcome::Cancelled) break;  // stopped by a later chunk
         if (part.outcome == Outcome::Found) {
             OGREnvelope e;
             e.MinX = part.bounds.minX;
@@ -321,8 +359,36 @@ FlatGeobufFeatures ReadSource(const Source& source, const std::function<bool(dou
             found = true;
         }
     }
+    if (outcome == ChunkOutcome::Stopped) {
+        // A later chunk stopped the read before every chunk ran: only a
+        // misplaced one leaves the walk to decide.
+        for (const Part& part : results)
+            if (part.misplaced) return std::nullopt;
+        return inconsistent;
+    }
     result.outcome = found ? Outcome::Found : Outcome::NoShapes;
     return result;
+}
+
+// Every feature: split where the index claims, and where the size prefixes
+// lead when it has none or its claims do not hold.
+FlatGeobufFeatures ReadSource(const Source& source, const std::function<bool(double)>& share) {
+    const FlatGeobufFeatures inconsistent{Outcome::Inconsistent, {}, -1};
+    Reader file(source);
+    const std::optional<Layout> layout = ReadLayout(file, source.size);
+    if (!layout) return inconsistent;
+    if (const std::optional<std::vector<Chunk>> claimed = IndexChunks(file, *layout, source.size)) {
+        if (std::optional<FlatGeobufFeatures> result = ReadChunks(source, *layout, *claimed, share))
+            return *result;
+    }
+    bool cancelled = false;
+    const std::optional<std::vector<Chunk>> chunks =
+        FindChunks(file, *layout, source.size, share, cancelled);
+    if (cancelled) return {Outcome::Cancelled, {}, -1};
+    if (!chunks) return inconsistent;
+    if (std::optional<FlatGeobufFeatures> result = ReadChunks(source, *layout, *chunks, share))
+        return *result;
+    return inconsistent;  // the walk's chunks are never misplaced
 }
 
 // The file GDAL reads `layer` from: the dataset is one file, or a folder of

@@ -470,11 +470,24 @@ TEST(FlatGeobufFeaturesTest, ManyChunksGiveGdalsScanAndTheFirstFailingFeature) {
     EXPECT_EQ(FeaturesOutcome(path), Outcome::Found);
     ExpectAgreement(path);
 
+    // The index's leaves claim where chunks begin; claims that do not hold
+    // leave the split to the size prefixes, with the same answer.
+    QByteArray bytes = ReadAll(path);
+    ASSERT_GT(bytes.size(), qsizetype(4) << 20) << "too few chunks to test";
+    // The index's nodes, 16 to a parent by default, lie between the header
+    // and the features, the leaves last; each node's offset is its last 8 bytes.
+    qsizetype nodes = 20000;
+    for (qsizetype level = 20000; level != 1;) nodes += level = (level + 15) / 16;
+    const qsizetype firstFeature = 12 + U32(bytes, 8) + nodes * 40;
+    QByteArray lying = bytes;
+    for (qsizetype leaf = firstFeature - 20000 * 40 + 40 * 5000; leaf < firstFeature; leaf += 40)
+        SetU32(lying, leaf + 32, U32(lying, leaf + 32) + 8);
+    WriteAll(path, lying);
+    EXPECT_EQ(FeaturesOutcome(path), Outcome::Found);
+    ExpectAgreement(path);
+
     // Infinities in two features far apart, on different threads: the
     // earlier one is named, as GDAL's scan names it.
-    QFile file(path);
-    ASSERT_TRUE(file.size() > (std::int64_t(4) << 20)) << "too few chunks to test";
-    QByteArray bytes = ReadAll(path);
     // The last copy of a value is a vertex's, not an index node's box.
     const auto vertex = [&](double x) {
         const qsizetype at = bytes.lastIndexOf(QByteArray(reinterpret_cast<const char*>(&x), 8));
