@@ -158,10 +158,20 @@ Record ReadGeometry(const TableView& geometry, std::uint8_t type, bool part, Ver
         default:
             return Record::Inconsistent;  // curves, surfaces, collections
     }
-    if (type == kMultiPoint)
+    if (type == kMultiPoint) {
         vertices.addPoints(*xy, points);
-    else
+    } else if (ends->count >= 2 || (type == kMultiLineString && ends->count == 1)) {
+        // Each ring or line is a run of its own.
+        std::uint32_t start = 0;
+        for (std::uint32_t i = 0; i < ends->count; ++i) {
+            const std::uint32_t end = Uint32At(ends->data + 4 * std::size_t(i));
+            vertices.add(VectorView{xy->data + 16 * std::size_t(start), 2 * (end - start)},
+                         end - start);
+            start = end;
+        }
+    } else {
         vertices.add(*xy, points);
+    }
     return points == 0 ? Record::Nothing : Record::Vertices;
 }
 

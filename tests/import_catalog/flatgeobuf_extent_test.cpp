@@ -218,6 +218,20 @@ INSTANTIATE_TEST_SUITE_P(
                        "5.2,5.1 5.1)))",
                        "MULTIPOLYGON (((-3 -3,-3 -2,-2 -2,-3 -3)))"},
                       Outcome::Found},
+        // A zero bound's sign: the first in a ring or line, the later
+        // across rings, parts and points, as GDAL's envelopes merge.
+        GeneratedCase{"SignedZerosAcrossRings",
+                      wkbPolygon,
+                      {"POLYGON ((0 0,0 10,10 10,10 0,0 0),(-0.0 1,1 1,1 -0.0,-0.0 1))"},
+                      Outcome::Found},
+        GeneratedCase{"SignedZerosAcrossLines",
+                      wkbMultiLineString,
+                      {"MULTILINESTRING ((-0.0 5,0 1),(0 6,2 7))"},
+                      Outcome::Found},
+        GeneratedCase{"SignedZerosAcrossPoints",
+                      wkbMultiPoint,
+                      {"MULTIPOINT ((0 1),(-0.0 2),(3 -0.0),(4 0))"},
+                      Outcome::Found},
         GeneratedCase{
             "MixedTypes",
             wkbUnknown,
