@@ -160,7 +160,7 @@ Record ReadGeometry(const TableView& geometry, std::uint8_t type, bool part, Ver
     }
     if (type == kMultiPoint) {
         vertices.addPoints(*xy, points);
-    } else if (ends->count >= 2 || (type == kMultiLineString && ends->count == 1)) {
+    } else if ((type == kPolygon && ends->count >= 2) || type == kMultiLineString) {
         // Each ring or line is a run of its own.
         std::uint32_t start = 0;
         for (std::uint32_t i = 0; i < ends->count; ++i) {
