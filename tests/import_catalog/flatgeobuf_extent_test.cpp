@@ -468,6 +468,20 @@ INSTANTIATE_TEST_SUITE_P(
                      Outcome::Inconsistent}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The details pane shows the vertices' extent too, not the header's claim.
+TEST(FlatGeobufFeaturesTest, DetailsGiveTheVerticesNotTheHeader) {
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("claim.fgb"));
+    WriteFlatGeobuf(path, wkbUnknown, kMixed, true);
+    QByteArray bytes = ReadAll(path);
+    SetDouble(bytes, FindDouble(bytes, 399000, 12), 1.0);
+    WriteAll(path, bytes);
+    const Details details = ReadDetails(path);
+    ASSERT_TRUE(details.extent);
+    EXPECT_EQ(*details.extent, (Extent{399000, 4499000, 403000, 4503000}));
+    EXPECT_FALSE(details.extentAsStored);
+}
+
 // --- Files of many chunks.
 
 std::vector<std::string> ManyPolygons(int count) {
