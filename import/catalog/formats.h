@@ -18,15 +18,16 @@ namespace tarvik::catalog {
 enum class ExtentMethod {
     ShapefileRecords,  // every record's vertices, through the .shx; the
                        // geometries when the files disagree
+    GeopackageBlobs,   // every geometry blob's WKB, read with SQLite
+    FromGeometries,    // every geometry read
+    RasterCorners,     // the bounding box of the raster's four corners
+    GeoJsonText,       // the file's text read by path, not opened in GDAL,
+                       // whose open parses the whole file; every geometry
+                       // read in GDAL when the text is GDAL's to judge
+    GeoJsonSequence,   // the same, its records first read on all cores
     // Every FlatGeobuf feature's coordinates, found by their size prefixes;
     // the geometries when the file disagrees.
     FlatGeobufFeatures,
-    GeopackageBlobs,  // the bounds in each geometry blob's header, by SQL
-    FromGeometries,   // every geometry read
-    RasterCorners,    // the bounding box of the raster's four corners
-    GeoJsonText,      // the file's text read by path, not opened in GDAL,
-                      // whose open parses the whole file; every geometry
-                      // read in GDAL when the text is GDAL's to judge
 };
 
 // The column names a text format's driver is told to take coordinates from,
