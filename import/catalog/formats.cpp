@@ -64,7 +64,7 @@ const Format kFormats[] = {
      FromGeometries,
      nullptr,
      true},
-    {{"fgb"_L1}, false, Layer, {"FlatGeobuf"}, {}, FromHeader},
+    {{"fgb"_L1}, false, Layer, {"FlatGeobuf"}, {}, FlatGeobufFeatures},
     {{"topojson"_L1, "kmz"_L1, "dxf"_L1, "dgn"_L1, "e00"_L1}, false, Layer, {}, {}, FromGeometries},
     {{"tif"_L1, "tiff"_L1}, false, Raster, {"GTiff"}, "GeoTIFF"_L1, RasterCorners},
     {{"img"_L1}, false, Raster, {"HFA"}, "Erdas Imagine"_L1, RasterCorners},

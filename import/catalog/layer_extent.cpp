@@ -10,6 +10,7 @@
 #include "import/catalog/value_ranges_scan.h"
 #include "import/csv/csv_layer_extent.h"
 #include "import/failure/catalog_failure.h"
+#include "import/flatgeobuf/flatgeobuf_features.h"
 #include "import/geopackage/geopackage_blobs.h"
 #include "import/shapefile/shapefile_records.h"
 
@@ -91,17 +92,6 @@ LayerExtent ScannedExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& 
     return result;
 }
 
-// Formats whose header's extent is written once from the features: trust it
-// when there is one.
-LayerExtent HeaderExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
-                         GdalErrorCapture& capture, const QString& source) {
-    LayerExtent header{Outcome::Found, {}};
-    if (layer.GetExtent(&header.extent, FALSE) == OGRERR_NONE && IsUsable(header.extent))
-        return header;
-    capture.forget();  // a missing header is no failure: scan instead
-    return ScannedExtent(dataset, layer, pacer, capture, source);
-}
-
 LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source) {
     {
@@ -157,6 +147,30 @@ LayerExtent CsvExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pace
     return ScannedExtent(dataset, layer, pacer, capture, source);
 }
 
+// FlatGeobuf: every feature's coordinates, not the header's claim.
+LayerExtent FlatGeobufExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                             GdalErrorCapture& capture, const QString& source) {
+    {
+        using Features = FlatGeobufFeatures::Outcome;
+        const FlatGeobufFeatures features = ReadLayerFlatGeobufFeatures(
+            dataset, layer, [&](double share) { return pacer.report(share); });
+        switch (features.outcome) {
+            case Features::Found:
+                return {Outcome::Found, features.extent};
+            case Features::NoShapes:
+                return {Outcome::NoGeometries, {}};
+            case Features::Cancelled:
+                return {Outcome::Cancelled, {}};
+            case Features::NotFinite:
+                RaiseFeature(source, features.feature,
+                             QStringLiteral(" has coordinates that are not finite"));
+            case Features::Inconsistent:
+                break;  // GDAL knows how to read what the features reader refuses
+        }
+    }
+    return ScannedExtent(dataset, layer, pacer, capture, source);
+}
+
 std::optional<ValueRange> RangeOf(const geopackage::AxisBounds& axis) {
     if (!axis.any) return std::nullopt;
     return ValueRange{axis.min, axis.max};
@@ -197,9 +211,9 @@ LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
 }
 
 // Whether the layer's geometry type says it stores Z or M values. The
-// shapefile records reader gives only X and Y, and no header's Z or M range
-// is trusted: such layers have their geometries read (the GeoPackage reader
-// gives their ranges from every blob).
+// shapefile records and FlatGeobuf features readers give only X and Y, and
+// no header's Z or M range is trusted: such layers have their geometries
+// read (the GeoPackage reader gives their ranges from every blob).
 bool DeclaresZOrM(OGRLayer& layer) {
     const OGRwkbGeometryType type = layer.GetGeomType();
     return wkbHasZ(type) || wkbHasM(type);
@@ -218,8 +232,8 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
     if (DeclaresZOrM(layer) && method != ExtentMethod::GeopackageBlobs)
         return ScannedExtent(dataset, layer, pacer, capture, source);
     switch (method) {
-        case ExtentMethod::FromHeader:
-            return HeaderExtent(dataset, layer, pacer, capture, source);
+        case ExtentMethod::FlatGeobufFeatures:
+            return FlatGeobufExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::ShapefileRecords:
             return ShapefileExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::GeopackageBlobs:
