@@ -3,7 +3,7 @@
 # the background jobs: the helper itself and everything that runs on it
 # (extent reads, details, folder fills, the module's preload, Check Data's
 # window job), the chunked read helper and the readers on it (shapefile,
-# GeoJSON, reprojection) and Check Data's threads. A race in our code fails
+# GeoJSON, reprojection) and Check Data's threads, its GeoJSON reader's among them. A race in our code fails
 # the run; Qt's and GDAL's own threads are left out in tests/sanitizer/tsan.supp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,4 +18,4 @@ cmake --build build-tsan -j"$jobs" --target "${targets[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizer/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 300 \
-  -R '^(base\.(BackgroundWork|ChunkedRead|Spreads/EveryChunk)|import\.(Workers|RunningWorkers|ExtentReadJob|CheckDataJobTest|CatalogFill|CatalogDialog)|import_catalog\.(ShapefileRecords|ReprojectionTest)|window\.ImportModulePreload|geojson\.(GeoJson(Chunks|Extent)|Forms/LongGeometry|LongGeometryProgress)\.|check\.CheckDataTest\.)'
+  -R '^(base\.(BackgroundWork|ChunkedRead|Spreads/EveryChunk)|import\.(Workers|RunningWorkers|ExtentReadJob|CheckDataJobTest|CatalogFill|CatalogDialog)|import_catalog\.(ShapefileRecords|ReprojectionTest)|window\.ImportModulePreload|geojson\.(GeoJson(Chunks|Extent)|Forms/LongGeometry|LongGeometryProgress)\.|check\.(CheckDataTest|GeoJsonCheckProgress|Files/GeoJsonCheckTest)\.)'

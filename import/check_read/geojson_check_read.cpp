@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/file_name_bytes.h"
@@ -34,7 +35,9 @@ constexpr std::size_t kLargestChunk = std::size_t{16} << 20;
 // ASCII only, as GDAL compares member names.
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -58,14 +61,21 @@ void EachFeatureStart(PaddedText& text, const Stretch& stretch, Visit&& visit) {
     }
 }
 
-// Past the '}' of the feature that begins at `begin`; `close` is the
-// array's ']'. The text between features is only white space and commas,
-// as the extent reader found.
-std::size_t FeatureEnd(PaddedText& text, std::size_t begin, std::size_t close) {
-    const ElementStart next = FindElementStart(text, begin + 1, close + 1, TextState{false, false, 2});
-    std::size_t end = next.kind == ElementStart::Kind::None ? close : next.offset;
-    while (end > begin && text.at(end - 1) != '}') --end;
-    return end;
+// Calls `visit(begin, end)` for each feature that begins in the stretch,
+// in order, with its text [begin, end); `close` is the array's ']'. The
+// text between features is only white space and commas, as the extent
+// reader found.
+template <class Visit>
+void EachFeature(PaddedText& text, const Stretch& stretch, std::size_t close, Visit&& visit) {
+    ElementStart start = FindElementStart(text, stretch.begin, stretch.end, stretch.state);
+    while (start.kind == ElementStart::Kind::Object && start.offset < stretch.end) {
+        const ElementStart next =
+            FindElementStart(text, start.offset + 1, close + 1, TextState{false, false, 2});
+        std::size_t end = next.kind == ElementStart::Kind::None ? close : next.offset;
+        while (end > start.offset && text.at(end - 1) != '}') --end;
+        if (!visit(start.offset, end)) return;
+        start = next;
+    }
 }
 
 enum class FeatureRead { Geometry, NoGeometry, NotJudged };
@@ -83,8 +93,8 @@ struct FeatureId {
 // it is for a feature id.
 bool ReadWholeNumber(simdjson::ondemand::value value, long long& number) {
     std::string_view token = value.raw_json_token();
-    while (!token.empty() && (token.back() == ' ' || token.back() == '\n' ||
-                              token.back() == '\r' || token.back() == '\t'))
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' ||
+                              token.back() == '\t'))
         token.remove_suffix(1);
     if (token.empty() || token.size() > 18 || (token[0] == '0' && token.size() > 1)) return false;
     number = 0;
@@ -95,13 +105,19 @@ bool ReadWholeNumber(simdjson::ondemand::value value, long long& number) {
     return true;
 }
 
+// A feature's plain geometry: its text and its positions as read.
+struct PlainGeometryText {
+    std::string_view text;
+    PlainPositions positions;
+};
+
 // One feature's text, with `padding` readable bytes after it. Its geometry,
-// when plain JSON, is copied into `geometry`, and its id, when a whole
+// when plain JSON, is read into `geometry`, and its id, when a whole
 // number, into `id`; anything that makes GDAL read the feature another way
 // (an id of another form, a member name in another case, a geometry that is
 // not plain) is not judged here.
 FeatureRead ReadFeature(simdjson::ondemand::parser& parser, const char* data, std::size_t size,
-                        std::string& geometry, FeatureId& id) {
+                        PlainGeometryText& geometry, FeatureId& id) {
     simdjson::ondemand::document document;
     simdjson::ondemand::object feature;
     if (parser.iterate(simdjson::padded_string_view(data, size, size + simdjson::SIMDJSON_PADDING))
@@ -129,10 +145,9 @@ FeatureRead ReadFeature(simdjson::ondemand::parser& parser, const char* data, st
             const std::string_view token = value.raw_json_token();
             if (token.substr(0, 4) == "null") continue;
             const std::string_view rest(token.data(), std::size_t(data + size - token.data()));
-            PlanarBounds unused;
-            const std::size_t length = ReadPlainGeometry(rest, unused);
+            const std::size_t length = ReadPlainGeometry(rest, geometry.positions);
             if (length == 0) return FeatureRead::NotJudged;
-            geometry.assign(token.data(), length);
+            geometry.text = rest.substr(0, length);
         } else if (key == "id") {
             if (id.source != IdSource::None || !ReadWholeNumber(value, id.value))
                 return FeatureRead::NotJudged;
@@ -164,7 +179,74 @@ FeatureRead ReadFeature(simdjson::ondemand::parser& parser, const char* data, st
         }
     }
     if (!typed) return FeatureRead::NotJudged;
-    return hasGeometry && !geometry.empty() ? FeatureRead::Geometry : FeatureRead::NoGeometry;
+    return !geometry.text.empty() ? FeatureRead::Geometry : FeatureRead::NoGeometry;
+}
+
+// A line or ring of the positions [begin, end).
+template <class Line>
+std::unique_ptr<Line> MakeLine(const PlainPositions& plain, std::size_t begin, std::size_t end) {
+    auto line = std::make_unique<Line>();
+    line->setNumPoints(int(end - begin), FALSE);
+    for (std::size_t i = begin; i < end; ++i)
+        line->setPoint(int(i - begin), plain.xy[2 * i], plain.xy[2 * i + 1]);
+    return line;
+}
+
+// The rings of parts [from, to) of a polygon's level, from ring `ring` on.
+std::unique_ptr<OGRPolygon> MakePolygon(const PlainPositions& plain,
+                                        const std::vector<std::size_t>& ringEnds, std::size_t from,
+                                        std::size_t to) {
+    auto polygon = std::make_unique<OGRPolygon>();
+    for (std::size_t ring = from; ring < to; ++ring) {
+        const std::size_t begin = ring == 0 ? 0 : ringEnds[ring - 1];
+        polygon->addRingDirectly(MakeLine<OGRLinearRing>(plain, begin, ringEnds[ring]).release());
+    }
+    return polygon;
+}
+
+// The geometry GDAL's GeoJSON reader makes of a plain geometry, built from
+// the positions as read where no array is empty; GDAL's own reader makes
+// the rest. The tests hold the two to the same geometries.
+std::unique_ptr<OGRGeometry> BuildGeometry(const PlainGeometryText& geometry) {
+    const PlainPositions& plain = geometry.positions;
+    if (plain.hasEmptyArray) {
+        return std::unique_ptr<OGRGeometry>(OGRGeometry::FromHandle(
+            OGR_G_CreateGeometryFromJson(std::string(geometry.text).c_str())));
+    }
+    const std::size_t positions = plain.xy.size() / 2;
+    switch (plain.level) {
+        case 0:
+            return std::make_unique<OGRPoint>(plain.xy[0], plain.xy[1]);
+        case 1: {
+            if (!IsMultiPointType(plain.type)) return MakeLine<OGRLineString>(plain, 0, positions);
+            auto points = std::make_unique<OGRMultiPoint>();
+            for (std::size_t i = 0; i < positions; ++i)
+                points->addGeometryDirectly(new OGRPoint(plain.xy[2 * i], plain.xy[2 * i + 1]));
+            return points;
+        }
+        case 2: {
+            const std::vector<std::size_t>& ends = plain.ends[1];
+            if (SameIgnoringCase(plain.type, "Polygon"))
+                return MakePolygon(plain, ends, 0, ends.size());
+            auto lines = std::make_unique<OGRMultiLineString>();
+            for (std::size_t line = 0; line < ends.size(); ++line) {
+                const std::size_t begin = line == 0 ? 0 : ends[line - 1];
+                lines->addGeometryDirectly(
+                    MakeLine<OGRLineString>(plain, begin, ends[line]).release());
+            }
+            return lines;
+        }
+        default: {
+            const std::vector<std::size_t>& polygonEnds = plain.ends[1];
+            auto polygons = std::make_unique<OGRMultiPolygon>();
+            for (std::size_t polygon = 0; polygon < polygonEnds.size(); ++polygon) {
+                const std::size_t from = polygon == 0 ? 0 : polygonEnds[polygon - 1];
+                polygons->addGeometryDirectly(
+                    MakePolygon(plain, plain.ends[2], from, polygonEnds[polygon]).release());
+            }
+            return polygons;
+        }
+    }
 }
 
 void CheckGeometry(const OGRGeometry& geometry, const check::CheckGrid& grid, const QString& label,
@@ -192,13 +274,11 @@ GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
 
     std::atomic<std::size_t> bytesDone{0};
     const std::size_t bytes = close - first;
-    ChunkedRead read(ChunkOptions{0, [&] {
-                                      const double done = bytes == 0 ? 1.0
-                                                                     : double(bytesDone.load()) /
-                                                                           double(3 * bytes);
-                                      return pacer.report(kJudgeShare +
-                                                          (1 - kJudgeShare) * std::min(done, 1.0));
-                                  }});
+    ChunkedRead read(ChunkOptions{
+        0, [&] {
+            const double done = bytes == 0 ? 1.0 : double(bytesDone.load()) / double(3 * bytes);
+            return pacer.report(kJudgeShare + (1 - kJudgeShare) * std::min(done, 1.0));
+        }});
     const unsigned threads = read.threads();
     const std::size_t chunkBytes =
         std::clamp<std::size_t>(bytes / (threads * kChunksPerThread), kLeastChunk, kLargestChunk);
@@ -234,7 +314,8 @@ GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
         bytesDone += stretch.end - stretch.begin;
     }));
     if (outcome != ChunkOutcome::Done)
-        return outcome == ChunkOutcome::Cancelled ? GeoJsonCheck::Cancelled : GeoJsonCheck::LeftToGdal;
+        return outcome == ChunkOutcome::Cancelled ? GeoJsonCheck::Cancelled
+                                                  : GeoJsonCheck::LeftToGdal;
     TextState state;
     state.depth = 1;  // inside the array
     for (std::size_t chunk = 0; chunk < stretches.size(); ++chunk) {
@@ -255,38 +336,37 @@ GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
         bytesDone += stretches[chunk].end - stretches[chunk].begin;
     }));
     if (outcome != ChunkOutcome::Done)
-        return outcome == ChunkOutcome::Cancelled ? GeoJsonCheck::Cancelled : GeoJsonCheck::LeftToGdal;
+        return outcome == ChunkOutcome::Cancelled ? GeoJsonCheck::Cancelled
+                                                  : GeoJsonCheck::LeftToGdal;
     for (std::size_t chunk = 0; chunk < stretches.size(); ++chunk)
         firstIds[chunk + 1] += firstIds[chunk];
 
     std::vector<simdjson::ondemand::parser> parsers(threads);
-    std::vector<std::string> geometryTexts(threads);
+    std::vector<PlainGeometryText> geometryTexts(threads);
     // GDAL takes the features' own ids only where each is unique; ids that
     // count up by one from the first feature's are, and any others are left
     // to GDAL, which reads them one after another.
     FeatureId firstId;
-    const ElementStart firstFeature = FindElementStart(text, first, close + 1, TextState{false, false, 1});
-    if (firstFeature.kind != ElementStart::Kind::Object) return GeoJsonCheck::LeftToGdal;
-    {
-        const std::size_t end = FeatureEnd(text, firstFeature.offset, close);
-        if (ReadFeature(parsers[0], text.span(firstFeature.offset, end), end - firstFeature.offset,
-                        geometryTexts[0], firstId) == FeatureRead::NotJudged)
-            return GeoJsonCheck::LeftToGdal;
-    }
+    bool firstJudged = false;
+    EachFeature(text, stretches.front(), close, [&](std::size_t begin, std::size_t end) {
+        firstJudged = ReadFeature(parsers[0], text.span(begin, end), end - begin, geometryTexts[0],
+                                  firstId) != FeatureRead::NotJudged;
+        return false;
+    });
+    if (!firstJudged) return GeoJsonCheck::LeftToGdal;
     std::vector<check::CheckTally> tallies(threads, check::CheckTally(grid, worstCount));
     std::atomic<bool> notJudged{false};
     outcome = outcomeOf(read.run(stretches.size(), [&](std::size_t chunk, unsigned t) {
         PaddedText& own = *texts[t];
         const GdalErrorCapture quiet;  // a geometry GDAL refuses is left to GDAL's own reading
         long long fid = firstIds[chunk];
-        EachFeatureStart(own, stretches[chunk], [&](std::size_t begin) {
+        EachFeature(own, stretches[chunk], close, [&](std::size_t begin, std::size_t end) {
             if (read.stopped()) return false;
-            const std::size_t end = FeatureEnd(own, begin, close);
-            std::string& geometryText = geometryTexts[t];
-            geometryText.clear();
+            PlainGeometryText& geometryText = geometryTexts[t];
+            geometryText.text = {};
             FeatureId featureId;
-            const FeatureRead feature = ReadFeature(parsers[t], own.span(begin, end), end - begin,
-                                                    geometryText, featureId);
+            const FeatureRead feature =
+                ReadFeature(parsers[t], own.span(begin, end), end - begin, geometryText, featureId);
             const long long index = fid++;
             const long long id = firstId.source == IdSource::None ? index : firstId.value + index;
             if (feature == FeatureRead::NotJudged || featureId.source != firstId.source ||
@@ -296,8 +376,10 @@ GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
                 return false;
             }
             if (feature == FeatureRead::NoGeometry) return true;
-            const std::unique_ptr<OGRGeometry> geometry(
-                OGRGeometry::FromHandle(OGR_G_CreateGeometryFromJson(geometryText.c_str())));
+            const std::unique_ptr<OGRGeometry> geometry = BuildGeometry(geometryText);
+            // GDAL's reader makes nothing of some empty arrays, as its
+            // driver does, and refuses others, as its driver does not.
+            if (!geometry && !quiet.failed()) return true;
             if (!geometry) {
                 notJudged = true;
                 read.stop();
