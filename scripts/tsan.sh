@@ -3,8 +3,9 @@
 # the background jobs: the helper itself and everything that runs on it
 # (extent reads, details, folder fills, the module's preload, Check Data's
 # window job), the chunked read helper and the readers on it (shapefile,
-# GeoJSON, reprojection) and Check Data's threads, its GeoJSON reader's among them. A race in our code fails
-# the run; Qt's and GDAL's own threads are left out in tests/sanitizer/tsan.supp.
+# GeoJSON, reprojection) and Check Data's threads, its GeoJSON reader's
+# among them. A race in our code fails the run; Qt's and GDAL's own threads
+# are left out in tests/sanitizer/tsan.supp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
