@@ -2,7 +2,6 @@
 
 #include <ogr_api.h>
 #include <ogr_geometry.h>
-#include <simdjson.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,7 @@
 
 #include "base/file_name_bytes.h"
 #include "base/parallel/chunked_read.h"
+#include "import/check_read/geojson_feature_text.h"
 #include "import/failure/catalog_failure.h"
 #include "import/gdal/gdal_error_capture.h"
 #include "import/geojson/geojson_extent.h"
@@ -29,18 +29,9 @@ namespace {
 // the whole file before a feature is checked.
 constexpr double kJudgeShare = 0.15;
 constexpr std::size_t kChunksPerThread = 8;
+constexpr std::size_t kPadding = 64;  // nothing here reads past a text's end
 constexpr std::size_t kLeastChunk = std::size_t{1} << 20;
 constexpr std::size_t kLargestChunk = std::size_t{16} << 20;
-
-// ASCII only, as GDAL compares member names.
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-}
 
 // A stretch of the features array and the text's state where it begins.
 struct Stretch {
@@ -61,125 +52,42 @@ void EachFeatureStart(PaddedText& text, const Stretch& stretch, Visit&& visit) {
     }
 }
 
-// Calls `visit(begin, end)` for each feature that begins in the stretch,
-// in order, with its text [begin, end); `close` is the array's ']'. The
-// text between features is only white space and commas, as the extent
-// reader found.
+// Past the '}' of the feature that begins at `begin`, found by its
+// brackets; `close` is the array's ']'.
+std::size_t FeatureEnd(PaddedText& text, std::size_t begin, std::size_t close) {
+    const ElementStart next =
+        FindElementStart(text, begin + 1, close + 1, TextState{false, false, 2});
+    std::size_t end = next.kind == ElementStart::Kind::None ? close : next.offset;
+    while (end > begin && text.at(end - 1) != '}') --end;
+    return end;
+}
+
+// Reads each feature that begins in the stretch, in order, into `feature`
+// and calls `visit()`, until it returns false. Between features there is
+// only white space and commas, as the extent reader found.
 template <class Visit>
-void EachFeature(PaddedText& text, const Stretch& stretch, std::size_t close, Visit&& visit) {
-    ElementStart start = FindElementStart(text, stretch.begin, stretch.end, stretch.state);
-    while (start.kind == ElementStart::Kind::Object && start.offset < stretch.end) {
-        const ElementStart next =
-            FindElementStart(text, start.offset + 1, close + 1, TextState{false, false, 2});
-        std::size_t end = next.kind == ElementStart::Kind::None ? close : next.offset;
-        while (end > start.offset && text.at(end - 1) != '}') --end;
-        if (!visit(start.offset, end)) return;
-        start = next;
-    }
-}
-
-enum class FeatureRead { Geometry, NoGeometry, NotJudged };
-
-// Where a feature's id comes from: GDAL takes a whole number of the
-// feature's "id", or of its properties' "id", as the feature id.
-enum class IdSource { None, Feature, Properties };
-
-struct FeatureId {
-    IdSource source = IdSource::None;
-    long long value = 0;
-};
-
-// A JSON integer of at most 18 digits, not negative: one that GDAL takes as
-// it is for a feature id.
-bool ReadWholeNumber(simdjson::ondemand::value value, long long& number) {
-    std::string_view token = value.raw_json_token();
-    while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' ||
-                              token.back() == '\t'))
-        token.remove_suffix(1);
-    if (token.empty() || token.size() > 18 || (token[0] == '0' && token.size() > 1)) return false;
-    number = 0;
-    for (const char c : token) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    return true;
-}
-
-// A feature's plain geometry: its text and its positions as read.
-struct PlainGeometryText {
-    std::string_view text;
-    PlainPositions positions;
-};
-
-// One feature's text, with `padding` readable bytes after it. Its geometry,
-// when plain JSON, is read into `geometry`, and its id, when a whole
-// number, into `id`; anything that makes GDAL read the feature another way
-// (an id of another form, a member name in another case, a geometry that is
-// not plain) is not judged here.
-FeatureRead ReadFeature(simdjson::ondemand::parser& parser, const char* data, std::size_t size,
-                        PlainGeometryText& geometry, FeatureId& id) {
-    simdjson::ondemand::document document;
-    simdjson::ondemand::object feature;
-    if (parser.iterate(simdjson::padded_string_view(data, size, size + simdjson::SIMDJSON_PADDING))
-                .get(document) != simdjson::SUCCESS ||
-        document.get_object().get(feature) != simdjson::SUCCESS)
-        return FeatureRead::NotJudged;
-    id = FeatureId{};
-    bool typed = false;
-    bool hasGeometry = false;
-    bool hasProperties = false;
-    for (auto field : feature) {
-        std::string_view key;
-        simdjson::ondemand::value value;
-        if (field.unescaped_key().get(key) != simdjson::SUCCESS ||
-            field.value().get(value) != simdjson::SUCCESS)
-            return FeatureRead::NotJudged;
-        if (key == "type") {
-            std::string_view type;
-            if (typed || value.get_string().get(type) != simdjson::SUCCESS || type != "Feature")
-                return FeatureRead::NotJudged;
-            typed = true;
-        } else if (key == "geometry") {
-            if (hasGeometry) return FeatureRead::NotJudged;
-            hasGeometry = true;
-            const std::string_view token = value.raw_json_token();
-            if (token.substr(0, 4) == "null") continue;
-            const std::string_view rest(token.data(), std::size_t(data + size - token.data()));
-            const std::size_t length = ReadPlainGeometry(rest, geometry.positions);
-            if (length == 0) return FeatureRead::NotJudged;
-            geometry.text = rest.substr(0, length);
-        } else if (key == "id") {
-            if (id.source != IdSource::None || !ReadWholeNumber(value, id.value))
-                return FeatureRead::NotJudged;
-            id.source = IdSource::Feature;
-        } else if (key == "properties") {
-            if (hasProperties) return FeatureRead::NotJudged;
-            hasProperties = true;
-            if (value.raw_json_token().substr(0, 4) == "null") continue;
-            simdjson::ondemand::object properties;
-            if (value.get_object().get(properties) != simdjson::SUCCESS)
-                return FeatureRead::NotJudged;
-            for (auto property : properties) {
-                std::string_view name;
-                simdjson::ondemand::value member;
-                if (property.unescaped_key().get(name) != simdjson::SUCCESS ||
-                    property.value().get(member) != simdjson::SUCCESS)
-                    return FeatureRead::NotJudged;
-                if (name == "id") {
-                    if (id.source != IdSource::None || !ReadWholeNumber(member, id.value))
-                        return FeatureRead::NotJudged;
-                    id.source = IdSource::Properties;
-                } else if (SameIgnoringCase(name, "id") || name == "_id") {
-                    return FeatureRead::NotJudged;
-                }
-            }
-        } else if (SameIgnoringCase(key, "id") || SameIgnoringCase(key, "type") ||
-                   SameIgnoringCase(key, "geometry") || SameIgnoringCase(key, "properties")) {
-            return FeatureRead::NotJudged;
+void EachFeature(PaddedText& text, const Stretch& stretch, std::size_t close, FeatureText& feature,
+                 Visit&& visit) {
+    const ElementStart start = FindElementStart(text, stretch.begin, stretch.end, stretch.state);
+    if (start.kind != ElementStart::Kind::Object) return;
+    for (std::size_t at = start.offset; at < stretch.end;) {
+        // Most features lie inside the window; the others are read again
+        // whole.
+        ReadFeatureText(text.from(at), feature);
+        if (feature.status == FeatureText::Status::Incomplete) {
+            const std::size_t end = FeatureEnd(text, at, close);
+            ReadFeatureText(std::string_view(text.span(at, end), end - at), feature);
+            if (feature.status == FeatureText::Status::Incomplete)
+                feature.status = FeatureText::Status::NotJudged;
         }
+        if (!visit()) return;
+        at += feature.length;
+        const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+        while (at < close && isSpace(text.at(at))) ++at;
+        if (at >= close) return;  // the last feature
+        ++at;                     // its comma
+        while (at < close && isSpace(text.at(at))) ++at;
     }
-    if (!typed) return FeatureRead::NotJudged;
-    return !geometry.text.empty() ? FeatureRead::Geometry : FeatureRead::NoGeometry;
 }
 
 // A line or ring of the positions [begin, end).
@@ -207,11 +115,11 @@ std::unique_ptr<OGRPolygon> MakePolygon(const PlainPositions& plain,
 // The geometry GDAL's GeoJSON reader makes of a plain geometry, built from
 // the positions as read where no array is empty; GDAL's own reader makes
 // the rest. The tests hold the two to the same geometries.
-std::unique_ptr<OGRGeometry> BuildGeometry(const PlainGeometryText& geometry) {
+std::unique_ptr<OGRGeometry> BuildGeometry(const FeatureText& geometry) {
     const PlainPositions& plain = geometry.positions;
     if (plain.hasEmptyArray) {
         return std::unique_ptr<OGRGeometry>(OGRGeometry::FromHandle(
-            OGR_G_CreateGeometryFromJson(std::string(geometry.text).c_str())));
+            OGR_G_CreateGeometryFromJson(std::string(geometry.geometryText).c_str())));
     }
     const std::size_t positions = plain.xy.size() / 2;
     switch (plain.level) {
@@ -267,7 +175,7 @@ GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
     if (judged.status == GeoJsonExtentResult::Status::Cancelled) return GeoJsonCheck::Cancelled;
     if (judged.status != GeoJsonExtentResult::Status::Extent || judged.featuresEnd == 0)
         return GeoJsonCheck::LeftToGdal;
-    PaddedText text(file, simdjson::SIMDJSON_PADDING);
+    PaddedText text(file, kPadding);
     if (!text.isOpen() || text.size() < judged.featuresEnd) return GeoJsonCheck::LeftToGdal;
     const std::size_t first = judged.featuresBegin + 1;
     const std::size_t close = judged.featuresEnd - 1;  // the array's ']'
@@ -285,6 +193,7 @@ GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
     std::vector<Stretch> stretches;
     for (std::size_t at = first; at < close; at += chunkBytes)
         stretches.push_back({at, std::min(at + chunkBytes, close), {}});
+    if (stretches.empty()) return GeoJsonCheck::LeftToGdal;
     std::vector<std::unique_ptr<PaddedText>> texts;
     for (unsigned i = 0; i < threads; ++i) {
         texts.push_back(text.sibling());
@@ -341,50 +250,42 @@ GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
     for (std::size_t chunk = 0; chunk < stretches.size(); ++chunk)
         firstIds[chunk + 1] += firstIds[chunk];
 
-    std::vector<simdjson::ondemand::parser> parsers(threads);
-    std::vector<PlainGeometryText> geometryTexts(threads);
+    std::vector<FeatureText> features(threads);
     // GDAL takes the features' own ids only where each is unique; ids that
     // count up by one from the first feature's are, and any others are left
     // to GDAL, which reads them one after another.
     FeatureId firstId;
     bool firstJudged = false;
-    EachFeature(text, stretches.front(), close, [&](std::size_t begin, std::size_t end) {
-        firstJudged = ReadFeature(parsers[0], text.span(begin, end), end - begin, geometryTexts[0],
-                                  firstId) != FeatureRead::NotJudged;
+    EachFeature(text, stretches.front(), close, features[0], [&] {
+        firstJudged = features[0].status != FeatureText::Status::NotJudged;
+        firstId = features[0].id;
         return false;
     });
     if (!firstJudged) return GeoJsonCheck::LeftToGdal;
     std::vector<check::CheckTally> tallies(threads, check::CheckTally(grid, worstCount));
     std::atomic<bool> notJudged{false};
     outcome = outcomeOf(read.run(stretches.size(), [&](std::size_t chunk, unsigned t) {
-        PaddedText& own = *texts[t];
         const GdalErrorCapture quiet;  // a geometry GDAL refuses is left to GDAL's own reading
-        long long fid = firstIds[chunk];
-        EachFeature(own, stretches[chunk], close, [&](std::size_t begin, std::size_t end) {
+        long long index = firstIds[chunk];
+        const FeatureText& feature = features[t];
+        const auto leave = [&] {
+            notJudged = true;
+            read.stop();
+            return false;
+        };
+        EachFeature(*texts[t], stretches[chunk], close, features[t], [&] {
             if (read.stopped()) return false;
-            PlainGeometryText& geometryText = geometryTexts[t];
-            geometryText.text = {};
-            FeatureId featureId;
-            const FeatureRead feature =
-                ReadFeature(parsers[t], own.span(begin, end), end - begin, geometryText, featureId);
-            const long long index = fid++;
             const long long id = firstId.source == IdSource::None ? index : firstId.value + index;
-            if (feature == FeatureRead::NotJudged || featureId.source != firstId.source ||
-                (featureId.source != IdSource::None && featureId.value != id)) {
-                notJudged = true;
-                read.stop();
-                return false;
-            }
-            if (feature == FeatureRead::NoGeometry) return true;
-            const std::unique_ptr<OGRGeometry> geometry = BuildGeometry(geometryText);
+            ++index;
+            if (feature.status == FeatureText::Status::NotJudged ||
+                feature.id.source != firstId.source ||
+                (feature.id.source != IdSource::None && feature.id.value != id))
+                return leave();
+            if (feature.status == FeatureText::Status::NoGeometry) return true;
+            const std::unique_ptr<OGRGeometry> geometry = BuildGeometry(feature);
             // GDAL's reader makes nothing of some empty arrays, as its
             // driver does, and refuses others, as its driver does not.
-            if (!geometry && !quiet.failed()) return true;
-            if (!geometry) {
-                notJudged = true;
-                read.stop();
-                return false;
-            }
+            if (!geometry) return quiet.failed() ? leave() : true;
             if (!geometry->IsEmpty()) CheckGeometry(*geometry, grid, label, id, tallies[t]);
             return true;
         });

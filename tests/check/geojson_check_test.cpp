@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,14 @@ const Case kCases[] = {
     {"ThirdOrdinateLeftToGdal", Ids::None, WithZ, false},
 };
 
+void PrintTo(const Case& row, std::ostream* out) { *out << row.name; }
+// For messages: gtest would print the enumeration's bytes.
+const char* Name(GeoJsonCheck read) {
+    return read == GeoJsonCheck::Checked     ? "Checked"
+           : read == GeoJsonCheck::Cancelled ? "Cancelled"
+                                             : "LeftToGdal";
+}
+
 check::CheckGrid Grid() {
     check::CheckGrid grid;
     grid.x = grid.y = check::AxisGrid{0, 1000, 0.001};
@@ -236,11 +245,11 @@ TEST_P(GeoJsonCheckTest, GivesTheFiguresAndIdsOfGdalsReading) {
     const GeoJsonCheck read = CheckGeoJsonFile(path, path, Grid(), kWorst, pacer, tally);
     const check::CheckSummary ours = std::move(tally).summary();
     if (row.ownReader) {
-        ASSERT_EQ(read, GeoJsonCheck::Checked);
+        ASSERT_STREQ(Name(read), "Checked");
         EXPECT_GT(gdal.count(check::Outcome::BecomesInvalid), 0);
         ExpectSameFigures(ours, gdal);
     } else {
-        EXPECT_EQ(read, GeoJsonCheck::LeftToGdal);
+        EXPECT_STREQ(Name(read), "LeftToGdal");
         EXPECT_EQ(ours.features, 0) << "features added by a reading left to GDAL";
     }
 
@@ -284,12 +293,12 @@ TEST(GeoJsonCheckProgress, ReachesTheChunkedPassesAndCancelsThere) {
         ASSERT_FALSE(shares.empty());
         EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
         if (cancel) {
-            EXPECT_EQ(read, GeoJsonCheck::Cancelled);
+            EXPECT_STREQ(Name(read), "Cancelled");
             EXPECT_GT(shares.back(), 0.2);
             EXPECT_LT(shares.back(), 1.0);
             EXPECT_EQ(std::move(tally).summary().features, 0);
         } else {
-            EXPECT_EQ(read, GeoJsonCheck::Checked);
+            EXPECT_STREQ(Name(read), "Checked");
             EXPECT_DOUBLE_EQ(shares.back(), 1.0);
         }
     }
