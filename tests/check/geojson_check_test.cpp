@@ -24,8 +24,9 @@
 namespace tarvik::catalog {
 namespace {
 
-// Enough features for several chunks of the features array.
-constexpr int kFeatures = 24000;
+// Enough features for two chunks of the features array (a chunk is at
+// least 1 MiB) and for features that cross the end of a reader's window.
+constexpr int kFeatures = 8000;
 
 std::string Number(double value) {
     char text[32];
@@ -235,6 +236,7 @@ class GeoJsonCheckTest : public ::testing::TestWithParam<Case> {
 TEST_P(GeoJsonCheckTest, GivesTheFiguresAndIdsOfGdalsReading) {
     const Case& row = GetParam();
     const std::string text = Collection(row.ids, row.geometry);
+    ASSERT_GT(text.size(), std::size_t{1} << 20);
     const QString path = WriteFile(text);
     const check::CheckSummary gdal = GdalSummary(text, QString::fromLatin1(row.name));
     ASSERT_GT(gdal.count(check::Outcome::Collapses), 0);
