@@ -405,9 +405,31 @@ struct DatabaseGeometries::Read {
     std::unique_ptr<PgConnection> connection;
     std::vector<SpatialColumn> columns;
     std::unique_ptr<ServerSystems> systems;
-    QString label;  // of the column being read
+    QString label;       // of the column being read
+    bool keyed = false;  // whether its rows come with their table's key
     bool inTransaction = false;
 };
+
+namespace {
+
+// The one integer column of a table's primary key, quoted; empty for a
+// view, a key of several columns or of another type.
+std::optional<QByteArray> IntegerKey(PgConnection& connection, const SpatialColumn& column,
+                                     const QString& label, const Progress& progress) {
+    const std::optional<std::vector<Row>> rows = connection.query(
+        "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid"
+        " AND a.attnum = i.indkey[0] WHERE i.indrelid = $1::regclass AND i.indisprimary"
+        " AND i.indnatts = 1 AND a.atttypid IN ('int2'::regtype, 'int4'::regtype,"
+        " 'int8'::regtype)",
+        {QString::fromUtf8(connection.identifier(column.schema) + '.' +
+                           connection.identifier(column.table))},
+        label, progress);
+    if (!rows) return std::nullopt;
+    if (rows->empty() || !rows->front().at(0)) return QByteArray();
+    return connection.identifier(*rows->front().at(0));
+}
+
+}  // namespace
 
 DatabaseGeometries::DatabaseGeometries(std::unique_ptr<Read> read) : read_(std::move(read)) {}
 DatabaseGeometries::~DatabaseGeometries() = default;
@@ -461,25 +483,33 @@ bool DatabaseGeometries::start(std::size_t index, const Progress& progress) {
     read_->inTransaction = false;
     if (!connection.query("BEGIN READ ONLY", {}, read_->label, progress)) return false;
     read_->inTransaction = true;
+    const std::optional<QByteArray> key = IntegerKey(connection, column, read_->label, progress);
+    if (!key) return false;
+    read_->keyed = !key->isEmpty();
     // Hexadecimal text: the connection's queries read text, and WKB in
     // hexadecimal comes back whole whatever the client's encoding.
     const QByteArray sql =
         QByteArray("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR SELECT encode(ST_AsBinary(" +
-        connection.identifier(column.column) + "::geometry), 'hex') FROM " +
+        connection.identifier(column.column) + "::geometry), 'hex')" +
+        (read_->keyed ? ", " + *key : QByteArray()) + " FROM " +
         connection.identifier(column.schema) + '.' + connection.identifier(column.table);
     return connection.query(sql, {}, read_->label, progress).has_value();
 }
 
-std::optional<std::vector<QByteArray>> DatabaseGeometries::fetch(const Progress& progress) {
+std::optional<std::vector<DatabaseGeometries::Fetched>> DatabaseGeometries::fetch(
+    const Progress& progress) {
     const std::optional<std::vector<Row>> rows = read_->connection->query(
         QByteArray("FETCH ") + QByteArray::number(kRowsPerFetch) + " FROM " + kCursor, {},
         read_->label, progress);
     if (!rows) return std::nullopt;
-    std::vector<QByteArray> wkb;
-    wkb.reserve(rows->size());
-    for (const Row& row : *rows)
-        wkb.push_back(row.at(0) ? QByteArray::fromHex(row.at(0)->toLatin1()) : QByteArray());
-    return wkb;
+    std::vector<Fetched> read;
+    read.reserve(rows->size());
+    for (const Row& row : *rows) {
+        Fetched& taken = read.emplace_back();
+        if (row.at(0)) taken.wkb = QByteArray::fromHex(row.at(0)->toLatin1());
+        if (read_->keyed && row.at(1)) taken.key = row.at(1)->toLongLong();
+    }
+    return read;
 }
 
 }  // namespace tarvik::catalog

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,11 +57,16 @@ class DatabaseGeometries {
     // The system of an SRID in the server's spatial_ref_sys; nothing when
     // it has none there.
     const OGRSpatialReference* system(int srid);
+    struct Fetched {
+        // The table's own key when it has one integer column as its primary
+        // key, as GDAL numbers its features; else nothing.
+        std::optional<std::int64_t> key;
+        QByteArray wkb;  // empty for NULL
+    };
     // Starts reading the column's rows; false when cancelled.
     bool start(std::size_t column, const Progress& progress);
-    // The next rows' WKB, empty for NULL; no rows once the column is read,
-    // nothing when cancelled.
-    std::optional<std::vector<QByteArray>> fetch(const Progress& progress);
+    // The next rows; none once the column is read, nothing when cancelled.
+    std::optional<std::vector<Fetched>> fetch(const Progress& progress);
 
   private:
     struct Read;

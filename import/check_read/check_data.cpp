@@ -233,8 +233,8 @@ bool CheckLayerFeatures(OGRLayer& layer, const QString& label, const check::Chec
 
 // The rows of one database column, read a fetch at a time on this thread
 // (the connection is not shared) while the checker checks the round before;
-// false when cancelled. The feature id is the row's number in the order the
-// server gave the rows: the catalog knows no table's primary key.
+// false when cancelled. The feature id is the table's integer key, else the
+// row's number in the order the server gave the rows.
 bool CheckDatabaseColumn(DatabaseGeometries& geometries, std::size_t column,
                          const check::CheckGrid& grid, int worstCount,
                          const OGRCoordinateTransformation* prototype, ProgressPacer& pacer,
@@ -247,20 +247,23 @@ bool CheckDatabaseColumn(DatabaseGeometries& geometries, std::size_t column,
     bool more = true;
     const auto readRound = [&](std::vector<Batch>& round) {
         while (more && round.size() < checker.roundBatches()) {
-            const std::optional<std::vector<QByteArray>> fetched = geometries.fetch(paced);
+            const std::optional<std::vector<DatabaseGeometries::Fetched>> fetched =
+                geometries.fetch(paced);
             if (!fetched) return false;
             more = !fetched->empty();
             const GdalErrorCapture quiet;  // a geometry GDAL cannot read is told as a failure
             Batch batch;
-            for (const QByteArray& wkb : *fetched) {
-                const GIntBig fid = ++row;
+            for (const DatabaseGeometries::Fetched& read : *fetched) {
+                ++row;
+                const GIntBig fid = read.key.value_or(row);
+                const QByteArray& wkb = read.wkb;
                 if (wkb.isEmpty()) continue;
                 OGRGeometry* geometry = nullptr;
                 if (OGRGeometryFactory::createFromWkb(wkb.constData(), nullptr, &geometry,
                                                       std::size_t(wkb.size())) != OGRERR_NONE) {
                     delete geometry;
                     RaiseCannotRead(label, QStringLiteral("GDAL cannot read the geometry of "
-                                                          "row %1")
+                                                          "feature %1")
                                                .arg(fid));
                 }
                 std::unique_ptr<OGRGeometry> owned(geometry);

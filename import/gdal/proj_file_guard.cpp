@@ -182,11 +182,13 @@ unsigned ProjFileRefusalCount() { return refusalCount; }
 QString LastProjFileRefusal() { return lastRefusal; }
 
 void GuardProjContext(PJ_CONTEXT* context) {
+    // Known before the context opens a file: GDAL may have PROJ read one
+    // while it holds the lock that asking it for the folders takes.
+    (void)GridFolders();
     proj_context_set_fileapi(context, &kGuardedFiles, nullptr);
 }
 
 void GuardProjFiles() {
-    (void)GridFolders();
     // The default context, which PROJ itself uses when handed none; every
     // other one is guarded as it is made (proj_context_guard.cpp).
     GuardProjContext(nullptr);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "import/catalog/catalog.h"
-#include "import/catalog/system_database.h"
+#include "tests/import_catalog/planned_system.h"
 #include "tests/support/datum_fixtures.h"
 #include "tests/support/fixture_writing.h"
 
@@ -22,15 +22,10 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using testing::FailFixture;
 using testing::LocalPath;
+using testing::PlannedSystem;
 using testing::WriteWktLayer;
 
 const Progress kNoProgress = [](double) { return true; };
-
-CoordinateSystem System(const QString& definition) {
-    const std::optional<CoordinateSystem> system = SystemFromDefinition(definition).system;
-    if (!system) FailFixture("no system " + definition.toStdString());
-    return *system;
-}
 
 CoordinateSystem SystemOf(const QString& path) {
     const std::optional<DatasetExtent> read = ReadDatasetExtent(path, kNoProgress);
@@ -120,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Systems, SystemNaming, ::testing::ValuesIn(kNamingCases
 
 TEST_F(DatumTest, NamesTheOperationThatShiftedTheDatumOrThatNoneDid) {
     const std::optional<DatasetExtent> shifted =
-        ReadDatasetExtent(fixtures_.counties, kNoProgress, System(u"EPSG:32618"_s));
+        ReadDatasetExtent(fixtures_.counties, kNoProgress, PlannedSystem(u"EPSG:32618"_s));
     const std::optional<DatasetExtent> ballpark =
         ReadDatasetExtent(fixtures_.counties, kNoProgress, SystemOf(fixtures_.unknownDatumTracts));
     ASSERT_TRUE(shifted && ballpark);
@@ -175,7 +170,7 @@ TEST_P(OperationAreas, EachAreaOfTheDataNamesItsOwnAndNoneBetween) {
     WriteWktLayer("ESRI Shapefile", path, "EPSG:4267", points);
 
     const std::optional<DatasetExtent> read =
-        ReadDatasetExtent(path, kNoProgress, System(u"EPSG:4326"_s));
+        ReadDatasetExtent(path, kNoProgress, PlannedSystem(u"EPSG:4326"_s));
     ASSERT_TRUE(read);
     ASSERT_EQ(read->operations.size(), 2u);
     EXPECT_NE(read->operations[0].name, read->operations[1].name);
@@ -191,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Data, OperationAreas, ::testing::ValuesIn(kAreaCases),
 
 TEST_F(DatumTest, DataInThePlannedSystemNameNoOperation) {
     const std::optional<DatasetExtent> read =
-        ReadDatasetExtent(fixtures_.utmTracts, kNoProgress, System(u"EPSG:32618"_s));
+        ReadDatasetExtent(fixtures_.utmTracts, kNoProgress, PlannedSystem(u"EPSG:32618"_s));
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->operations.empty());
 }

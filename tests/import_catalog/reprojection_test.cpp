@@ -16,7 +16,7 @@
 
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
-#include "import/catalog/system_database.h"
+#include "tests/import_catalog/planned_system.h"
 #include "tests/support/fixture_writing.h"
 #include "tests/support/union_fixtures.h"
 
@@ -28,15 +28,10 @@ using testing::CreateVectorDataset;
 using testing::EllipseWkt;
 using testing::FailFixture;
 using testing::LocalPath;
+using testing::PlannedSystem;
 using testing::WriteWktLayer;
 
 const Progress kNoProgress = [](double) { return true; };
-
-CoordinateSystem System(const QString& definition) {
-    const std::optional<CoordinateSystem> system = SystemFromDefinition(definition).system;
-    if (!system) FailFixture("no system " + definition.toStdString());
-    return *system;
-}
 
 // The extent of what the real ogr2ogr writes into `target`, read from its
 // output's geometries.
@@ -105,7 +100,7 @@ TEST_P(VertexExtent, EqualsTheExtentOfWhatOgr2ogrWrites) {
     const VertexCase& row = GetParam();
     const QString path = Path(row.file);
     WriteWktLayer(row.driver, path, row.source, row.geometries);
-    const CoordinateSystem target = System(QString::fromLatin1(row.target));
+    const CoordinateSystem target = PlannedSystem(QString::fromLatin1(row.target));
 
     const std::optional<DatasetExtent> read = ReadDatasetExtent(path, kNoProgress, target);
     ASSERT_TRUE(read);
@@ -129,7 +124,7 @@ TEST_F(ReprojectionTest, TheBoxOfTheDataWouldOvershootWhereTheVerticesDoNot) {
     WriteWktLayer("ESRI Shapefile", path, "EPSG:4267", {EllipseWkt(-79.9, 35.2, 4.4, 1.35, 360)});
     const std::optional<DatasetExtent> own = ReadDatasetExtent(path, kNoProgress);
     const std::optional<DatasetExtent> utm =
-        ReadDatasetExtent(path, kNoProgress, System(u"EPSG:32618"_s));
+        ReadDatasetExtent(path, kNoProgress, PlannedSystem(u"EPSG:32618"_s));
     ASSERT_TRUE(own && utm);
     OGRSpatialReference nad27, utm18;
     nad27.importFromEPSG(4267);
@@ -150,7 +145,7 @@ TEST_F(ReprojectionTest, DataInTheTargetOrWithoutASystemAreReadAsTheyAre) {
     WriteWktLayer("GPKG", utmPath, "EPSG:32618",
                   {"LINESTRING(583000.5 4506000.25,590000 4512000.75)"});
     const std::optional<DatasetExtent> read =
-        ReadDatasetExtent(utmPath, kNoProgress, System(u"EPSG:32618"_s));
+        ReadDatasetExtent(utmPath, kNoProgress, PlannedSystem(u"EPSG:32618"_s));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->extent, (Extent{583000.5, 4506000.25, 590000, 4512000.75}));
     EXPECT_TRUE(read->reprojectedFrom.empty());
@@ -182,7 +177,7 @@ TEST_F(ReprojectionTest, ZAndMComeThroughTheTransformationBesideTheExtent) {
     WriteWktLayer("GPKG", path, "EPSG:4267",
                   {"POINT ZM (-79 35 -150000 0.25)", "POINT ZM (-78 36 8000 1.5)"});
     const std::optional<DatasetExtent> read =
-        ReadDatasetExtent(path, kNoProgress, System(u"EPSG:32618"_s));
+        ReadDatasetExtent(path, kNoProgress, PlannedSystem(u"EPSG:32618"_s));
     ASSERT_TRUE(read);
     ASSERT_EQ(read->reprojectedFrom.size(), 1u);
     // A horizontal transformation leaves heights and measures as they are.
@@ -195,7 +190,7 @@ TEST_F(ReprojectionTest, AVertexWithNoPlaceInTheTargetNamesTheDataAndBothSystems
     WriteWktLayer("GeoJSON", path, "EPSG:4326", {"POINT(10 60)", "POINT(10 -30)"});
     // Seen from above the North Pole, the southern hemisphere is out of sight.
     const CoordinateSystem ortho =
-        System(u"+proj=ortho +lat_0=90 +lon_0=0 +datum=WGS84 +units=m +no_defs"_s);
+        PlannedSystem(u"+proj=ortho +lat_0=90 +lon_0=0 +datum=WGS84 +units=m +no_defs"_s);
     try {
         ReadDatasetExtent(path, kNoProgress, ortho);
         ADD_FAILURE() << "no failure";
@@ -222,7 +217,7 @@ TEST_F(ReprojectionTest, ARastersFootprintIsBoundedAsGdalwarpBoundsIt) {
         raster->SetSpatialRef(&nad27);
     }
     const std::optional<DatasetExtent> read =
-        ReadDatasetExtent(path, kNoProgress, System(u"EPSG:32618"_s));
+        ReadDatasetExtent(path, kNoProgress, PlannedSystem(u"EPSG:32618"_s));
     ASSERT_TRUE(read);
     ASSERT_EQ(read->reprojectedFrom.size(), 1u);
     // The footprint lies in one transformation's area.
@@ -255,7 +250,7 @@ TEST_F(ReprojectionTest, CancelDuringTheTransformationGivesNothing) {
         ++reports;
         return false;
     };
-    EXPECT_FALSE(ReadDatasetExtent(path, cancelAtOnce, System(u"EPSG:32618"_s)));
+    EXPECT_FALSE(ReadDatasetExtent(path, cancelAtOnce, PlannedSystem(u"EPSG:32618"_s)));
     EXPECT_GE(reports, 1);
 }
 

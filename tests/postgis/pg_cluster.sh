@@ -101,6 +101,12 @@ CREATE TABLE points AS
 ANALYZE points;
 -- Its rows one by one, slowly: a scan that a cancel ends at any row.
 CREATE VIEW slow_points AS SELECT id, geom FROM points WHERE pg_sleep(0.001)::text = '';
+-- Imported as it is, then made slow by the test that checks it, which a
+-- cancel then ends.
+CREATE TABLE stations AS
+  SELECT n AS id, ST_SetSRID(ST_MakePoint(400000 + n, 5500000 + n), 25832)::geometry(Point, 25832) AS geom
+  FROM generate_series(1, 2000) AS n;
+CREATE VIEW checked_stations AS SELECT id, geom FROM stations;
 SQL
 
 # Check Data at 0.001: a sliver that collapses and a square that stays in
@@ -110,9 +116,9 @@ sql -d checks <<'SQL'
 CREATE EXTENSION postgis;
 CREATE TABLE parcels (id int PRIMARY KEY, outline geometry(Polygon, 25832));
 INSERT INTO parcels VALUES
-  (1, 'SRID=25832;POLYGON((500000 5983000, 500000 5983000.0004, 500005 5983000.0001,
+  (11, 'SRID=25832;POLYGON((500000 5983000, 500000 5983000.0004, 500005 5983000.0001,
                           500010 5983000.0004, 500010 5983000, 500000 5983000))'),
-  (2, 'SRID=25832;POLYGON((500001 5983001, 500003 5983001, 500003 5983003, 500001 5983003,
+  (12, 'SRID=25832;POLYGON((500001 5983001, 500003 5983001, 500003 5983003, 500001 5983003,
                           500001 5983001))');
 CREATE TABLE visits (id int, place geography(Point, 4326));
 INSERT INTO visits VALUES (1, 'SRID=4326;POINT(9 54)'), (2, NULL);

@@ -23,8 +23,9 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using testing::RunTarvik;
 
-// parcels holds a sliver that collapses at 0.001 and a square that stays;
-// visits a geography point in another system and a row without a geometry.
+// parcels, keyed by id, holds a sliver that collapses at 0.001 and a square
+// that stays; visits, without a key, a geography point in another system and
+// a row without a geometry.
 TEST(PostgisCheck, ATableAndASchemaThroughTheProgram) {
     testing::Cluster();
     const auto table = RunTarvik({u"analyze"_s, u"--accuracy"_s, u"0.001"_s, u"--check"_s,
@@ -49,19 +50,13 @@ TEST(PostgisCheck, ATableAndASchemaThroughTheProgram) {
     const QJsonArray worst = check.value(u"worst"_s).toArray();
     ASSERT_FALSE(worst.isEmpty());
     EXPECT_EQ(worst[0].toObject().value(u"outcome"_s).toString(), u"collapses"_s);
-    EXPECT_EQ(worst[0].toObject().value(u"featureId"_s).toInteger(), 1);
+    EXPECT_EQ(worst[0].toObject().value(u"featureId"_s).toInteger(), 11) << "its key";
     // The geography point, where it lies in the analysis's system, not in degrees.
     ASSERT_EQ(worst.size(), 2);
     const QJsonObject point = worst[1].toObject();
     EXPECT_EQ(point.value(u"dataset"_s).toString(), u"PG:service=checks|public.visits"_s);
     EXPECT_NEAR(point.value(u"where"_s).toObject().value(u"x"_s).toDouble(), 500000, 1);
-}
-
-bool FetchRunning(const char* reader) {
-    return !testing::Administer("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
-                                QByteArray(reader) +
-                                "' AND query LIKE 'FETCH%' AND state = 'active'")
-                .empty();
+    EXPECT_EQ(point.value(u"featureId"_s).toInteger(), 1) << "a table without a key: its row";
 }
 
 // The view's rows come slowly: a Cancel while the server fetches them ends
@@ -80,7 +75,7 @@ TEST(PostgisCheck, ACancelEndsTheFetchOnTheServer) {
         QElapsedTimer waited;
         waited.start();
         while (!seen && waited.elapsed() < 20000) {
-            seen = FetchRunning(reader);
+            seen = testing::FetchRunning(reader);
             if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         cancel = true;
@@ -98,9 +93,9 @@ TEST(PostgisCheck, ACancelEndsTheFetchOnTheServer) {
     sinceEnd.start();
     // Without the cancel the fetch goes on for hours; a loaded server may
     // take a while to act on it, which is no fault.
-    while (FetchRunning(reader) && sinceEnd.elapsed() < 20000)
+    while (testing::FetchRunning(reader) && sinceEnd.elapsed() < 20000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool left = FetchRunning(reader);
+    const bool left = testing::FetchRunning(reader);
     if (left)
         testing::Administer(
             "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE application_name = '" +

@@ -60,11 +60,17 @@ inline std::vector<catalog::Row> Administer(const QByteArray& sql) {
         ->query(sql, {}, QStringLiteral("administration"));
 }
 
-// Whether the reads that go by `reader` run an ST_Extent on the server now.
-inline bool ScanRunning(const char* reader) {
+// Whether the reads that go by `reader` run a statement like `pattern` now.
+inline bool StatementRunning(const char* reader, const QByteArray& pattern) {
     return !Administer("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
-                       QByteArray(reader) + "' AND query LIKE '%ST_Extent%' AND state = 'active'")
+                       QByteArray(reader) + "' AND query LIKE '" + pattern +
+                       "' AND state = 'active'")
                 .empty();
 }
+
+// An ST_Extent: Import's scan.
+inline bool ScanRunning(const char* reader) { return StatementRunning(reader, "%ST_Extent%"); }
+// A fetch from a cursor: Check Data's read.
+inline bool FetchRunning(const char* reader) { return StatementRunning(reader, "FETCH%"); }
 
 }  // namespace tarvik::testing
