@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "base/file_name_bytes.h"
@@ -100,7 +99,7 @@ std::unique_ptr<Line> MakeLine(const PlainPositions& plain, std::size_t begin, s
     return line;
 }
 
-// The rings of parts [from, to) of a polygon's level, from ring `ring` on.
+// A polygon of the rings [from, to), each ending where `ringEnds` says.
 std::unique_ptr<OGRPolygon> MakePolygon(const PlainPositions& plain,
                                         const std::vector<std::size_t>& ringEnds, std::size_t from,
                                         std::size_t to) {
