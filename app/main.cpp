@@ -1,15 +1,21 @@
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/graphical_session.h"
 #include "cli/cli_launch.h"
+#include "cli/help_answer.h"
 #include "output/file_size_signal.h"
 #include "window/frm_tarvik.h"
 
 int main(int argc, char* argv[]) {
     tarvik::IgnoreFileSizeSignal();
     // Arguments are for the command line, which needs no display.
-    if (argc > 1) return tarvik::RunCommandLine(argc, argv);
+    if (argc > 1) {
+        if (const std::optional<int> answered = tarvik::cli::AnswerHelpOrVersion(argc, argv))
+            return *answered;
+        return tarvik::RunCommandLine(argc, argv);
+    }
     const std::unique_ptr<QApplication> application = tarvik::StartGraphicalSession(argc, argv);
     // The dock matches the window to the desktop entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tarvik.Tarvik"));

@@ -14,7 +14,7 @@ case "$1" in run|test) ;; *) usage ;; esac
 packages=(
   g++ cmake make pkgconf
   qt6-base-dev qt6-qpa-plugins qt6-svg-dev libqt6svg6 libgl-dev
-  libgdal-dev libsimdjson-dev libfast-float-dev libpq-dev
+  libgdal-dev libsimdjson-dev libfast-float-dev libpq-dev libsqlite3-dev
   fonts-dejavu-core
 )
 if [ "$1" = test ]; then

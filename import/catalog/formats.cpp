@@ -42,7 +42,7 @@ const Format kFormats[] = {
      Layer,
      {"GeoJSONSeq"},
      "GeoJSON sequence"_L1,
-     GeoJsonText},
+     GeoJsonSequence},
     {{"json"_L1},
      false,
      Layer,

@@ -21,12 +21,13 @@ enum class ExtentMethod {
                        // the header has none
     ShapefileRecords,  // every record's vertices, through the .shx; the
                        // geometries when the files disagree
-    GeopackageBlobs,   // the bounds in each geometry blob's header, by SQL
+    GeopackageBlobs,   // every geometry blob's WKB, read with SQLite
     FromGeometries,    // every geometry read
     RasterCorners,     // the bounding box of the raster's four corners
     GeoJsonText,       // the file's text read by path, not opened in GDAL,
                        // whose open parses the whole file; every geometry
                        // read in GDAL when the text is GDAL's to judge
+    GeoJsonSequence,   // the same, its records first read on all cores
 };
 
 // The column names a text format's driver is told to take coordinates from,

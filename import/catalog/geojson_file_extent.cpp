@@ -5,6 +5,7 @@
 #include <ogrsf_frmts.h>
 
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 
 #include "base/file_name_bytes.h"
@@ -15,6 +16,7 @@
 #include "import/failure/catalog_failure.h"
 #include "import/gdal/gdal_error_capture.h"
 #include "import/geojson/geojson_extent.h"
+#include "import/geojsonseq/geojsonseq_extent.h"
 
 namespace tarvik::catalog {
 namespace {
@@ -43,7 +45,8 @@ bool UsesGeoJsonText(const QString& path) {
     // which also decides which of them may be read.
     if (path.startsWith(u"/vsi")) return false;
     const Format* format = FormatOfName(QFileInfo(path).fileName(), false);
-    return format != nullptr && format->extent == ExtentMethod::GeoJsonText;
+    return format != nullptr && (format->extent == ExtentMethod::GeoJsonText ||
+                                 format->extent == ExtentMethod::GeoJsonSequence);
 }
 
 std::optional<CoordinateSystem> GeoJsonCoordinateSystem(const std::string& crsJson) {
@@ -68,8 +71,21 @@ std::optional<CoordinateSystem> GeoJsonCoordinateSystem(const std::string& crsJs
 
 GeoJsonFileExtent ReadGeoJsonFileExtent(const QString& path, const Progress& progress) {
     RequireReadableSource(path);
-    const GeoJsonExtentResult result =
-        ReadGeoJsonExtent(EncodeFileName(path).toStdString(), progress);
+    const std::string name = EncodeFileName(path).toStdString();
+    const Format* format = FormatOfName(QFileInfo(path).fileName(), false);
+    GeoJsonExtentResult result;
+    result.status = GeoJsonExtentResult::Status::LeftToGdal;
+    // What the sequence reader cannot judge, the GeoJSON reader judges on
+    // one thread, or leaves to GDAL.
+    double reached = 0;  // progress never goes back when the second reader starts over
+    const GeoJsonProgress forward = [&](double fraction) {
+        reached = std::max(reached, fraction);
+        return !progress || progress(reached);
+    };
+    if (format != nullptr && format->extent == ExtentMethod::GeoJsonSequence)
+        result = ReadGeoJsonSeqExtent(name, forward);
+    if (result.status == GeoJsonExtentResult::Status::LeftToGdal)
+        result = ReadGeoJsonExtent(name, forward);
     using Status = GeoJsonExtentResult::Status;
     switch (result.status) {
         case Status::Extent: {

@@ -305,6 +305,18 @@ std::optional<GeoJsonExtentResult> ExtentReader::readMemberName(std::size_t& at,
     const JsonValueScanner::Span name = scanner_.checkedSpan(at, level, maxLevel, dialect);
     if (!name.ok) return SpanFailure(name);
     key = nameOf(at, name.end);
+    // GDAL finds "type" and "geometry" in any case; a name written in
+    // another case is GDAL's to read.
+    if (key == Name::Other && name.end - at <= kLongestName) {
+        const std::string_view quoted(text_.span(at, name.end), name.end - at);
+        const auto inOtherCase = [](std::string_view other) {
+            return EqualsIgnoringCase(other, "type") || EqualsIgnoringCase(other, "geometry");
+        };
+        if (quoted.find('\\') == std::string_view::npos
+                ? inOtherCase(quoted.substr(1, quoted.size() - 2))
+                : inOtherCase(memberName(at, name.end)))
+            return LeftToGdal();
+    }
     at = scanner_.skipWhitespace(name.end);
     if (at >= size_) return InvalidJsonAt(size_, "the text ends inside the object");
     if (text_.at(at) != ':') return UnexpectedAt(text_.at(at), at, "expected :");
@@ -901,6 +913,8 @@ GeoJsonExtentResult ExtentReader::read() {
     // GDAL cuts a newline sequence into lines: a record over several is not
     // one it reads. Every record's text runs to the next separator.
     if (sequence && !rsSequence && containsNewline(top, end)) return LeftToGdal();
+    // GDAL hands json-c each record as a C string, which a zero byte ends.
+    if (sequence && find('\0', 0, size_) < size_) return LeftToGdal();
     if (rsSequence) at = nextRecord(end, '\x1e');
     if (topKind == Kind::Unknown) {
         if (sequence) {

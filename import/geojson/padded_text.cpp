@@ -27,7 +27,8 @@ PaddedText::PaddedText(const char* data, std::size_t size)
 
 PaddedText::PaddedText(const std::string& path, std::size_t padding, std::size_t block)
     : padding_(padding), block_(block != 0 ? block : kBlock) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO in the file's place is refused below, not waited on.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         error_ = SystemError("Cannot open the file");
         return;

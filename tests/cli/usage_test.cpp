@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
+
+#include "cli/usage_text.h"
 #include "tests/cli/program_run.h"
 
 namespace tarvik {
@@ -32,6 +35,40 @@ TEST(CliUsage, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QByteArray("tarvik " TARVIK_VERSION "\n"));
     EXPECT_EQ(version.err, QByteArray());
+}
+
+// --help and --version are answered before the module that links GDAL is
+// loaded, in the words of the one usage text; the dynamic loader's own
+// account (LD_DEBUG=files, on standard error) says which libraries came in.
+// A command that reads data is the control: there the loader does name GDAL.
+TEST(CliUsage, HelpAndVersionLoadNoGdal) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    const struct {
+        QStringList arguments;
+        QByteArray out;
+    } answers[] = {
+        {{QStringLiteral("--version")}, cli::VersionText().toUtf8()},
+        {{QStringLiteral("--help")}, cli::UsageText().toUtf8()},
+        {{QStringLiteral("analyze"), QStringLiteral("--help")}, cli::UsageText().toUtf8()},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.arguments.join(u' ').toStdString());
+        const auto run = RunTarvik(answer.arguments, QString(), environment);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, answer.out);
+        EXPECT_TRUE(run.err.contains("libQt6Core")) << "the loader said nothing";
+        EXPECT_FALSE(run.err.contains("libgdal"));
+    }
+    const auto reading = RunTarvik({QStringLiteral("analyze"), QStringLiteral("--finest"),
+                                    QStringLiteral("/nonexistent/tarvik.shp")},
+                                   QString(), environment);
+    ASSERT_TRUE(reading.finished);
+    EXPECT_EQ(reading.exitCode, 2);
+    EXPECT_TRUE(reading.err.contains("libgdal"));
 }
 
 struct BadUsage {
