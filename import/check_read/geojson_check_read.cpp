@@ -3,6 +3,7 @@
 #include <ogr_api.h>
 #include <ogr_geometry.h>
 
+#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -13,6 +14,7 @@
 
 #include "base/file_name_bytes.h"
 #include "base/parallel/chunked_read.h"
+#include "import/catalog/formats.h"
 #include "import/check_read/geojson_feature_text.h"
 #include "import/failure/catalog_failure.h"
 #include "import/gdal/gdal_error_capture.h"
@@ -168,6 +170,10 @@ void CheckGeometry(const OGRGeometry& geometry, const check::CheckGrid& grid, co
 GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
                               const check::CheckGrid& grid, int worstCount, ProgressPacer& pacer,
                               check::CheckTally& tally) {
+    // A text sequence has no features array: GDAL numbers its records.
+    const Format* format = FormatOfName(QFileInfo(path).fileName(), false);
+    if (format == nullptr || format->extent != ExtentMethod::GeoJsonText)
+        return GeoJsonCheck::LeftToGdal;
     const std::string file = EncodeFileName(path).toStdString();
     const GeoJsonExtentResult judged =
         ReadGeoJsonExtent(file, [&](double share) { return pacer.report(kJudgeShare * share); });
