@@ -16,6 +16,8 @@ constexpr AxisGrid kGdalDefaultValueGrid = {-100000, 10000, 0.001};
 
 AxisGrid AxisOf(const ValueGrid& grid) { return {grid.origin, grid.scale, grid.tolerance}; }
 
+}  // namespace
+
 const AxisGrid& AxisOrDefault(const CheckGrid& grid, Axis axis) {
     switch (axis) {
         case Axis::X:
@@ -29,16 +31,6 @@ const AxisGrid& AxisOrDefault(const CheckGrid& grid, Axis axis) {
     }
     return grid.x;
 }
-
-// The range a double of steps must lie in for GDAL to cast it to int64.
-bool FitsInt64(double steps) {
-    return steps >= static_cast<double>(std::numeric_limits<int64_t>::min()) &&
-           steps <= static_cast<double>(std::numeric_limits<int64_t>::max());
-}
-
-}  // namespace
-
-double CheckGrid::stepLimit() const { return highPrecision ? kHighPrecisionSpan : kFullSpan; }
 
 std::optional<AxisGrid> CheckGrid::axis(Axis which) const {
     switch (which) {
@@ -88,26 +80,6 @@ AnalysisFigures FiguresOnGrid(const AnalysisFigures& figures, const CheckGrid& g
 
 QString LayerOptionsOnGrid(const AnalysisFigures& figures, const CheckGrid& grid) {
     return GdalLayerOptions(FiguresOnGrid(figures, grid));
-}
-
-SnappedValue SnapVertexValue(double value, Axis axis, const CheckGrid& grid) {
-    const AxisGrid& on = AxisOrDefault(grid, axis);
-    const double unrounded = (value - on.origin) * on.scale;
-    SnappedValue snapped;
-    snapped.steps = std::round(unrounded);
-    const bool planar = axis == Axis::X || axis == Axis::Y;
-    // GDAL checks the envelope's minimum before rounding; Z and M only
-    // have to fit an int64.
-    snapped.refused = !FitsInt64(snapped.steps) || (planar && !(unrounded >= 0));
-    snapped.belowOrigin = snapped.steps < 0 || (planar && unrounded < 0);
-    snapped.pastTop = snapped.steps > grid.stepLimit();
-    if (FitsInt64(snapped.steps)) {
-        snapped.value =
-            static_cast<double>(static_cast<int64_t>(snapped.steps)) / on.scale + on.origin;
-    } else {
-        snapped.value = std::numeric_limits<double>::quiet_NaN();
-    }
-    return snapped;
 }
 
 SnappedValue SnapPointValue(double value, Axis axis, const CheckGrid& grid) {

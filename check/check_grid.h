@@ -26,9 +26,13 @@
 
 #include <QString>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "analysis/analysis_figures.h"
+#include "analysis/domain_calculation.h"
 
 namespace tarvik::check {
 
@@ -56,7 +60,7 @@ struct CheckGrid {
     QString featureClass;
 
     // 2^53 steps per axis in a high-precision class, else 2^31.
-    double stepLimit() const;
+    double stepLimit() const { return highPrecision ? kHighPrecisionSpan : kFullSpan; }
     std::optional<AxisGrid> axis(Axis axis) const;
     bool operator==(const CheckGrid&) const = default;
 };
@@ -81,8 +85,39 @@ struct SnappedValue {
     bool outside() const { return belowOrigin || pastTop; }
 };
 
-// A vertex of a line, polygon or multipoint.
-SnappedValue SnapVertexValue(double value, Axis axis, const CheckGrid& grid);
+// The axis's grid, or the one GDAL gives a Z or M axis it was given no
+// options for.
+const AxisGrid& AxisOrDefault(const CheckGrid& grid, Axis axis);
+
+// The range a double of steps must lie in for GDAL to cast it to int64.
+inline bool FitsInt64(double steps) {
+    return steps >= static_cast<double>(std::numeric_limits<int64_t>::min()) &&
+           steps <= static_cast<double>(std::numeric_limits<int64_t>::max());
+}
+
+// A vertex of a line, polygon or multipoint. Inline: it runs for every
+// vertex of the data.
+inline SnappedValue SnapVertexValue(double value, Axis axis, const CheckGrid& grid) {
+    const AxisGrid& on = axis == Axis::X   ? grid.x
+                         : axis == Axis::Y ? grid.y
+                                           : AxisOrDefault(grid, axis);
+    const double unrounded = (value - on.origin) * on.scale;
+    SnappedValue snapped;
+    snapped.steps = std::round(unrounded);
+    const bool planar = axis == Axis::X || axis == Axis::Y;
+    // GDAL checks the envelope's minimum before rounding; Z and M only
+    // have to fit an int64.
+    snapped.refused = !FitsInt64(snapped.steps) || (planar && !(unrounded >= 0));
+    snapped.belowOrigin = snapped.steps < 0 || (planar && unrounded < 0);
+    snapped.pastTop = snapped.steps > grid.stepLimit();
+    if (FitsInt64(snapped.steps)) {
+        snapped.value =
+            static_cast<double>(static_cast<int64_t>(snapped.steps)) / on.scale + on.origin;
+    } else {
+        snapped.value = std::numeric_limits<double>::quiet_NaN();
+    }
+    return snapped;
+}
 // The coordinate of a single point, rounded as GDAL rounds those.
 SnappedValue SnapPointValue(double value, Axis axis, const CheckGrid& grid);
 

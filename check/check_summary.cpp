@@ -58,10 +58,15 @@ QJsonObject VertexObject(const Vertex& vertex) {
     return {{QStringLiteral("x"), vertex.x}, {QStringLiteral("y"), vertex.y}};
 }
 
+// Equally bad features in the order of their ids, so that the list does
+// not depend on which thread checked which.
+bool Before(const WorstFeature& a, const WorstFeature& b) {
+    if (Worse(a.check, b.check)) return true;
+    return !Worse(b.check, a.check) && a.featureId < b.featureId;
+}
+
 void Insert(std::vector<WorstFeature>& worst, WorstFeature&& feature, int worstCount) {
-    const auto at = std::upper_bound(
-        worst.begin(), worst.end(), feature,
-        [](const WorstFeature& a, const WorstFeature& b) { return Worse(a.check, b.check); });
+    const auto at = std::upper_bound(worst.begin(), worst.end(), feature, Before);
     worst.insert(at, std::move(feature));
     if (worst.size() > static_cast<std::size_t>(worstCount)) worst.pop_back();
 }
@@ -80,8 +85,9 @@ CheckTally::CheckTally(const CheckGrid& grid, int worstCount)
 
 bool CheckTally::wouldKeep(const FeatureCheck& check) const {
     if (worstCount_ == 0 || check.outcome == Outcome::Unchanged) return false;
+    // One as bad as the last may still come before it by its id.
     return summary_.worst.size() < static_cast<std::size_t>(worstCount_) ||
-           Worse(check, summary_.worst.back().check);
+           !Worse(summary_.worst.back().check, check);
 }
 
 void CheckTally::add(const QString& dataset, long long featureId, FeatureCheck&& check) {

@@ -18,6 +18,30 @@ struct VertexStats {
     bool whereOutside = false;
 };
 
+// One vertex's figures added to `stats`.
+void AddVertex(VertexStats& stats, Vertex before, Vertex after, bool moved, bool outside) {
+    FeatureCheck& check = stats.check;
+    ++check.vertices;
+    // hypot's care for overflow costs more than the rest of a vertex's
+    // check; a step's displacement is nowhere near overflowing.
+    const double dx = after.x - before.x;
+    const double dy = after.y - before.y;
+    const double displacement = std::sqrt(dx * dx + dy * dy);
+    if (moved) {
+        ++check.movedVertices;
+        check.sumDisplacement += displacement;
+        check.maxDisplacement = std::max(check.maxDisplacement, displacement);
+    }
+    if (outside) {
+        ++check.outsideVertices;
+        if (!stats.whereOutside) check.where = before;
+        stats.whereOutside = true;
+    } else if (!stats.whereOutside && displacement > stats.largestMove) {
+        stats.largestMove = displacement;
+        check.where = before;
+    }
+}
+
 // One vertex snapped in place, its figures added to `stats`; returns its X
 // and Y.
 std::pair<SnappedValue, SnappedValue> SnapPoint(OGRPoint& point, bool single, VertexStats& stats,
@@ -50,27 +74,24 @@ std::pair<SnappedValue, SnappedValue> SnapPoint(OGRPoint& point, bool single, Ve
     if (hasZ) point.setZ(snapped[2].value);
     if (hasM) point.setM(snapped[3].value);
     after = {snapped[0].value, snapped[1].value};
-
-    ++check.vertices;
-    // hypot's care for overflow costs more than the rest of a vertex's
-    // check; a step's displacement is nowhere near overflowing.
-    const double dx = after.x - before.x;
-    const double dy = after.y - before.y;
-    const double displacement = std::sqrt(dx * dx + dy * dy);
-    if (moved) {
-        ++check.movedVertices;
-        check.sumDisplacement += displacement;
-        check.maxDisplacement = std::max(check.maxDisplacement, displacement);
-    }
-    if (outside) {
-        ++check.outsideVertices;
-        if (!stats.whereOutside) check.where = before;
-        stats.whereOutside = true;
-    } else if (!stats.whereOutside && displacement > stats.largestMove) {
-        stats.largestMove = displacement;
-        check.where = before;
-    }
+    AddVertex(stats, before, after, moved, outside);
     return {snapped[0], snapped[1]};
+}
+
+// A vertex of a 2D line or ring snapped, as SnapPoint does without the
+// copy through an OGRPoint: most of the time a vertex takes.
+std::pair<SnappedValue, SnappedValue> SnapPlanarVertex(Vertex before, VertexStats& stats,
+                                                       Vertex& after) {
+    FeatureCheck& check = stats.check;
+    const SnappedValue x = SnapVertexValue(before.x, Axis::X, stats.grid);
+    const SnappedValue y = SnapVertexValue(before.y, Axis::Y, stats.grid);
+    if (x.outside()) check.outsideAxes[0] = true;
+    if (y.outside()) check.outsideAxes[1] = true;
+    check.refusedByGdal = check.refusedByGdal || x.refused || y.refused;
+    after = {x.value, y.value};
+    AddVertex(stats, before, after, x.value != before.x || y.value != before.y,
+              x.outside() || y.outside());
+    return {x, y};
 }
 
 // Twice the signed area of a ring in whole steps, exact: zero only for a
@@ -92,19 +113,21 @@ StepArea SnapCurve(OGRSimpleCurve& curve, VertexStats& stats) {
     long long firstX = 0;
     long long firstY = 0;
     OGRPoint point;
+    const bool planar = !curve.Is3D() && !curve.IsMeasured();
     for (int i = 0; i < count; ++i) {
-        curve.getPoint(i, &point);
-        const Vertex before{point.getX(), point.getY()};
+        const Vertex before{curve.getX(i), curve.getY(i)};
         Vertex after;
-        const auto [x, y] = SnapPoint(point, false, stats, after);
-        if (curve.Is3D() && curve.IsMeasured()) {
+        if (!planar) curve.getPoint(i, &point);
+        const auto [x, y] =
+            planar ? SnapPlanarVertex(before, stats, after) : SnapPoint(point, false, stats, after);
+        if (planar) {
+            curve.setPoint(i, after.x, after.y);
+        } else if (curve.Is3D() && curve.IsMeasured()) {
             curve.setPoint(i, point.getX(), point.getY(), point.getZ(), point.getM());
         } else if (curve.Is3D()) {
             curve.setPoint(i, point.getX(), point.getY(), point.getZ());
-        } else if (curve.IsMeasured()) {
-            curve.setPointM(i, point.getX(), point.getY(), point.getM());
         } else {
-            curve.setPoint(i, point.getX(), point.getY());
+            curve.setPointM(i, point.getX(), point.getY(), point.getM());
         }
         if (i > 0 && after == previousAfter && !(before == previousBefore)) {
             ++stats.check.mergedVertices;

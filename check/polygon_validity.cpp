@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "check/simple_ring.h"
+
 namespace tarvik::check {
 namespace {
 
@@ -54,14 +56,19 @@ bool PlainPolygon(const OGRGeometry& geometry) {
     return true;
 }
 
-GEOSGeometry* ToGeosRing(GEOSContextHandle_t context, const OGRLinearRing& ring,
-                         std::vector<double>& buffer) {
+void CopyRing(const OGRLinearRing& ring, std::vector<double>& buffer) {
     const int count = ring.getNumPoints();
     buffer.resize(static_cast<std::size_t>(count) * 2);
     for (int i = 0; i < count; ++i) {
         buffer[2 * static_cast<std::size_t>(i)] = ring.getX(i);
         buffer[2 * static_cast<std::size_t>(i) + 1] = ring.getY(i);
     }
+}
+
+GEOSGeometry* ToGeosRing(GEOSContextHandle_t context, const OGRLinearRing& ring,
+                         std::vector<double>& buffer) {
+    const int count = ring.getNumPoints();
+    CopyRing(ring, buffer);
     GEOSCoordSequence* sequence =
         GEOSCoordSeq_copyFromBuffer_r(context, buffer.data(), static_cast<unsigned>(count), 0, 0);
     return sequence ? GEOSGeom_createLinearRing_r(context, sequence) : nullptr;
@@ -95,6 +102,12 @@ GEOSGeometry* ToGeosPolygon(GEOSContextHandle_t context, const OGRPolygon& polyg
 
 bool IsValidQuietly(const OGRGeometry& geometry) {
     if (PlainPolygon(geometry)) {
+        const OGRPolygon& plain = *geometry.toPolygon();
+        if (plain.getNumInteriorRings() == 0) {
+            thread_local std::vector<double> shell;
+            CopyRing(*plain.getExteriorRing(), shell);
+            if (CertainlySimpleRing(shell)) return true;
+        }
         thread_local ThreadContext context;
         GeosGeometry polygon{context.handle(),
                              ToGeosPolygon(context.handle(), *geometry.toPolygon())};

@@ -1,7 +1,8 @@
 #pragma once
 
 // Whether GEOS finds a geometry valid, as OGRGeometry::IsValid says, made
-// cheaper for the common plain polygon: its rings go to GEOS as they stand,
+// cheaper for the common plain polygon: a simple ring alone is proved valid
+// without GEOS (simple_ring.h); otherwise its rings go to GEOS as they stand,
 // with no WKB in between, on one GEOS context a thread.
 
 #include <ogr_geometry.h>

@@ -13,14 +13,17 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTARVIK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-names=(number_text layer_file shapefile_records geopackage_blob dataset_{geojson,geopackage,flatgeobuf,csv,shapefile,filegdb} geojson_extent plain_geometry geojsonseq_extent)
+names=(number_text layer_file shapefile_records filegdb_table flatgeobuf_features geopackage_blob csv_extent dataset_{geojson,geopackage,flatgeobuf,csv,shapefile,filegdb} geojson_extent plain_geometry geojsonseq_extent)
 targets=("${names[@]/#/fuzz_}")
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
 # The dataset seeds are made with GDAL's own tools rather than kept as binaries.
-rm -rf build-fuzz/seeds/dataset_* build-fuzz/seeds/shapefile_records build-fuzz/seeds/geopackage_blob
+rm -rf build-fuzz/seeds/dataset_* build-fuzz/seeds/shapefile_records build-fuzz/seeds/geopackage_blob \
+  build-fuzz/seeds/flatgeobuf_features build-fuzz/seeds/filegdb_table
 fuzz/make_dataset_seeds.sh build-fuzz/seeds >/dev/null
 fuzz/make_shapefile_records_seeds.sh build-fuzz/seeds/shapefile_records >/dev/null
 fuzz/make_geopackage_blob_seeds.sh build-fuzz/seeds/geopackage_blob >/dev/null
+fuzz/make_flatgeobuf_features_seeds.sh build-fuzz/seeds/flatgeobuf_features >/dev/null
+fuzz/make_filegdb_table_seeds.sh build-fuzz/seeds/filegdb_table >/dev/null
 
 # In the loop only, a short quarantine and no allocation stacks: GDAL's
 # drivers allocate so much that this gave 5-20% more inputs a second. A crash

@@ -20,6 +20,7 @@
 #include "import/catalog/source_access.h"
 #include "import/catalog/spatial_reference.h"
 #include "import/failure/catalog_failure.h"
+#include "import/flatgeobuf/flatgeobuf_features.h"
 #include "import/gdal/gdal_error_capture.h"
 #include "import/postgis/database.h"
 #include "import/shapefile/shapefile_records.h"
@@ -64,9 +65,9 @@ RasterGrid Grid(GDALDataset& raster) {
     return grid;
 }
 
-// Only a header that the format keeps up to date, the vertices of a
-// shapefile's records, or a GeoPackage's stored extent said to be one;
-// never a scan through GDAL's features.
+// Only the vertices of a shapefile's records or of a FlatGeobuf file's
+// features, or a stored extent said to be one; never a scan through GDAL's
+// features.
 void ReadCheapExtent(GDALDataset& dataset, OGRLayer& layer, Details& details) {
     const ExtentMethod method = LayerExtentMethod(dataset);
     if (layer.GetLayerDefn()->GetGeomFieldCount() == 0 || details.featureCount.value_or(-1) == 0)
@@ -79,12 +80,19 @@ void ReadCheapExtent(GDALDataset& dataset, OGRLayer& layer, Details& details) {
         details.extent = Extent{e.MinX, e.MinY, e.MaxX, e.MaxY};
         return;
     }
+    if (method == ExtentMethod::FlatGeobufFeatures) {
+        const FlatGeobufFeatures features =
+            ReadLayerFlatGeobufFeatures(dataset, layer, [](double) { return true; });
+        if (features.outcome != FlatGeobufFeatures::Outcome::Found) return;
+        const OGREnvelope& e = features.extent;
+        details.extent = Extent{e.MinX, e.MinY, e.MaxX, e.MaxY};
+        return;
+    }
     // A file geodatabase keeps each feature class's extent in its header,
     // which edits may have left too large: shown, said to be the file's own.
     const bool geodatabaseHeader =
-        method == ExtentMethod::FromGeometries && DriverName(dataset) == "OpenFileGDB";
-    if ((method != ExtentMethod::FromHeader && method != ExtentMethod::GeopackageBlobs &&
-         !geodatabaseHeader) ||
+        method == ExtentMethod::FileGdbTables && DriverName(dataset) == "OpenFileGDB";
+    if ((method != ExtentMethod::GeopackageBlobs && !geodatabaseHeader) ||
         !layer.TestCapability(OLCFastGetExtent))
         return;
     OGREnvelope e;

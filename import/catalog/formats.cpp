@@ -23,12 +23,7 @@ const CoordinateColumns kCsvColumns{
 // A suffix and a driver each belong to the first row that lists them.
 const Format kFormats[] = {
     // suffixes, folder, kind, drivers, name, extent
-    {{"gdb"_L1},
-     true,
-     Container,
-     {"OpenFileGDB", "FileGDB"},
-     "File geodatabase"_L1,
-     FromGeometries},
+    {{"gdb"_L1}, true, Container, {"OpenFileGDB", "FileGDB"}, "File geodatabase"_L1, FileGdbTables},
     {{"lyrx"_L1}, false, LayerFile, {}, "Layer file (.lyrx)"_L1, FromGeometries},
     {{"qlr"_L1}, false, LayerFile, {}, "QGIS layer definition"_L1, FromGeometries},
     {{"lyr"_L1}, false, LayerFile, {}, "Layer file (.lyr)"_L1, FromGeometries},
@@ -51,7 +46,7 @@ const Format kFormats[] = {
      FromGeometries,
      nullptr,
      true},
-    {{"csv"_L1}, false, Layer, {"CSV"}, {}, FromGeometries, &kCsvColumns, true},
+    {{"csv"_L1}, false, Layer, {"CSV"}, {}, CsvText, &kCsvColumns, true},
     {{"tsv"_L1}, false, Layer, {}, {}, FromGeometries, nullptr, true},
     {{"kml"_L1}, false, Layer, {"LIBKML", "KML"}, "KML"_L1, FromGeometries},
     {{"gml"_L1}, false, Layer, {"GML"}, {}, FromGeometries},
@@ -64,7 +59,7 @@ const Format kFormats[] = {
      FromGeometries,
      nullptr,
      true},
-    {{"fgb"_L1}, false, Layer, {"FlatGeobuf"}, {}, FromHeader},
+    {{"fgb"_L1}, false, Layer, {"FlatGeobuf"}, {}, FlatGeobufFeatures},
     {{"topojson"_L1, "kmz"_L1, "dxf"_L1, "dgn"_L1, "e00"_L1}, false, Layer, {}, {}, FromGeometries},
     {{"tif"_L1, "tiff"_L1}, false, Raster, {"GTiff"}, "GeoTIFF"_L1, RasterCorners},
     {{"img"_L1}, false, Raster, {"HFA"}, "Erdas Imagine"_L1, RasterCorners},

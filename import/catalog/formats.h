@@ -16,18 +16,22 @@ namespace tarvik::catalog {
 
 // How the true extent of a format's data is read.
 enum class ExtentMethod {
-    FromHeader,        // the header's extent, which the format's writers
-                       // write once from the features; the geometries when
-                       // the header has none
     ShapefileRecords,  // every record's vertices, through the .shx; the
                        // geometries when the files disagree
     GeopackageBlobs,   // every geometry blob's WKB, read with SQLite
+    FileGdbTables,     // every row's vertices in the class's .gdbtable; the
+                       // geometries when the table is GDAL's to judge
     FromGeometries,    // every geometry read
     RasterCorners,     // the bounding box of the raster's four corners
     GeoJsonText,       // the file's text read by path, not opened in GDAL,
                        // whose open parses the whole file; every geometry
                        // read in GDAL when the text is GDAL's to judge
     GeoJsonSequence,   // the same, its records first read on all cores
+    CsvText,           // the text of the layer's file, once GDAL's layer is
+                       // seen to match it; the geometries when it does not
+    // Every FlatGeobuf feature's coordinates, found by their size prefixes;
+    // the geometries when the file disagrees.
+    FlatGeobufFeatures,
 };
 
 // The column names a text format's driver is told to take coordinates from,

@@ -7,8 +7,12 @@
 
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
+#include "import/catalog/gdal_open.h"
 #include "import/catalog/value_ranges_scan.h"
+#include "import/csv/csv_layer_extent.h"
 #include "import/failure/catalog_failure.h"
+#include "import/filegdb/filegdb_extent.h"
+#include "import/flatgeobuf/flatgeobuf_features.h"
 #include "import/geopackage/geopackage_blobs.h"
 #include "import/shapefile/shapefile_records.h"
 
@@ -90,17 +94,6 @@ LayerExtent ScannedExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& 
     return result;
 }
 
-// Formats whose header's extent is written once from the features: trust it
-// when there is one.
-LayerExtent HeaderExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
-                         GdalErrorCapture& capture, const QString& source) {
-    LayerExtent header{Outcome::Found, {}};
-    if (layer.GetExtent(&header.extent, FALSE) == OGRERR_NONE && IsUsable(header.extent))
-        return header;
-    capture.forget();  // a missing header is no failure: scan instead
-    return ScannedExtent(dataset, layer, pacer, capture, source);
-}
-
 LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source) {
     {
@@ -119,6 +112,84 @@ LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
                              QStringLiteral(" has coordinates that are not finite"));
             case Records::Inconsistent:
                 break;  // GDAL knows how to read what the records reader refuses
+        }
+    }
+    return ScannedExtent(dataset, layer, pacer, capture, source);
+}
+
+// The table reader converts integers as GDAL's own driver does; the
+// vendor's driver is left to its scan.
+LayerExtent FileGdbExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                          GdalErrorCapture& capture, const QString& source) {
+    if (DriverName(dataset) == "OpenFileGDB") {
+        using Table = FileGdbTableExtent::Outcome;
+        const FileGdbTableExtent table = ReadLayerFileGdbTable(
+            dataset, layer, [&](double share) { return pacer.report(share); });
+        switch (table.outcome) {
+            case Table::Found:
+                return {Outcome::Found, table.extent};
+            case Table::NoShapes:
+                return {Outcome::NoGeometries, {}};
+            case Table::Cancelled:
+                return {Outcome::Cancelled, {}};
+            case Table::Inconsistent:
+                break;  // GDAL knows how to read what the table reader refuses
+        }
+    }
+    return ScannedExtent(dataset, layer, pacer, capture, source);
+}
+
+// CSV: the file's text, read by the columns GDAL was told to take the
+// geometry from; GDAL's scan reads what the text reader leaves to it.
+LayerExtent CsvExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                      GdalErrorCapture& capture, const QString& source) {
+    if (const Format* format = FormatOfDataset(dataset); format && format->columns) {
+        const CoordinateColumns& columns = *format->columns;
+        const csv::CsvColumnNames names{{columns.x.begin(), columns.x.end()},
+                                        {columns.y.begin(), columns.y.end()},
+                                        {columns.geometry.begin(), columns.geometry.end()}};
+        using Text = csv::CsvTextExtent::Outcome;
+        const csv::CsvTextExtent text = csv::ReadLayerCsvExtent(
+            dataset, layer, names, [&](double share) { return pacer.report(share); });
+        switch (text.outcome) {
+            case Text::Found: {
+                LayerExtent found{Outcome::Found, {}};
+                found.extent.MinX = text.bounds.minX;
+                found.extent.MinY = text.bounds.minY;
+                found.extent.MaxX = text.bounds.maxX;
+                found.extent.MaxY = text.bounds.maxY;
+                return found;
+            }
+            case Text::NoGeometries:
+                return {Outcome::NoGeometries, {}};
+            case Text::Cancelled:
+                return {Outcome::Cancelled, {}};
+            case Text::Inconsistent:
+                break;
+        }
+    }
+    return ScannedExtent(dataset, layer, pacer, capture, source);
+}
+
+// FlatGeobuf: every feature's coordinates, not the header's claim.
+LayerExtent FlatGeobufExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
+                             GdalErrorCapture& capture, const QString& source) {
+    {
+        using Features = FlatGeobufFeatures::Outcome;
+        const FlatGeobufFeatures features = ReadLayerFlatGeobufFeatures(
+            dataset, layer, [&](double share) { return pacer.report(share); });
+        switch (features.outcome) {
+            case Features::Found:
+                return {Outcome::Found, features.extent};
+            case Features::NoShapes:
+                return {Outcome::NoGeometries, {}};
+            case Features::Cancelled:
+                return {Outcome::Cancelled, {}};
+            case Features::NotFinite:
+                RaiseFeature(source, features.feature,
+                             QStringLiteral(" has coordinates that are not finite"));
+            case Features::Inconsistent:
+                break;  // GDAL knows how to read what the features reader refuses
         }
     }
     return ScannedExtent(dataset, layer, pacer, capture, source);
@@ -164,9 +235,9 @@ LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
 }
 
 // Whether the layer's geometry type says it stores Z or M values. The
-// shapefile records reader gives only X and Y, and no header's Z or M range
-// is trusted: such layers have their geometries read (the GeoPackage reader
-// gives their ranges from every blob).
+// shapefile records and FlatGeobuf features readers give only X and Y, and
+// no header's Z or M range is trusted: such layers have their geometries
+// read (the GeoPackage reader gives their ranges from every blob).
 bool DeclaresZOrM(OGRLayer& layer) {
     const OGRwkbGeometryType type = layer.GetGeomType();
     return wkbHasZ(type) || wkbHasM(type);
@@ -185,12 +256,16 @@ LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
     if (DeclaresZOrM(layer) && method != ExtentMethod::GeopackageBlobs)
         return ScannedExtent(dataset, layer, pacer, capture, source);
     switch (method) {
-        case ExtentMethod::FromHeader:
-            return HeaderExtent(dataset, layer, pacer, capture, source);
+        case ExtentMethod::FlatGeobufFeatures:
+            return FlatGeobufExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::ShapefileRecords:
             return ShapefileExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::GeopackageBlobs:
             return GeopackageExtent(dataset, layer, pacer, capture, source);
+        case ExtentMethod::FileGdbTables:
+            return FileGdbExtent(dataset, layer, pacer, capture, source);
+        case ExtentMethod::CsvText:
+            return CsvExtent(dataset, layer, pacer, capture, source);
         case ExtentMethod::FromGeometries:
         case ExtentMethod::RasterCorners:
         case ExtentMethod::GeoJsonText:  // opened in GDAL when not read by path or left to it

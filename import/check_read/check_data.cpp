@@ -18,7 +18,9 @@
 #include "import/catalog/progress_pacer.h"
 #include "import/catalog/spatial_members.h"
 #include "import/catalog/spatial_reference.h"
+#include "import/check_read/feature_checking.h"
 #include "import/check_read/geojson_check_read.h"
+#include "import/check_read/shapefile_check_read.h"
 #include "import/failure/catalog_failure.h"
 #include "import/gdal/gdal_error_capture.h"
 #include "import/postgis/database.h"
@@ -34,9 +36,6 @@ struct Batch {
     std::vector<GIntBig> fids;
     std::size_t size() const { return geometries.size(); }
 };
-
-using Transformation =
-    std::unique_ptr<OGRCoordinateTransformation, decltype(&OGRCoordinateTransformation::DestroyCT)>;
 
 // The transformation Import read the layer with, in the traditional GIS
 // order; nothing when the layer is read in its own system.
@@ -56,41 +55,6 @@ Transformation MakeTransformation(const OGRSpatialReference& from, const OGRSpat
                                                     "analysis's coordinate system"));
     }
     return transformation;
-}
-
-// One feature checked on the grid, in the analysis's system when it is
-// reprojected: the vertices kept only for a feature that enters the worst.
-void CheckOne(const OGRGeometry& read, OGRCoordinateTransformation* transformation,
-              const OGRGeometryFactory::TransformWithOptionsCache& cache,
-              const check::CheckGrid& grid, const QString& label, GIntBig fid,
-              check::CheckTally& tally) {
-    std::unique_ptr<OGRGeometry> transformed;
-    if (transformation) {
-        transformed.reset(
-            OGRGeometryFactory::transformWithOptions(&read, transformation, nullptr, cache));
-        if (!transformed) {
-            RaiseCannotRead(label, QStringLiteral("feature %1 has a vertex with no place in the "
-                                                  "analysis's coordinate system")
-                                       .arg(fid));
-        }
-    }
-    const OGRGeometry& geometry = transformed ? *transformed : read;
-    check::FeatureCheck result = check::CheckFeature(geometry, grid, false);
-    if (tally.wouldKeep(result)) result = check::CheckFeature(geometry, grid, true);
-    tally.add(label, fid, std::move(result));
-}
-
-// Transformations per thread: PROJ objects are not shared between threads.
-std::vector<Transformation> Copies(const OGRCoordinateTransformation* prototype, unsigned threads,
-                                   const QString& label) {
-    std::vector<Transformation> copies;
-    for (unsigned i = 0; i < threads; ++i) {
-        copies.emplace_back(prototype ? prototype->Clone() : nullptr,
-                            &OGRCoordinateTransformation::DestroyCT);
-        if (prototype && !copies.back())
-            RaiseCannotRead(label, QStringLiteral("GDAL could not copy the transformation"));
-    }
-    return copies;
 }
 
 // Checks rounds of batches of one layer on the CPUs the process may use,
@@ -414,6 +378,14 @@ std::optional<check::CheckSummary> CheckData(const CheckRequest& request,
             const Transformation transformation =
                 reprojected ? MakeTransformation(*member.reference, *targetReference, member.label)
                             : Transformation(nullptr, &OGRCoordinateTransformation::DestroyCT);
+            if (DriverName(*target.dataset) == "ESRI Shapefile") {
+                const ShapefileCheck read = CheckShapefileLayer(
+                    *target.dataset, *member.layer, member.label, transformation.get(),
+                    request.grid, request.worstCount, [&](double s) { return pacer.report(s); },
+                    tally);
+                if (read == ShapefileCheck::Cancelled) return std::nullopt;
+                if (read == ShapefileCheck::Done) continue;
+            }
             if (ReadsInRanges(*target.dataset, *member.layer)) {
                 if (!CheckLayerInRanges(parts, member, transformation.get(), request.grid,
                                         request.worstCount, pacer, tally)) {

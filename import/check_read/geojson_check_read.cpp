@@ -15,6 +15,7 @@
 #include "base/file_name_bytes.h"
 #include "base/parallel/chunked_read.h"
 #include "import/catalog/formats.h"
+#include "import/check_read/feature_checking.h"
 #include "import/check_read/geojson_feature_text.h"
 #include "import/failure/catalog_failure.h"
 #include "import/gdal/gdal_error_capture.h"
@@ -158,13 +159,6 @@ std::unique_ptr<OGRGeometry> BuildGeometry(const FeatureText& geometry) {
     }
 }
 
-void CheckGeometry(const OGRGeometry& geometry, const check::CheckGrid& grid, const QString& label,
-                   long long fid, check::CheckTally& tally) {
-    check::FeatureCheck result = check::CheckFeature(geometry, grid, false);
-    if (tally.wouldKeep(result)) result = check::CheckFeature(geometry, grid, true);
-    tally.add(label, fid, std::move(result));
-}
-
 }  // namespace
 
 GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
@@ -271,6 +265,7 @@ GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
     std::atomic<bool> notJudged{false};
     outcome = outcomeOf(read.run(stretches.size(), [&](std::size_t chunk, unsigned t) {
         const GdalErrorCapture quiet;  // a geometry GDAL refuses is left to GDAL's own reading
+        const OGRGeometryFactory::TransformWithOptionsCache cache;
         long long index = firstIds[chunk];
         const FeatureText& feature = features[t];
         const auto leave = [&] {
@@ -291,7 +286,8 @@ GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
             // GDAL's reader makes nothing of some empty arrays, as its
             // driver does, and refuses others, as its driver does not.
             if (!geometry) return quiet.failed() ? leave() : true;
-            if (!geometry->IsEmpty()) CheckGeometry(*geometry, grid, label, id, tallies[t]);
+            if (!geometry->IsEmpty())
+                CheckOne(*geometry, nullptr, cache, grid, label, GIntBig(id), tallies[t]);
             return true;
         });
         bytesDone += stretches[chunk].end - stretches[chunk].begin;

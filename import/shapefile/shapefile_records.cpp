@@ -345,8 +345,10 @@ Record ReadParts(Reader& shp, const Kind& kind, std::uint64_t content, std::uint
 // every kProgressBatch records or kProgressBytes, and returns false to stop. A coordinate that is
 // not finite in a record of several vertices makes the files Inconsistent: GDAL's envelope of such
 // a geometry leaves a NaN out or not depending on where it stands, so its scan decides.
+// A record `visit` declines makes the files Inconsistent.
 Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first, std::size_t last,
-              Shared& shared, const std::function<bool()>& batch) {
+              Shared& shared, const std::function<bool()>& batch,
+              const ShapefileRecordVisitor* visit, unsigned worker) {
     const Part inconsistent{Outcome::Inconsistent, {}, -1};
     Reader shp(sources.shp);
     Reader shx(sources.shx);
@@ -403,6 +405,8 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
         switch (record) {
             case Record::Vertices:
                 found = true;
+                if (visit && !(*visit)(worker, std::int64_t(i), shp.At(content, length)))
+                    return inconsistent;
                 break;
             case Record::Nothing:
                 break;
@@ -427,19 +431,22 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
 // Records per part below which another thread costs more than it saves.
 constexpr std::size_t kMinPartRecords = 65536;
 constexpr unsigned kMaxParts = 6;
+constexpr std::size_t kMinVisitedPartRecords = 1024;
 
 // Every record, in up to kMaxParts parts at once: copying the files from
 // the page cache is most of the time, and one thread cannot copy as fast
 // as several. The outcome is that of reading the records in order, first
 // every .dbf row's flag: a deleted row anywhere makes the files
 // Inconsistent, and otherwise the first failing record decides.
-ShapefileRecords ReadSources(const Sources& sources, const std::function<bool(double)>& share) {
+// With a visitor, in more parts than threads, on up to `threads`.
+ShapefileRecords ReadSources(const Sources& sources, const std::function<bool(double)>& share,
+                             const ShapefileRecordVisitor* visit = nullptr, unsigned threads = 0) {
     const ShapefileRecords inconsistent{Outcome::Inconsistent, {}, -1};
     const std::optional<Layouts> layouts = ReadLayouts(sources);
     if (!layouts) return inconsistent;
     const std::size_t records = layouts->records;
     ChunkOptions chunking;
-    chunking.threads = std::min(UsableCpus(), kMaxParts);
+    chunking.threads = visit ? threads : std::min(UsableCpus(), kMaxParts);
     Shared shared;
     chunking.progress = [&] {
         // The records' bytes, when they follow one another as writers put them.
@@ -448,14 +455,20 @@ ShapefileRecords ReadSources(const Sources& sources, const std::function<bool(do
     };
     chunking.pollEvery = {};  // every batch of records, as the caller expects
     ChunkedRead read(std::move(chunking));
-    const std::size_t parts = std::clamp<std::size_t>(
-        read.threads(), 1, std::max<std::size_t>(1, records / kMinPartRecords));
+    // A visitor's work on each record is most of the time: more, smaller
+    // parts, so that a slow one does not hold up the end.
+    const std::size_t parts =
+        visit ? std::clamp<std::size_t>(std::size_t(read.threads()) * 4, 1,
+                                        std::max<std::size_t>(1, records / kMinVisitedPartRecords))
+              : std::clamp<std::size_t>(read.threads(), 1,
+                                        std::max<std::size_t>(1, records / kMinPartRecords));
 
     std::vector<Part> results(parts);
-    const ChunkOutcome outcome = read.run(parts, [&](std::size_t p, unsigned) {
+    const ChunkOutcome outcome = read.run(parts, [&](std::size_t p, unsigned worker) {
         const ChunkRange range = PartOfRange(records, parts, p);
-        results[p] = ReadPart(sources, *layouts, range.begin, range.end, shared,
-                              [&] { return read.keepGoing(); });
+        results[p] = ReadPart(
+            sources, *layouts, range.begin, range.end, shared, [&] { return read.keepGoing(); },
+            visit, worker);
     });
     if (outcome == ChunkOutcome::Failed) std::rethrow_exception(read.failure());
     if (outcome != ChunkOutcome::Done) return {Outcome::Cancelled, {}, -1};
@@ -517,17 +530,27 @@ ShapefileRecords ReadShapefileRecords(Bytes shp, Bytes shx, Bytes dbf,
     return ReadSources(sources, share);
 }
 
-ShapefileRecords ReadShapefileRecordFiles(const QString& shpPath,
-                                          const std::function<bool(double)>& share) {
+namespace {
+
+std::optional<Sources> FileSources(const QString& shpPath) {
     const QFileInfo info(shpPath);
     std::optional<Source> shx = Sibling(info, QStringLiteral("shx"));
     QFile shp;
-    if (!shx || !OpenFileByName(shp, shpPath)) return {Outcome::Inconsistent, {}, -1};
+    if (!shx || !OpenFileByName(shp, shpPath)) return std::nullopt;
     Sources sources{Source{{}, shpPath, std::uint64_t(shp.size())}, *shx, std::nullopt};
     // An empty .dbf holds no deletion flags to check.
     if (std::optional<Source> dbf = Sibling(info, QStringLiteral("dbf")); dbf && dbf->size > 0)
         sources.dbf = *dbf;
-    return ReadSources(sources, share);
+    return sources;
+}
+
+}  // namespace
+
+ShapefileRecords ReadShapefileRecordFiles(const QString& shpPath,
+                                          const std::function<bool(double)>& share) {
+    const std::optional<Sources> sources = FileSources(shpPath);
+    if (!sources) return {Outcome::Inconsistent, {}, -1};
+    return ReadSources(*sources, share);
 }
 
 ShapefileRecords ReadLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer,
@@ -535,6 +558,15 @@ ShapefileRecords ReadLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer
     const QString shp = ShapefileOfLayer(dataset, layer);
     if (shp.isEmpty()) return {Outcome::Inconsistent, {}, -1};
     return ReadShapefileRecordFiles(shp, share);
+}
+
+ShapefileRecords VisitLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer, unsigned threads,
+                                            const ShapefileRecordVisitor& visit,
+                                            const std::function<bool(double)>& share) {
+    const QString shp = ShapefileOfLayer(dataset, layer);
+    const std::optional<Sources> sources = shp.isEmpty() ? std::nullopt : FileSources(shp);
+    if (!sources) return {Outcome::Inconsistent, {}, -1};
+    return ReadSources(*sources, share, &visit, threads);
 }
 
 }  // namespace tarvik::catalog

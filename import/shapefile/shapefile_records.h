@@ -51,4 +51,17 @@ ShapefileRecords ReadShapefileRecordFiles(const QString& shpPath,
 ShapefileRecords ReadLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer,
                                            const std::function<bool(double)>& share);
 
+// Every record with vertices, given whole to `visit` on the thread that
+// read it, once it passed every check above: `worker` below `threads`, the
+// record's index as GDAL numbers features, its content from the shape type
+// on. Records are read in ranges, in order within a range, on up to
+// `threads` threads (0: every usable CPU). `visit` returns false for a
+// record it cannot take, which makes the files Inconsistent; so does
+// anything else that does, after some records may have been visited.
+using ShapefileRecordVisitor = std::function<bool(unsigned worker, std::int64_t feature,
+                                                  std::span<const std::uint8_t> content)>;
+ShapefileRecords VisitLayerShapefileRecords(GDALDataset& dataset, OGRLayer& layer, unsigned threads,
+                                            const ShapefileRecordVisitor& visit,
+                                            const std::function<bool(double)>& share);
+
 }  // namespace tarvik::catalog

@@ -1,0 +1,114 @@
+// The FlatGeobuf features reader on arbitrary bytes, against GDAL's own
+// driver on the same bytes: wherever the reader gives an answer of its own
+// (an extent, none, or an infinite coordinate) GDAL, reading every feature,
+// must give the same, bit for bit; any difference aborts. Inputs GDAL
+// cannot open as a layer are skipped: the catalog reads a file only once
+// GDAL has opened it.
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_vsi.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include "import/flatgeobuf/flatgeobuf_features.h"
+
+namespace {
+
+using tarvik::catalog::FlatGeobufFeatures;
+using Outcome = FlatGeobufFeatures::Outcome;
+
+constexpr const char* kPath = "/vsimem/fuzz_features.fgb";
+
+// What GDAL's scan of every feature gives, as the catalog's scan takes it.
+struct Scan {
+    bool failed = false;
+    bool found = false;
+    std::int64_t notFinite = -1;  // the first feature with an unusable envelope
+    OGREnvelope extent;
+};
+
+Scan ScanWithGdal() {
+    Scan scan;
+    const char* const drivers[] = {"FlatGeobuf", nullptr};
+    const GDALDatasetUniquePtr dataset(
+        GDALDataset::Open(kPath, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    if (!dataset || dataset->GetLayerCount() != 1) {
+        scan.failed = true;
+        return scan;
+    }
+    OGRLayer& layer = *dataset->GetLayer(0);
+    CPLErrorReset();
+    while (OGRFeatureUniquePtr feature{layer.GetNextFeature()}) {
+        const OGRGeometry* geometry = feature->GetGeometryRef();
+        if (geometry == nullptr || geometry->IsEmpty()) continue;
+        OGREnvelope part;
+        geometry->getEnvelope(&part);
+        if (!std::isfinite(part.MinX) || !std::isfinite(part.MinY) || !std::isfinite(part.MaxX) ||
+            !std::isfinite(part.MaxY)) {
+            scan.notFinite = feature->GetFID();
+            return scan;
+        }
+        scan.extent.Merge(part);
+        scan.found = true;
+    }
+    scan.failed = CPLGetLastErrorType() >= CE_Failure;
+    return scan;
+}
+
+bool SameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+[[noreturn]] void Differ(const char* what) {
+    std::fprintf(stderr, "features reader and GDAL differ: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    GDALAllRegister();
+    CPLSetErrorHandler(CPLQuietErrorHandler);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const FlatGeobufFeatures ours = tarvik::catalog::ReadFlatGeobufFeatures(
+        std::span<const std::uint8_t>(data, size), [](double) { return true; });
+    if (ours.outcome == Outcome::Inconsistent) return 0;
+    VSIFCloseL(VSIFileFromMemBuffer(kPath, const_cast<GByte*>(data), vsi_l_offset(size), FALSE));
+    const Scan gdal = ScanWithGdal();
+    VSIUnlink(kPath);
+    if (gdal.failed && gdal.notFinite < 0 && !gdal.found) {
+        // GDAL could not open it as one layer: the catalog never reads it.
+        return 0;
+    }
+    switch (ours.outcome) {
+        case Outcome::Found:
+            if (gdal.failed || gdal.notFinite >= 0 || !gdal.found) Differ("extent");
+            if (!SameBits(ours.extent.MinX, gdal.extent.MinX) ||
+                !SameBits(ours.extent.MinY, gdal.extent.MinY) ||
+                !SameBits(ours.extent.MaxX, gdal.extent.MaxX) ||
+                !SameBits(ours.extent.MaxY, gdal.extent.MaxY))
+                Differ("extent bits");
+            break;
+        case Outcome::NoShapes:
+            if (gdal.failed || gdal.notFinite >= 0 || gdal.found) Differ("no shapes");
+            break;
+        case Outcome::NotFinite:
+            if (gdal.notFinite != ours.feature) Differ("not finite");
+            break;
+        case Outcome::Inconsistent:
+        case Outcome::Cancelled:
+            break;
+    }
+    return 0;
+}

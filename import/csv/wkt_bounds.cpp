@@ -1,0 +1,189 @@
+#include "import/csv/wkt_bounds.h"
+
+#include "import/csv/decimal_text.h"
+
+namespace tarvik::csv {
+namespace {
+
+enum class Type {
+    Point,
+    LineString,
+    Polygon,
+    MultiPoint,
+    MultiLineString,
+    MultiPolygon,
+    Collection
+};
+
+struct Keyword {
+    std::string_view name;  // upper case
+    Type type;
+};
+constexpr Keyword kKeywords[] = {
+    {"POINT", Type::Point},
+    {"LINESTRING", Type::LineString},
+    {"POLYGON", Type::Polygon},
+    {"MULTIPOINT", Type::MultiPoint},
+    {"MULTILINESTRING", Type::MultiLineString},
+    {"MULTIPOLYGON", Type::MultiPolygon},
+    {"GEOMETRYCOLLECTION", Type::Collection},
+};
+
+// Collections inside collections beyond this are left to GDAL.
+constexpr int kMaxDepth = 16;
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool SameWord(std::string_view word, std::string_view upper) {
+    if (word.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if ((word[i] & ~0x20) != upper[i]) return false;
+    return true;
+}
+
+class Parser {
+  public:
+    Parser(std::string_view text, PlaneBounds& bounds)
+        : p_(text.data()), end_(text.data() + text.size()), bounds_(bounds) {}
+
+    WktRead read() {
+        Type type;
+        if (!keyword(type)) return WktRead::Unknown;
+        skipSpaces();
+        if (p_ < end_ && IsLetter(*p_)) {
+            // "EMPTY" alone; a Z, M or ZM goes to GDAL.
+            if (!SameWord(word(), "EMPTY")) return WktRead::Unknown;
+            skipSpaces();
+            return p_ == end_ ? WktRead::Empty : WktRead::Unknown;
+        }
+        if (!body(type, 0)) return WktRead::Unknown;
+        skipSpaces();
+        return p_ == end_ ? WktRead::Vertices : WktRead::Unknown;
+    }
+
+  private:
+    void skipSpaces() {
+        while (p_ < end_ && *p_ == ' ') ++p_;
+    }
+
+    std::string_view word() {
+        const char* start = p_;
+        while (p_ < end_ && IsLetter(*p_)) ++p_;
+        return {start, std::size_t(p_ - start)};
+    }
+
+    bool keyword(Type& type) {
+        skipSpaces();
+        const std::string_view name = word();
+        for (const Keyword& k : kKeywords) {
+            if (SameWord(name, k.name)) {
+                type = k.type;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool take(char c) {
+        skipSpaces();
+        if (p_ == end_ || *p_ != c) return false;
+        ++p_;
+        return true;
+    }
+
+    bool peek(char c) {
+        skipSpaces();
+        return p_ < end_ && *p_ == c;
+    }
+
+    // "x y": exactly two numbers; a third is a Z or M GDAL keeps.
+    bool vertex() {
+        double x, y;
+        skipSpaces();
+        if (!ReadDecimal(p_, end_, x) || p_ == end_ || *p_ != ' ') return false;
+        skipSpaces();
+        if (!ReadDecimal(p_, end_, y)) return false;
+        skipSpaces();
+        if (p_ == end_ || (*p_ != ',' && *p_ != ')')) return false;
+        bounds_.add(x, y);
+        return true;
+    }
+
+    // "(x y, x y, ...)"
+    bool vertices() {
+        if (!take('(')) return false;
+        do {
+            if (!vertex()) return false;
+        } while (take(','));
+        return take(')');
+    }
+
+    // "((...), (...))"
+    bool rings() {
+        if (!take('(')) return false;
+        do {
+            if (!vertices()) return false;
+        } while (take(','));
+        return take(')');
+    }
+
+    template <typename Member>
+    bool list(Member member) {
+        if (!take('(')) return false;
+        do {
+            if (!member()) return false;
+        } while (take(','));
+        return take(')');
+    }
+
+    bool body(Type type, int depth) {
+        switch (type) {
+            case Type::Point:
+                if (!take('(') || !vertex()) return false;
+                return take(')');
+            case Type::LineString:
+                return vertices();
+            case Type::Polygon:
+                return rings();
+            case Type::MultiPoint: {
+                // "MULTIPOINT (1 2, 3 4)" or "MULTIPOINT ((1 2), (3 4))";
+                // GDAL takes the form of the first point for all of them.
+                if (!take('(')) return false;
+                const bool parenthesised = peek('(');
+                do {
+                    if (parenthesised) {
+                        if (!take('(') || !vertex() || !take(')')) return false;
+                    } else if (!vertex()) {
+                        return false;
+                    }
+                } while (take(','));
+                return take(')');
+            }
+            case Type::MultiLineString:
+                return list([&] { return vertices(); });
+            case Type::MultiPolygon:
+                return list([&] { return rings(); });
+            case Type::Collection:
+                if (depth >= kMaxDepth) return false;
+                return list([&] {
+                    Type member;
+                    if (!keyword(member)) return false;
+                    skipSpaces();
+                    return body(member, depth + 1);
+                });
+        }
+        return false;
+    }
+
+    const char* p_;
+    const char* const end_;
+    PlaneBounds& bounds_;
+};
+
+}  // namespace
+
+WktRead MergeWktBounds(std::string_view text, PlaneBounds& bounds) {
+    return Parser(text, bounds).read();
+}
+
+}  // namespace tarvik::csv

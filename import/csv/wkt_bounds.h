@@ -1,0 +1,43 @@
+#pragma once
+
+// The bounds of the vertices of one geometry's well-known text, as GDAL's
+// WKT import and envelope give them, without building the geometry. Only a
+// strict form is read: the 2D points, lines, polygons, their multi types and
+// collections of them, keywords in any case, single spaces or runs of them
+// between tokens. Anything else (Z or M values, curves, surfaces, an EMPTY
+// inside a collection, any other byte) is Unknown, for GDAL to judge.
+
+#include <limits>
+#include <string_view>
+
+namespace tarvik::csv {
+
+struct PlaneBounds {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+
+    void add(double x, double y) {
+        if (x < minX) minX = x;
+        if (x > maxX) maxX = x;
+        if (y < minY) minY = y;
+        if (y > maxY) maxY = y;
+    }
+    void merge(const PlaneBounds& other) {
+        if (other.minX < minX) minX = other.minX;
+        if (other.maxX > maxX) maxX = other.maxX;
+        if (other.minY < minY) minY = other.minY;
+        if (other.maxY > maxY) maxY = other.maxY;
+    }
+};
+
+enum class WktRead {
+    Vertices,  // `bounds` now covers them too
+    Empty,     // "<TYPE> EMPTY": no geometry to add
+    Unknown,   // not the strict form; `bounds` may have been widened
+};
+
+WktRead MergeWktBounds(std::string_view text, PlaneBounds& bounds);
+
+}  // namespace tarvik::csv

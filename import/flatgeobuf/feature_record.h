@@ -1,0 +1,44 @@
+#pragma once
+
+// One FlatGeobuf feature, the flatbuffer after its size prefix, checked as
+// GDAL's driver reads it (the Verifier's checks, then its geometry reader
+// and its walk of the properties) and its vertices merged into bounds. Only
+// the forms whose every vertex GDAL keeps are read here; anything GDAL reads
+// its own way, fails on or may read differently is Inconsistent.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "import/shapefile/vertex_bounds.h"
+
+namespace tarvik::flatgeobuf {
+
+// What the header says about every feature.
+struct LayerLayout {
+    std::uint8_t geometryType = 0;  // 0: each geometry names its own
+    std::vector<std::uint8_t> columnTypes;
+};
+
+// What one thread keeps from feature to feature, so that a feature costs no
+// allocation.
+struct FeatureScratch {
+    std::vector<std::uint32_t> seen;  // per column: the stamp of the last feature that set it
+    std::uint32_t stamp = 0;
+};
+
+// Merges `later` into `held` as GDAL's Merge does: on a tie the later
+// bound.
+void MergeLater(const catalog::VertexBounds& later, catalog::VertexBounds& held);
+
+enum class Record { Vertices, Nothing, NotFinite, Inconsistent };
+
+// Reads one feature. `bounds` gets its vertices when it has some, merged as
+// GDAL's envelope and its Merge take them, so that a zero bound has the
+// sign GDAL gives it; `bounds` then merges with others the same way
+// (MergeLater). A NaN anywhere is Inconsistent, since GDAL's envelope keeps or
+// drops it by where it stands; an infinity otherwise is NotFinite.
+Record ReadFeatureRecord(std::span<const std::uint8_t> feature, const LayerLayout& layout,
+                         FeatureScratch& scratch, catalog::VertexBounds& bounds);
+
+}  // namespace tarvik::flatgeobuf
