@@ -18,10 +18,13 @@ enum class GeoJsonCheck {
 };
 
 // `path` is a GeoJSON file on disk, checked in its own system; its features
-// are tallied under `label`. What the reader cannot judge as GDAL would is
-// left to GDAL: anything the extent reader leaves to it, a file that is not
-// one FeatureCollection, features with an id of any kind (GDAL's ids then
-// follow rules of their own) and geometries that are not plain JSON.
+// are tallied under `label` with the ids GDAL gives them: their number from
+// 0 in the array, or their own whole-number ids (the feature's "id" or its
+// properties' "id") where these count up by one from the first feature's.
+// What the reader cannot judge as GDAL would is left to GDAL: anything the
+// extent reader leaves to it, a file that is not one FeatureCollection,
+// ids of any other kind (GDAL then renumbers some of them, feature by
+// feature) and geometries that are not plain JSON.
 GeoJsonCheck CheckGeoJsonFile(const QString& path, const QString& label,
                               const check::CheckGrid& grid, int worstCount, ProgressPacer& pacer,
                               check::CheckTally& tally);
