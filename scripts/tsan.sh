@@ -4,9 +4,9 @@
 # (extent reads, details, folder fills, the module's preload, Check Data's
 # window job), the chunked read helper and the readers on it (shapefile,
 # file geodatabase, FlatGeobuf, GeoJSON, GeoJSON sequences, GeoPackage, CSV,
-# reprojection) and Check Data's threads. A race in our code fails the run;
-# Qt's and GDAL's own threads are left out in tests/sanitizer/tsan.supp. The
-# FIFO tests stay out:
+# reprojection) and Check Data's threads, its GeoJSON reader's among them.
+# A race in our code fails the run; Qt's and GDAL's own threads are left out
+# in tests/sanitizer/tsan.supp. The FIFO tests stay out:
 # TSan reports the FIFO watchdog's flag, read and written only under its
 # mutex, as a race.
 set -euo pipefail
@@ -23,4 +23,4 @@ cmake --build build-tsan -j"$jobs" --target "${targets[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizer/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 300 \
-  -R '^(base\.(BackgroundWork|ChunkedRead|Spreads/EveryChunk)|import\.(Workers|RunningWorkers|ExtentReadJob|CheckDataJobTest|CatalogFill|CatalogDialog)|import_catalog\.(ShapefileRecords|FlatGeobufFeaturesTest\.(ManyChunks|Cancelled|Progress)|ReprojectionTest|FileGdbProgress)|window\.ImportModulePreload|geojson\.(GeoJson(Chunks|Extent)|Forms/LongGeometry|LongGeometryProgress)\.|geojsonseq\.|geopackage\.|csv\.CsvFiles\.ManyRecords|csv\.CsvRead\.|check\.CheckDataTest\.)'
+  -R '^(base\.(BackgroundWork|ChunkedRead|Spreads/EveryChunk)|import\.(Workers|RunningWorkers|ExtentReadJob|CheckDataJobTest|CatalogFill|CatalogDialog)|import_catalog\.(ShapefileRecords|FlatGeobufFeaturesTest\.(ManyChunks|Cancelled|Progress)|ReprojectionTest|FileGdbProgress)|window\.ImportModulePreload|geojson\.(GeoJson(Chunks|Extent)|Forms/LongGeometry|LongGeometryProgress)\.|geojsonseq\.|geopackage\.|csv\.CsvFiles\.ManyRecords|csv\.CsvRead\.|check\.(CheckDataTest|GeoJsonCheckProgress|Files/GeoJsonCheckTest)\.)'

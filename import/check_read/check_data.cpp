@@ -13,11 +13,13 @@
 #include "import/catalog/catalog_path.h"
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/gdal_open.h"
+#include "import/catalog/geojson_file_extent.h"
 #include "import/catalog/postgis_catalog.h"
 #include "import/catalog/progress_pacer.h"
 #include "import/catalog/spatial_members.h"
 #include "import/catalog/spatial_reference.h"
 #include "import/check_read/feature_checking.h"
+#include "import/check_read/geojson_check_read.h"
 #include "import/check_read/shapefile_check_read.h"
 #include "import/failure/catalog_failure.h"
 #include "import/gdal/gdal_error_capture.h"
@@ -356,6 +358,13 @@ std::optional<check::CheckSummary> CheckData(const CheckRequest& request,
             continue;
         }
         const SourceItem parts = SplitCatalogPath(catalogPath);
+        // Read in its own system, a GeoJSON file is our own reader's first.
+        if (!targetReference && parts.item.isEmpty() && UsesGeoJsonText(parts.source)) {
+            const GeoJsonCheck read = CheckGeoJsonFile(parts.source, catalogPath, request.grid,
+                                                       request.worstCount, pacer, tally);
+            if (read == GeoJsonCheck::Cancelled) return std::nullopt;
+            if (read == GeoJsonCheck::Checked) continue;
+        }
         if (IsPlainFolder(parts))
             RaiseCannotRead(catalogPath, QStringLiteral("a folder is not a dataset"));
         GdalErrorCapture capture;

@@ -215,6 +215,8 @@ class ExtentReader {
     std::string copy_;              // a value's text without raw controls, while read
     const char* parsed_ = nullptr;  // the text simdjson was last given
     std::vector<Member> topMembers_;
+    std::vector<Member> featureArrays_;  // the top-level object's
+    std::optional<Member> collectionFeatures_;
 };
 
 // simdjson over a value's text, or over a copy without raw controls when
@@ -698,7 +700,9 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
         std::size_t valueEnd = 0;
         if (key == Name::Features && at < size_ && text_.at(at) == '[' && !featureFailure) {
             hasFeatureArray = true;
+            const std::size_t arrayBegin = at;
             featureFailure = readFeatures(at, valueEnd, JsonDialect::Streaming);
+            featureArrays_.push_back({arrayBegin, valueEnd});
             if (featureFailure && (featureFailure->status == Status::Cancelled ||
                                    featureFailure->status == Status::LeftToGdal))
                 return featureFailure;
@@ -750,6 +754,7 @@ std::optional<GeoJsonExtentResult> ExtentReader::readTopObject(std::size_t begin
     if (topKind == Kind::FeatureCollection) {
         if (streamingFailure) return streamingFailure;
         if (!hasFeatureArray) return Failed("The FeatureCollection has no features array");
+        if (!featureFailure && featureArrays_.size() == 1) collectionFeatures_ = featureArrays_[0];
         return featureFailure;
     }
     // A Feature or a geometry: read as a whole, as json-c does, once the
@@ -839,6 +844,10 @@ GeoJsonExtentResult ExtentReader::finish() const {
     result.maxX = bounds_.maxX;
     result.maxY = bounds_.maxY;
     result.crsJson = crsJson_;
+    if (collectionFeatures_) {
+        result.featuresBegin = collectionFeatures_->begin;
+        result.featuresEnd = collectionFeatures_->end;
+    }
     return result;
 }
 

@@ -32,6 +32,10 @@ struct GeoJsonExtentResult {
     // The top-level "crs" member's JSON text, as in the file; empty without
     // one and in a text sequence, whose records' members GDAL ignores.
     std::string crsJson;
+    // A FeatureCollection's features array, from its '[' to past its ']',
+    // when the file is one collection with one such array; both 0 otherwise.
+    std::size_t featuresBegin = 0;
+    std::size_t featuresEnd = 0;
 };
 
 // Called with the fraction of bytes consumed, from 0 to 1, at least every

@@ -29,12 +29,14 @@ constexpr int kLargestPower = 100000;
 // the full parser says which.
 class PlainGeometryReader {
   public:
-    PlainGeometryReader(std::string_view text, const ReadPace& pace)
+    PlainGeometryReader(std::string_view text, const ReadPace& pace,
+                        PlainPositions* positions = nullptr)
         : begin_(text.data()),
           at_(text.data()),
           end_(text.data() + text.size()),
           pace_(pace),
-          paced_(text.data()) {}
+          paced_(text.data()),
+          positions_(positions) {}
 
     std::size_t read(PlanarBounds& bounds);
 
@@ -60,7 +62,9 @@ class PlainGeometryReader {
     const char* paced_;       // where pace_ was last told
     int positionLevel_ = -1;  // none seen yet
     int deepestArray_ = -1;
-    unsigned emptyLevels_ = 0;  // bit i: an empty array i arrays deep
+    unsigned emptyLevels_ = 0;   // bit i: an empty array i arrays deep
+    PlainPositions* positions_;  // kept only when asked for
+    std::array<std::size_t, kDeepestPositionLevel + 1> closed_{};  // arrays closed, by depth
 };
 
 // Printable ASCII only: no escape to decode, no UTF-8 to check.
@@ -152,6 +156,10 @@ bool PlainGeometryReader::coordinates(int level, ArrayBounds& bounds) {
     if (*at_ == ']') {
         ++at_;
         emptyLevels_ |= 1u << level;
+        if (positions_ != nullptr) {
+            positions_->hasEmptyArray = true;
+            ++closed_[std::size_t(level)];
+        }
         return true;
     }
     if (*at_ != '[') {
@@ -164,6 +172,11 @@ bool PlainGeometryReader::coordinates(int level, ArrayBounds& bounds) {
         if (positionLevel_ != -1 && positionLevel_ != level) return false;
         positionLevel_ = level;
         bounds.setPosition(x, y);
+        if (positions_ != nullptr) {
+            positions_->xy.push_back(x);
+            positions_->xy.push_back(y);
+            ++closed_[std::size_t(level)];
+        }
         return true;
     }
     while (true) {
@@ -174,6 +187,10 @@ bool PlainGeometryReader::coordinates(int level, ArrayBounds& bounds) {
         if (at_ == end_) return false;
         if (*at_ == ']') {
             ++at_;
+            if (positions_ != nullptr) {
+                positions_->ends[std::size_t(level)].push_back(closed_[std::size_t(level) + 1]);
+                ++closed_[std::size_t(level)];
+            }
             return true;
         }
         if (*at_ != ',') return false;
@@ -190,6 +207,7 @@ std::size_t PlainGeometryReader::read(PlanarBounds& bounds) {
     if (at_ == end_ || *at_ != '{') return 0;
     ++at_;
     int expectedLevel = kUnknownTypeLevel;
+    std::string_view typeName;
     bool isMultiPoint = false;
     bool hasCoordinates = false;
     ArrayBounds coordinateBounds;
@@ -203,6 +221,7 @@ std::size_t PlainGeometryReader::read(PlanarBounds& bounds) {
             if (!string(type)) return 0;
             expectedLevel = PositionLevel(type);
             if (expectedLevel < 0) return 0;
+            typeName = type;
             isMultiPoint = IsMultiPointType(type);
         } else if (name == "coordinates" && !hasCoordinates) {
             if (!coordinates(0, coordinateBounds)) return 0;
@@ -216,6 +235,10 @@ std::size_t PlainGeometryReader::read(PlanarBounds& bounds) {
         (emptyLevels_ & (1u << expectedLevel)) != 0)  // a position without ordinates
         return 0;
     bounds.merge(coordinateBounds.of(isMultiPoint));
+    if (positions_ != nullptr) {
+        positions_->level = expectedLevel;
+        positions_->type = typeName;
+    }
     return static_cast<std::size_t>(at_ - begin_);
 }
 
@@ -223,6 +246,14 @@ std::size_t PlainGeometryReader::read(PlanarBounds& bounds) {
 
 std::size_t ReadPlainGeometry(std::string_view text, PlanarBounds& bounds, const ReadPace& pace) {
     return PlainGeometryReader(text, pace).read(bounds);
+}
+
+std::size_t ReadPlainGeometry(std::string_view text, PlainPositions& positions) {
+    positions.hasEmptyArray = false;
+    positions.xy.clear();
+    for (std::vector<std::size_t>& ends : positions.ends) ends.clear();
+    PlanarBounds bounds;
+    return PlainGeometryReader(text, {}, &positions).read(bounds);
 }
 
 }  // namespace tarvik

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "import/geojson/geojson_geometry.h"
 #include "import/geojson/read_pace.h"
@@ -23,5 +25,20 @@ constexpr int kPlainGeometryNesting = 5;
 // `pace` is told the offset reached in `text`.
 std::size_t ReadPlainGeometry(std::string_view text, PlanarBounds& bounds,
                               const ReadPace& pace = {});
+
+// A plain geometry's positions as read, to build it from. Arrays are
+// counted from "coordinates" itself, 0 deep; positions are `level` deep.
+struct PlainPositions {
+    int level = 0;               // the type's PositionLevel
+    std::string_view type;       // its name as written, in the text read
+    bool hasEmptyArray = false;  // GDAL gives empty arrays meanings of their own
+    std::vector<double> xy;      // x and y of every position, in order
+    // ends[d]: for each array d deep that holds arrays, in order, how many
+    // arrays (or positions) d + 1 deep had been read when it closed.
+    std::array<std::vector<std::size_t>, kPlainGeometryNesting - 1> ends;
+};
+
+// The same reading, the positions kept in `positions` (emptied first).
+std::size_t ReadPlainGeometry(std::string_view text, PlainPositions& positions);
 
 }  // namespace tarvik
