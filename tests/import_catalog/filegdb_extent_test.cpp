@@ -28,6 +28,7 @@
 
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
+#include "tests/import_catalog/gdal_layer_scan.h"
 #include "tests/import_catalog/true_extent_fixtures.h"
 #include "tests/support/fixture_writing.h"
 
@@ -95,29 +96,12 @@ GdalScan ScanWithGdal(const QString& gdb) {
         if (scan.failure.empty()) scan.failure = "no layer";
         return scan;
     }
-    OGREnvelope all;
-    bool found = false;
-    for (const OGRFeatureUniquePtr& feature : *layer) {
-        if (!scan.failure.empty()) return scan;
-        const OGRGeometry* geometry = feature->GetGeometryRef();
-        if (geometry == nullptr || geometry->IsEmpty()) continue;
-        OGREnvelope part;
-        geometry->getEnvelope(&part);
-        if (!std::isfinite(part.MinX) || !std::isfinite(part.MinY) || !std::isfinite(part.MaxX) ||
-            !std::isfinite(part.MaxY)) {
-            scan.failure = "not finite";
-            return scan;
-        }
-        all.Merge(part);
-        found = true;
-    }
-    if (scan.failure.empty() && found) scan.extent = Extent{all.MinX, all.MinY, all.MaxX, all.MaxY};
+    const LayerScan read = ScanLayer(*layer, [&] { return !scan.failure.empty(); });
+    if (read.notFinite)
+        scan.failure = "not finite";
+    else if (scan.failure.empty())
+        scan.extent = read.extent;
     return scan;
-}
-
-std::vector<std::uint64_t> Bits(const Extent& e) {
-    return {std::bit_cast<std::uint64_t>(e.minX), std::bit_cast<std::uint64_t>(e.minY),
-            std::bit_cast<std::uint64_t>(e.maxX), std::bit_cast<std::uint64_t>(e.maxY)};
 }
 
 // Tarvik's extent is GDAL's bit for bit, or both fail, or both find nothing.
@@ -134,7 +118,7 @@ void ExpectAgreement(const QString& gdb) {
         EXPECT_FALSE(ours) << "GDAL fails with: " << gdal.failure;
     } else if (gdal.extent) {
         ASSERT_TRUE(ours) << failure.toStdString();
-        EXPECT_EQ(Bits(*ours), Bits(*gdal.extent))
+        EXPECT_EQ(ExtentBits(*ours), ExtentBits(*gdal.extent))
             << ours->minX << " " << ours->minY << " " << ours->maxX << " " << ours->maxY;
     } else {
         EXPECT_FALSE(ours);

@@ -33,6 +33,7 @@
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
 #include "import/flatgeobuf/flatgeobuf_features.h"
+#include "tests/import_catalog/gdal_layer_scan.h"
 #include "tests/support/fixture_writing.h"
 #include "tests/support/special_files.h"
 
@@ -73,24 +74,13 @@ GdalScan ScanWithGdal(const QString& path) {
         scan.failures.clear();
         return scan;
     }
-    OGREnvelope all;
-    bool found = false;
-    for (const OGRFeatureUniquePtr& feature : *dataset->GetLayer(0)) {
-        if (!scan.failures.empty()) return scan;
-        const OGRGeometry* geometry = feature->GetGeometryRef();
-        if (geometry == nullptr || geometry->IsEmpty()) continue;
-        OGREnvelope part;
-        geometry->getEnvelope(&part);
-        if (!std::isfinite(part.MinX) || !std::isfinite(part.MinY) || !std::isfinite(part.MaxX) ||
-            !std::isfinite(part.MaxY)) {
-            scan.failures.push_back("feature " + std::to_string(feature->GetFID()) +
-                                    " has coordinates that are not finite");
-            return scan;
-        }
-        all.Merge(part);
-        found = true;
-    }
-    if (found) scan.extent = Extent{all.MinX, all.MinY, all.MaxX, all.MaxY};
+    const LayerScan layer =
+        ScanLayer(*dataset->GetLayer(0), [&] { return !scan.failures.empty(); });
+    if (layer.notFinite)
+        scan.failures.push_back("feature " + std::to_string(*layer.notFinite) +
+                                " has coordinates that are not finite");
+    else if (scan.failures.empty())
+        scan.extent = layer.extent;
     return scan;
 }
 
@@ -105,11 +95,6 @@ Read ReadTarvik(const QString& path) {
     } catch (const Failure& failure) {
         return {std::nullopt, failure.description()};
     }
-}
-
-std::vector<std::uint64_t> Bits(const Extent& e) {
-    return {std::bit_cast<std::uint64_t>(e.minX), std::bit_cast<std::uint64_t>(e.minY),
-            std::bit_cast<std::uint64_t>(e.maxX), std::bit_cast<std::uint64_t>(e.maxY)};
 }
 
 // Tarvik gives GDAL's extent bit for bit, or fails with GDAL's message;
@@ -127,7 +112,7 @@ void ExpectAgreement(const QString& path) {
             << gdal.failures.back();
     } else if (gdal.extent) {
         ASSERT_EQ(ours.extent, gdal.extent) << ours.failure.toStdString();
-        EXPECT_EQ(Bits(*ours.extent), Bits(*gdal.extent)) << "a zero's sign differs";
+        EXPECT_EQ(ExtentBits(*ours.extent), ExtentBits(*gdal.extent)) << "a zero's sign differs";
     } else {
         EXPECT_FALSE(ours.extent);
         EXPECT_FALSE(ours.failure.isEmpty()) << "no geometries, yet no failure";

@@ -21,6 +21,7 @@
 #include "analysis/failure.h"
 #include "import/catalog/catalog.h"
 #include "import/shapefile/shapefile_records.h"
+#include "tests/import_catalog/gdal_layer_scan.h"
 #include "tests/import_catalog/shapefile_bytes.h"
 #include "tests/import_catalog/true_extent_fixtures.h"
 #include "tests/support/fixture_writing.h"
@@ -57,24 +58,12 @@ GdalScan ScanWithGdal(const QString& path) {
     const GDALDatasetUniquePtr dataset(
         GDALDataset::Open(LocalPath(path).c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     if (!dataset) return scan;
-    OGREnvelope all;
-    bool found = false;
-    for (const OGRFeatureUniquePtr& feature : *dataset->GetLayer(0)) {
-        if (!scan.failure.empty()) return scan;
-        const OGRGeometry* geometry = feature->GetGeometryRef();
-        if (geometry == nullptr || geometry->IsEmpty()) continue;
-        OGREnvelope part;
-        geometry->getEnvelope(&part);
-        if (!std::isfinite(part.MinX) || !std::isfinite(part.MinY) || !std::isfinite(part.MaxX) ||
-            !std::isfinite(part.MaxY)) {
-            scan.failure = "feature " + std::to_string(feature->GetFID()) +
-                           " has coordinates that are not finite";
-            return scan;
-        }
-        all.Merge(part);
-        found = true;
-    }
-    if (found) scan.extent = Extent{all.MinX, all.MinY, all.MaxX, all.MaxY};
+    const LayerScan layer = ScanLayer(*dataset->GetLayer(0), [&] { return !scan.failure.empty(); });
+    if (layer.notFinite)
+        scan.failure =
+            "feature " + std::to_string(*layer.notFinite) + " has coordinates that are not finite";
+    else if (scan.failure.empty())
+        scan.extent = layer.extent;
     return scan;
 }
 
@@ -92,11 +81,6 @@ Read ReadTarvik(const QString& path) {
     }
 }
 
-std::vector<std::uint64_t> Bits(const Extent& e) {
-    return {std::bit_cast<std::uint64_t>(e.minX), std::bit_cast<std::uint64_t>(e.minY),
-            std::bit_cast<std::uint64_t>(e.maxX), std::bit_cast<std::uint64_t>(e.maxY)};
-}
-
 // Tarvik gives GDAL's extent, or fails with GDAL's message; with no
 // geometries, both have nothing.
 void ExpectAgreement(const QString& shp) {
@@ -108,7 +92,7 @@ void ExpectAgreement(const QString& shp) {
             << ours.failure.toStdString() << " does not give GDAL's " << gdal.failure;
     } else if (gdal.extent) {
         ASSERT_EQ(ours.extent, gdal.extent) << ours.failure.toStdString();
-        EXPECT_EQ(Bits(*ours.extent), Bits(*gdal.extent)) << "a zero's sign differs";
+        EXPECT_EQ(ExtentBits(*ours.extent), ExtentBits(*gdal.extent)) << "a zero's sign differs";
     } else {
         EXPECT_FALSE(ours.extent);
         EXPECT_FALSE(ours.failure.isEmpty()) << "no geometries, yet no failure";
@@ -425,7 +409,8 @@ TEST_P(ShapefileGeneratedTest, RecordsGiveGdalsExtent) {
     const ShapefileRecords records = ReadShapefileRecordFiles(shp, [](double) { return true; });
     ASSERT_EQ(records.outcome, Outcome::Found) << "the records reader handed the file to GDAL";
     const OGREnvelope& e = records.extent;
-    EXPECT_EQ(Bits(Extent{e.MinX, e.MinY, e.MaxX, e.MaxY}), Bits(GdalGeometriesExtent(shp)));
+    EXPECT_EQ(ExtentBits(Extent{e.MinX, e.MinY, e.MaxX, e.MaxY}),
+              ExtentBits(GdalGeometriesExtent(shp)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
