@@ -59,13 +59,13 @@ void WriteGeopackage(const std::string& path, const std::vector<GpkgLayer>& laye
     // No spatial index: its triggers call GDAL's SQL functions, which plain
     // SQLite, rewriting blobs for a test, does not have.
     const char* options[] = {"SPATIAL_INDEX=NO", nullptr};
-    for (const GpkgLayer& spec : layers) {
-        OGRLayer* layer =
-            dataset->CreateLayer(spec.name.c_str(), &srs, spec.type, const_cast<char**>(options));
+    for (const GpkgLayer& wanted : layers) {
+        OGRLayer* layer = dataset->CreateLayer(wanted.name.c_str(), &srs, wanted.type,
+                                               const_cast<char**>(options));
         OGRFieldDefn name("name", OFTString);
         if (layer == nullptr || layer->CreateField(&name) != OGRERR_NONE)
-            throw std::runtime_error("GDAL cannot create layer " + spec.name);
-        for (const std::string& wkt : spec.wkts) {
+            throw std::runtime_error("GDAL cannot create layer " + wanted.name);
+        for (const std::string& wkt : wanted.wkts) {
             OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
             feature->SetField(0, wkt.c_str());
             if (!wkt.empty()) {
