@@ -2,8 +2,8 @@
 // bytes (one input holds both, split where its first four bytes say),
 // checked against GDAL: whenever the reader finds an extent, GDAL's own
 // scan of the same table, without the attributes as the extent's own scan
-// reads it, must read every feature without failing and give that extent
-// bit for bit.
+// reads it, must read every feature without failing and give that extent,
+// and the Z and M ranges of its geometries, bit for bit.
 
 #include <cpl_error.h>
 #include <cpl_vsi.h>
@@ -15,15 +15,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "import/catalog/value_ranges_scan.h"
 #include "import/filegdb/filegdb_extent.h"
 
 namespace {
 
 using tarvik::catalog::FileGdbTableExtent;
+using tarvik::catalog::FileGdbValueRange;
 
 void WriteFile(const char* path, std::span<const std::uint8_t> bytes) {
     VSILFILE* file = VSIFOpenL(path, "wb");
@@ -42,9 +45,17 @@ bool Same(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-// GDAL's scan of the table; aborts unless it reads every feature and gives `extent`.
+bool SameRange(const std::optional<FileGdbValueRange>& ours,
+               const std::optional<tarvik::ValueRange>& gdal) {
+    if (!ours || !gdal) return !ours && !gdal;
+    return Same(ours->min, gdal->min) && Same(ours->max, gdal->max);
+}
+
+// GDAL's scan of the table; aborts unless it reads every feature and gives
+// our extent and ranges.
 void CheckWithGdal(std::span<const std::uint8_t> table, std::span<const std::uint8_t> tablx,
-                   const OGREnvelope& extent) {
+                   const FileGdbTableExtent& ours) {
+    const OGREnvelope& extent = ours.extent;
     constexpr const char* kTable = "/vsimem/fuzz/a00000009.gdbtable";
     constexpr const char* kTablx = "/vsimem/fuzz/a00000009.gdbtablx";
     WriteFile(kTable, table);
@@ -52,7 +63,8 @@ void CheckWithGdal(std::span<const std::uint8_t> table, std::span<const std::uin
     std::string failure;
     CPLPushErrorHandlerEx(NoteFailure, &failure);
     OGREnvelope all;
-    bool found = false;
+    tarvik::catalog::ValueRangesScan values;
+    bool found = false, finite = true;
     {
         const GDALDatasetUniquePtr dataset(
             GDALDataset::Open(kTable, GDAL_OF_VECTOR | GDAL_OF_READONLY));
@@ -74,6 +86,7 @@ void CheckWithGdal(std::span<const std::uint8_t> table, std::span<const std::uin
             OGREnvelope part;
             geometry->getEnvelope(&part);
             all.Merge(part);
+            finite = values.add(*geometry) && finite;
             found = true;
         }
     }
@@ -81,10 +94,20 @@ void CheckWithGdal(std::span<const std::uint8_t> table, std::span<const std::uin
     VSIRmdirRecursive("/vsimem/fuzz");
     if (!failure.empty() || !found || !Same(all.MinX, extent.MinX) ||
         !Same(all.MinY, extent.MinY) || !Same(all.MaxX, extent.MaxX) ||
-        !Same(all.MaxY, extent.MaxY)) {
+        !Same(all.MaxY, extent.MaxY) || !finite || !SameRange(ours.z, values.ranges().z) ||
+        !SameRange(ours.m, values.ranges().m)) {
         std::fprintf(stderr, "ours %.17g %.17g %.17g %.17g, GDAL's %.17g %.17g %.17g %.17g %s%s\n",
                      extent.MinX, extent.MinY, extent.MaxX, extent.MaxY, all.MinX, all.MinY,
                      all.MaxX, all.MaxY, failure.c_str(), found ? "" : ", GDAL found no geometry");
+        const auto& z = values.ranges().z;
+        const auto& m = values.ranges().m;
+        std::fprintf(
+            stderr,
+            "ours Z %s %.17g %.17g M %s %.17g %.17g, GDAL's Z %s %.17g %.17g M %s %.17g %.17g%s\n",
+            ours.z ? "" : "none", ours.z ? ours.z->min : 0, ours.z ? ours.z->max : 0,
+            ours.m ? "" : "none", ours.m ? ours.m->min : 0, ours.m ? ours.m->max : 0,
+            z ? "" : "none", z ? z->min : 0, z ? z->max : 0, m ? "" : "none", m ? m->min : 0,
+            m ? m->max : 0, finite ? "" : ", not finite to GDAL");
         std::abort();
     }
 }
@@ -105,6 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FileGdbTableExtent ours = tarvik::catalog::ReadFileGdbTable(
         rest.first(split), rest.subspan(split), [](double) { return true; });
     if (ours.outcome == FileGdbTableExtent::Outcome::Found)
-        CheckWithGdal(rest.first(split), rest.subspan(split), ours.extent);
+        CheckWithGdal(rest.first(split), rest.subspan(split), ours);
     return 0;
 }

@@ -30,3 +30,9 @@ seed polygons MULTIPOLYGON "" "POLYGON ((0 0, 10 0, 10 5, 0 0))" "" \
   "POLYGON ((20 10, 30 10, 30 15, 20 10), (22 11, 23 11, 23 12, 22 11))"
 seed multipoints MULTIPOINT "" "MULTIPOINT ((1 1), (9 2))" "MULTIPOINT ((-4 -4))"
 seed lines_z LINESTRINGZ "" "LINESTRING Z (0 0 1, 10 5 2, 3 3 3)"
+seed points_zm POINTZM "-lco ZORIGIN=-50 -lco ZSCALE=8 -lco MORIGIN=0 -lco MSCALE=1000" \
+  "POINT ZM (1 2 3 4)" "" "POINT ZM (-3 4.5 -6 0.25)"
+seed multipoints_z MULTIPOINTZ "" "MULTIPOINT Z ((1 1 5), (9 2 -5))" "MULTIPOINT Z ((-4 -4 0))"
+seed lines_m MULTILINESTRINGM "" "LINESTRING M (0 0 1, 10 5 2)" "MULTILINESTRING M ((-1 3 7, 2 8 6), (4 4 -1, 5 5 0))"
+seed polygons_zm MULTIPOLYGONZM "" "POLYGON ZM ((0 0 1 2, 10 0 3 4, 10 5 5 6, 0 0 1 2))" "" \
+  "POLYGON ZM ((20 10 0 0, 30 10 1 1, 30 15 2 2, 20 10 0 0), (22 11 -3 9, 23 11 -3 9, 23 12 -3 9, 22 11 -3 9))"

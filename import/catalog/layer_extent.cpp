@@ -126,8 +126,12 @@ LayerExtent FileGdbExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& 
         const FileGdbTableExtent table = ReadLayerFileGdbTable(
             dataset, layer, [&](double share) { return pacer.report(share); });
         switch (table.outcome) {
-            case Table::Found:
-                return {Outcome::Found, table.extent};
+            case Table::Found: {
+                LayerExtent found{Outcome::Found, table.extent};
+                if (table.z) found.ranges.z = ValueRange{table.z->min, table.z->max};
+                if (table.m) found.ranges.m = ValueRange{table.m->min, table.m->max};
+                return found;
+            }
             case Table::NoShapes:
                 return {Outcome::NoGeometries, {}};
             case Table::Cancelled:
@@ -237,7 +241,8 @@ LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
 // Whether the layer's geometry type says it stores Z or M values. The
 // shapefile records and FlatGeobuf features readers give only X and Y, and
 // no header's Z or M range is trusted: such layers have their geometries
-// read (the GeoPackage reader gives their ranges from every blob).
+// read (the GeoPackage and file geodatabase readers give their ranges
+// from every geometry).
 bool DeclaresZOrM(OGRLayer& layer) {
     const OGRwkbGeometryType type = layer.GetGeomType();
     return wkbHasZ(type) || wkbHasM(type);
@@ -253,7 +258,8 @@ bool IsUsable(const OGREnvelope& e) {
 LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source) {
     const ExtentMethod method = LayerExtentMethod(dataset);
-    if (DeclaresZOrM(layer) && method != ExtentMethod::GeopackageBlobs)
+    if (DeclaresZOrM(layer) && method != ExtentMethod::GeopackageBlobs &&
+        method != ExtentMethod::FileGdbTables)
         return ScannedExtent(dataset, layer, pacer, capture, source);
     switch (method) {
         case ExtentMethod::FlatGeobufFeatures:

@@ -61,7 +61,7 @@ Part ReadRows(const Source& table, const Source& tablx, const TableLayout& layou
         const std::optional<Value> geometry = FieldValue(values, layout, layout.geometryField);
         if (!geometry) return {Outcome::Inconsistent, {}};
         if (geometry->null) continue;
-        switch (MergeBlob(geometry->bytes, part.bounds)) {
+        switch (MergeBlob(geometry->bytes, {layout.grid.hasZ, layout.grid.hasM}, part.bounds)) {
             case Blob::Vertices:
                 found = true;
                 break;
@@ -82,17 +82,37 @@ double Converted(T integer, double scale, double origin) {
     return double(integer) / scale + origin;
 }
 
-// The envelope of the bounds, or nothing when it would not be GDAL's: a
-// scale that is not positive reverses the order, a negative zero origin
-// could give a zero of either sign, and a bound that is not finite is GDAL's
-// to report.
-std::optional<OGREnvelope> Envelope(const GridBounds& bounds, const Grid& grid) {
+// A scale that is not positive reverses the order, and a negative zero
+// origin could give a zero of either sign.
+bool Monotonic(double scale, double origin) {
+    return std::isfinite(scale) && scale > 0 && std::isfinite(origin) &&
+           !(origin == 0 && std::signbit(origin));
+}
+
+// The range of one axis's points and vertices, or nothing when it would
+// not be GDAL's: a bound that is not finite is GDAL's to report.
+std::optional<FileGdbValueRange> Range(const IntegerRange<std::uint64_t>& points,
+                                       const IntegerRange<std::int64_t>& vertices, double scale,
+                                       double origin) {
+    FileGdbValueRange range{INFINITY, -INFINITY};
+    auto merge = [&](const auto& integers) {
+        if (!integers.any) return;
+        range.min = std::min(range.min, Converted(integers.min, scale, origin));
+        range.max = std::max(range.max, Converted(integers.max, scale, origin));
+    };
+    merge(points);
+    merge(vertices);
+    if (!std::isfinite(range.min) || !std::isfinite(range.max)) return std::nullopt;
+    return range;
+}
+
+// The extent and ranges of the bounds, or nothing when they would not be
+// GDAL's.
+std::optional<FileGdbTableExtent> ExtentOf(const GridBounds& bounds, const Grid& grid) {
     const double scale = grid.xyScale;
-    if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(grid.xOrigin) ||
-        !std::isfinite(grid.yOrigin) || (grid.xOrigin == 0 && std::signbit(grid.xOrigin)) ||
-        (grid.yOrigin == 0 && std::signbit(grid.yOrigin)))
-        return std::nullopt;
-    OGREnvelope envelope;
+    if (!Monotonic(scale, grid.xOrigin) || !Monotonic(scale, grid.yOrigin)) return std::nullopt;
+    FileGdbTableExtent found{Outcome::Found, {}};
+    OGREnvelope& envelope = found.extent;
     auto merge = [&](const auto& x, const auto& y) {
         if (!x.any) return;
         OGREnvelope part;
@@ -107,7 +127,17 @@ std::optional<OGREnvelope> Envelope(const GridBounds& bounds, const Grid& grid) 
     if (!std::isfinite(envelope.MinX) || !std::isfinite(envelope.MinY) ||
         !std::isfinite(envelope.MaxX) || !std::isfinite(envelope.MaxY))
         return std::nullopt;
-    return envelope;
+    if (bounds.pointZ.any || bounds.vertexZ.any) {
+        if (!Monotonic(grid.zScale, grid.zOrigin)) return std::nullopt;
+        found.z = Range(bounds.pointZ, bounds.vertexZ, grid.zScale, grid.zOrigin);
+        if (!found.z) return std::nullopt;
+    }
+    if (bounds.pointM.any || bounds.vertexM.any) {
+        if (!Monotonic(grid.mScale, grid.mOrigin)) return std::nullopt;
+        found.m = Range(bounds.pointM, bounds.vertexM, grid.mScale, grid.mOrigin);
+        if (!found.m) return std::nullopt;
+    }
+    return found;
 }
 
 FileGdbTableExtent ReadSources(const Source& table, const Source& tablx,
@@ -148,9 +178,8 @@ FileGdbTableExtent ReadSources(const Source& table, const Source& tablx,
         }
     }
     if (!found) return {};
-    const std::optional<OGREnvelope> envelope = Envelope(bounds, layout->grid);
-    if (!envelope) return inconsistent;
-    return {Outcome::Found, *envelope};
+    const std::optional<FileGdbTableExtent> converted = ExtentOf(bounds, layout->grid);
+    return converted ? *converted : inconsistent;
 }
 
 QString TablxOf(const QString& gdbtable) {

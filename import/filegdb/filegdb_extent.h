@@ -5,11 +5,11 @@
 // without building a geometry: the integers on the stored grid are decoded,
 // their least and greatest kept, and only those converted, as GDAL
 // converts each vertex. The box in the field description is the writer's
-// claim and not read. A table in another version, a class with Z or M, a
-// curve, a multipatch, a lying count or offset, a row GDAL would refuse or
-// read with a warning makes the table Inconsistent, so that GDAL's own scan
-// decides; so does an extent that is not finite, which that scan reports
-// with its feature.
+// claim and not read; so are its Z and M ranges, which come from the rows'
+// z and m integers as the extent does. A table in another version, a
+// curve, a multipatch, a Z or M value on no grid, a lying count or offset, a row GDAL would refuse
+// or read with a warning makes the table Inconsistent, so that GDAL's own scan decides; so does an
+// extent that is not finite, which that scan reports with its feature.
 
 #include <gdal_priv.h>
 #include <ogr_core.h>
@@ -18,9 +18,15 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace tarvik::catalog {
+
+struct FileGdbValueRange {
+    double min = 0;
+    double max = 0;
+};
 
 struct FileGdbTableExtent {
     enum class Outcome {
@@ -31,6 +37,9 @@ struct FileGdbTableExtent {
     };
     Outcome outcome = Outcome::NoShapes;
     OGREnvelope extent;
+    // When Found: of the rows that store Z values, and M values.
+    std::optional<FileGdbValueRange> z = {};
+    std::optional<FileGdbValueRange> m = {};
 };
 
 // `share` gets the share of rows read (0 to 1) now and then; false cancels.

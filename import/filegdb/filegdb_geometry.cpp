@@ -3,20 +3,86 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <optional>
 
 namespace tarvik::catalog::filegdb {
 namespace {
 
-// The shape types read here, exactly as stored: a type with any flag bit
-// (Z, M, curves) or of another kind is GDAL's to read.
-constexpr std::uint32_t kNull = 0;
-constexpr std::uint32_t kPoint = 1;
-constexpr std::uint32_t kPolyline = 3;
-constexpr std::uint32_t kPolygon = 5;
-constexpr std::uint32_t kMultiPoint = 8;
-constexpr std::uint32_t kGeneralPolyline = 50;
-constexpr std::uint32_t kGeneralPolygon = 51;
-constexpr std::uint32_t kGeneralPoint = 52;
+// The shape types read here: each kind's plain, Z, Z and M, and M types,
+// and the general types whose flags say Z and M. Another flag (curves) or
+// kind (multipatches) is GDAL's to read.
+constexpr std::uint32_t kZFlag = 0x80000000u;
+constexpr std::uint32_t kMFlag = 0x40000000u;
+
+enum class Shape { Null, Point, MultiPoint, Parts };
+
+struct Kind {
+    Shape shape;
+    bool z;
+    bool m;
+};
+
+// As GDAL reads the type: a Z type has Z with or without flags, an M type
+// has M only when no flag is set, and a flag adds its own.
+std::optional<Kind> KindOf(std::uint32_t type) {
+    const std::uint32_t flags = type & (kZFlag | kMFlag);
+    const bool plain = flags == 0;
+    std::optional<Kind> kind;
+    switch (type & ~(kZFlag | kMFlag)) {
+        case 0:
+            kind = Kind{Shape::Null, false, false};
+            break;
+        case 1:   // point
+        case 52:  // general point
+            kind = Kind{Shape::Point, false, false};
+            break;
+        case 9:
+            kind = Kind{Shape::Point, true, false};
+            break;
+        case 11:
+            kind = Kind{Shape::Point, true, plain};
+            break;
+        case 21:
+            kind = Kind{Shape::Point, false, plain};
+            break;
+        case 8:
+            kind = Kind{Shape::MultiPoint, false, false};
+            break;
+        case 20:
+            kind = Kind{Shape::MultiPoint, true, false};
+            break;
+        case 18:
+            kind = Kind{Shape::MultiPoint, true, plain};
+            break;
+        case 28:
+            kind = Kind{Shape::MultiPoint, false, plain};
+            break;
+        case 3:   // polyline
+        case 5:   // polygon
+        case 50:  // general polyline
+        case 51:  // general polygon
+            kind = Kind{Shape::Parts, false, false};
+            break;
+        case 10:
+        case 19:
+            kind = Kind{Shape::Parts, true, false};
+            break;
+        case 13:
+        case 15:
+            kind = Kind{Shape::Parts, true, plain};
+            break;
+        case 23:
+        case 25:
+            kind = Kind{Shape::Parts, false, plain};
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (kind->shape == Shape::Null) return plain ? kind : std::nullopt;
+    kind->z = kind->z || (flags & kZFlag) != 0;
+    kind->m = kind->m || (flags & kMFlag) != 0;
+    return kind;
+}
 
 // Adds one signed difference to `value`: 6 bits and a sign in the first
 // byte, then 7 bits a byte. GDAL adds in unsigned arithmetic, so a sum
@@ -37,6 +103,8 @@ inline bool AddDifference(const std::uint8_t*& at, const std::uint8_t* end, std:
     return true;
 }
 
+constexpr std::ptrdiff_t kLongestDifference = 10;
+
 // The box before the vertices, not trusted: four unsigned integers. GDAL
 // skips them to read the geometry but decodes them for the feature's
 // extent, and reports one longer than 64 bits as an error.
@@ -49,11 +117,10 @@ bool SkipBox(const std::uint8_t*& at, const std::uint8_t* end) {
 // `points` vertices as running sums of differences in x and y.
 bool MergeVertices(const std::uint8_t*& at, const std::uint8_t* end, std::uint32_t points,
                    GridBounds& bounds) {
-    constexpr std::ptrdiff_t kLongestPair = 20;
     std::uint64_t x = 0, y = 0;
     std::int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
     for (std::uint32_t i = 0; i < points; ++i) {
-        const bool read = end - at >= kLongestPair
+        const bool read = end - at >= 2 * kLongestDifference
                               ? AddDifference<false>(at, end, x) && AddDifference<false>(at, end, y)
                               : AddDifference<true>(at, end, x) && AddDifference<true>(at, end, y);
         if (!read) return false;
@@ -70,28 +137,68 @@ bool MergeVertices(const std::uint8_t*& at, const std::uint8_t* end, std::uint32
     return true;
 }
 
-Blob Point(const std::uint8_t* at, const std::uint8_t* end, GridBounds& bounds) {
+// `count` z or m values as running sums of differences, the sum going on
+// from `sum`.
+bool MergeValues(const std::uint8_t*& at, const std::uint8_t* end, std::uint32_t count,
+                 std::uint64_t& sum, IntegerRange<std::int64_t>& range) {
+    if (count == 0) return true;
+    std::int64_t least = INT64_MAX, greatest = INT64_MIN;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const bool read = end - at >= kLongestDifference ? AddDifference<false>(at, end, sum)
+                                                         : AddDifference<true>(at, end, sum);
+        if (!read) return false;
+        least = std::min(least, std::int64_t(sum));
+        greatest = std::max(greatest, std::int64_t(sum));
+    }
+    range.Add(least);
+    range.Add(greatest);
+    return true;
+}
+
+// A point's z or m, stored plus one: GDAL subtracts the one in unsigned
+// arithmetic, so a stored 0 wraps to the greatest integer.
+bool MergePointValue(const std::uint8_t*& at, const std::uint8_t* end,
+                     IntegerRange<std::uint64_t>& range) {
+    const std::optional<std::uint64_t> value = VarUInt64(at, end);
+    if (!value) return false;
+    range.Add(*value - 1);
+    return true;
+}
+
+Blob Point(const std::uint8_t* at, const std::uint8_t* end, Kind kind, GridBounds& bounds) {
     const std::optional<std::uint64_t> x = VarUInt64(at, end);
     const std::optional<std::uint64_t> y = x ? VarUInt64(at, end) : std::nullopt;
     // A zero is a NaN to GDAL, which only its scan judges.
     if (!y || *x == 0 || *y == 0) return Blob::Inconsistent;
+    if ((kind.z && !MergePointValue(at, end, bounds.pointZ)) ||
+        (kind.m && !MergePointValue(at, end, bounds.pointM)))
+        return Blob::Inconsistent;
     bounds.pointX.Add(*x - 1);
     bounds.pointY.Add(*y - 1);
     return Blob::Vertices;
 }
 
-// The number of points, the box (four integers not trusted), then the points.
-Blob MultiPoint(const std::uint8_t* at, const std::uint8_t* end, GridBounds& bounds) {
+// The number of points, the box (four integers not trusted), then the
+// points, their z values and their m values. GDAL leaves the m values out
+// when fewer bytes remain than there are points.
+Blob MultiPoint(const std::uint8_t* at, const std::uint8_t* end, Kind kind, GridBounds& bounds) {
     const std::optional<std::uint32_t> points = VarUInt32(at, end);
     if (!points) return Blob::Inconsistent;
     if (*points == 0) return Blob::Empty;
-    if (!SkipBox(at, end)) return Blob::Inconsistent;
-    return MergeVertices(at, end, *points, bounds) ? Blob::Vertices : Blob::Inconsistent;
+    if (!SkipBox(at, end) || !MergeVertices(at, end, *points, bounds)) return Blob::Inconsistent;
+    std::uint64_t z = 0, m = 0;
+    if (kind.z && !MergeValues(at, end, *points, z, bounds.vertexZ)) return Blob::Inconsistent;
+    if (kind.m &&
+        (std::size_t(end - at) < *points || !MergeValues(at, end, *points, m, bounds.vertexM)))
+        return Blob::Inconsistent;
+    return Blob::Vertices;
 }
 
 // The numbers of points and parts, the box, each part's count but the
-// last's, then the points, as GDAL's reading of them checks each.
-Blob Parts(const std::uint8_t* at, const std::uint8_t* end, GridBounds& bounds) {
+// last's, then the points, as GDAL's reading of them checks each, then
+// every z, then each part's m values: GDAL leaves out those of a part
+// and the parts after it when fewer bytes remain than the part has points.
+Blob Parts(const std::uint8_t* at, const std::uint8_t* end, Kind kind, GridBounds& bounds) {
     const std::optional<std::uint32_t> points = VarUInt32(at, end);
     if (!points) return Blob::Inconsistent;
     if (*points == 0) return Blob::Empty;
@@ -102,6 +209,7 @@ Blob Parts(const std::uint8_t* at, const std::uint8_t* end, GridBounds& bounds) 
         *parts > std::uint32_t(INT_MAX) / sizeof(std::uint32_t) - 1)
         return Blob::Inconsistent;
     if (!SkipBox(at, end)) return Blob::Inconsistent;
+    const std::uint8_t* const counts = at;
     std::uint64_t counted = 0;
     for (std::uint32_t i = 0; i + 1 < *parts; ++i) {
         const std::optional<std::uint32_t> count = VarUInt32(at, end);
@@ -110,33 +218,40 @@ Blob Parts(const std::uint8_t* at, const std::uint8_t* end, GridBounds& bounds) 
         if (!count || *count > std::size_t(end - at) || *count == 0) return Blob::Inconsistent;
         counted += *count;
     }
-    if (counted >= *points) return Blob::Inconsistent;
-    return MergeVertices(at, end, *points, bounds) ? Blob::Vertices : Blob::Inconsistent;
+    if (counted >= *points || !MergeVertices(at, end, *points, bounds)) return Blob::Inconsistent;
+    std::uint64_t z = 0, m = 0;
+    if (kind.z && !MergeValues(at, end, *points, z, bounds.vertexZ)) return Blob::Inconsistent;
+    if (!kind.m) return Blob::Vertices;
+    const std::uint8_t* nextCount = counts;
+    for (std::uint32_t i = 0; i < *parts; ++i) {
+        // Read once already, so known to be there.
+        const std::uint32_t count =
+            i + 1 < *parts ? *VarUInt32(nextCount, end) : std::uint32_t(*points - counted);
+        if (std::size_t(end - at) < count || !MergeValues(at, end, count, m, bounds.vertexM))
+            return Blob::Inconsistent;
+    }
+    return Blob::Vertices;
 }
 
 }  // namespace
 
-Blob MergeBlob(Bytes blob, GridBounds& bounds) {
+Blob MergeBlob(Bytes blob, GridAxes axes, GridBounds& bounds) {
     const std::uint8_t* at = blob.data();
     const std::uint8_t* end = at + blob.size();
     const std::optional<std::uint32_t> type = VarUInt32(at, end);
-    if (!type) return Blob::Inconsistent;
-    switch (*type) {
-        case kNull:
+    const std::optional<Kind> kind = type ? KindOf(*type) : std::nullopt;
+    if (!kind || (kind->z && !axes.z) || (kind->m && !axes.m)) return Blob::Inconsistent;
+    switch (kind->shape) {
+        case Shape::Null:
             return Blob::Empty;
-        case kPoint:
-        case kGeneralPoint:
-            return Point(at, end, bounds);
-        case kMultiPoint:
-            return MultiPoint(at, end, bounds);
-        case kPolyline:
-        case kPolygon:
-        case kGeneralPolyline:
-        case kGeneralPolygon:
-            return Parts(at, end, bounds);
-        default:
-            return Blob::Inconsistent;
+        case Shape::Point:
+            return Point(at, end, *kind, bounds);
+        case Shape::MultiPoint:
+            return MultiPoint(at, end, *kind, bounds);
+        case Shape::Parts:
+            return Parts(at, end, *kind, bounds);
     }
+    return Blob::Inconsistent;
 }
 
 }  // namespace tarvik::catalog::filegdb

@@ -26,6 +26,9 @@ enum FieldType : std::uint8_t {
 constexpr std::uint8_t kNullableFlag = 1;
 constexpr std::uint8_t kRequiredFlag = 2;
 constexpr std::uint8_t kEditableFlag = 4;
+// The class's Z and M, in the byte before the field count.
+constexpr std::uint8_t kTableZ = 0x80;
+constexpr std::uint8_t kTableM = 0x40;
 constexpr std::uint32_t kMaxFieldDescription = 10 * 1024 * 1024;
 constexpr std::uint32_t kTableVersion = 3;
 constexpr std::uint32_t kFieldsVersion = 4;  // as GDAL and current writers write
@@ -132,9 +135,10 @@ bool ReadAttribute(Cursor& cursor, std::uint8_t type, std::uint8_t& flags) {
 }
 
 // A geometry field's description after its type: its system's text, the
-// grid, the box the writer saw (not trusted) and the spatial index's grid
-// sizes.
-bool ReadGeometry(Cursor& cursor, Field& field, Grid& grid) {
+// grid, the boxes the writer saw (not trusted; a Z and an M range follow
+// the X and Y box when the table says its class has them) and the spatial
+// index's grid sizes.
+bool ReadGeometry(Cursor& cursor, bool tableZ, bool tableM, Field& field, Grid& grid) {
     const std::uint8_t* p = nullptr;
     if (!cursor.Take(2, p)) return false;
     field.nullable = (p[1] & kNullableFlag) != 0;
@@ -143,16 +147,27 @@ bool ReadGeometry(Cursor& cursor, Field& field, Grid& grid) {
     if (cursor.left() < std::size_t(1) + wktLength || !cursor.Take(wktLength, p)) return false;
     std::uint8_t flags = 0;
     cursor.Byte(flags);
-    const bool m = (flags & 2) != 0, z = (flags & 4) != 0;
-    if (cursor.left() < 8 * (8 + 3 * (std::size_t(m) + std::size_t(z)))) return false;
+    grid.hasM = (flags & 2) != 0;
+    grid.hasZ = (flags & 4) != 0;
+    const std::size_t axes = std::size_t(grid.hasM) + std::size_t(grid.hasZ);
+    if (cursor.left() < 8 * (8 + 3 * axes)) return false;
     double ignored = 0;
     cursor.Double(grid.xOrigin);
     cursor.Double(grid.yOrigin);
     cursor.Double(grid.xyScale);
     if (grid.xyScale == 0) return false;
-    for (int i = 0; i < 2 * (int(m) + int(z)) + 1 + int(m) + int(z); ++i) cursor.Double(ignored);
+    if (grid.hasM) {
+        cursor.Double(grid.mOrigin);
+        cursor.Double(grid.mScale);
+    }
+    if (grid.hasZ) {
+        cursor.Double(grid.zOrigin);
+        cursor.Double(grid.zScale);
+    }
+    for (std::size_t i = 0; i < 1 + axes; ++i) cursor.Double(ignored);  // tolerances
+    const std::size_t boxes = 4 + 2 * (std::size_t(tableZ) + std::size_t(tableM));
     std::uint32_t sizes = 0;
-    if (!cursor.Take(4 * 8, p) || cursor.left() < 5 || !cursor.Take(1, p) || !cursor.Take(4, p))
+    if (!cursor.Take(8 * boxes, p) || cursor.left() < 5 || !cursor.Take(1, p) || !cursor.Take(4, p))
         return false;
     sizes = Le32(p);
     return sizes >= 1 && sizes <= 3 && cursor.Take(8 * std::size_t(sizes), p);
@@ -178,8 +193,7 @@ std::optional<TableLayout> ReadTableLayout(const Source& table) {
     const std::uint8_t zmFlags = header[11];
     const std::uint16_t fieldCount = Le16(header.data() + 12);
     layout.stringsAreUtf8 = (header[9] & 1) != 0;
-    if (Le32(header.data() + 4) != kFieldsVersion || length < 10 || length > kMaxFieldDescription ||
-        (zmFlags & 0xC0) != 0)
+    if (Le32(header.data() + 4) != kFieldsVersion || length < 10 || length > kMaxFieldDescription)
         return std::nullopt;
     const Bytes found = reader.At(descriptionAt + 14, length - 10);
     if (found.empty() && length > 10) return std::nullopt;
@@ -195,7 +209,9 @@ std::optional<TableLayout> ReadTableLayout(const Source& table) {
             return std::nullopt;
         if (field.type > kXml || field.type == kRaster) return std::nullopt;
         if (field.type == kGeometry) {
-            if (layout.geometryField >= 0 || !ReadGeometry(cursor, field, layout.grid))
+            if (layout.geometryField >= 0 ||
+                !ReadGeometry(cursor, (zmFlags & kTableZ) != 0, (zmFlags & kTableM) != 0, field,
+                              layout.grid))
                 return std::nullopt;
             layout.geometryField = int(layout.fields.size());
         } else {

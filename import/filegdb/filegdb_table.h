@@ -21,11 +21,16 @@ struct Field {
     bool nullable = false;
 };
 
-// The grid a geometry field's integers lie on.
+// The grid a geometry field's integers lie on. A Z or M axis whose origin
+// and scale the field does not store has none: GDAL would divide by the
+// smallest double.
 struct Grid {
     double xOrigin = 0;
     double yOrigin = 0;
     double xyScale = 1;
+    bool hasZ = false, hasM = false;
+    double zOrigin = 0, zScale = 0;
+    double mOrigin = 0, mScale = 0;
 };
 
 struct TableLayout {
@@ -38,9 +43,8 @@ struct TableLayout {
     std::int64_t validRows = 0;
 };
 
-// The table's layout, or nothing: another version, a class with Z or M, a
-// field kind GDAL 3.6 does not know or a raster, two fields of one name, or
-// bytes it would refuse.
+// The table's layout, or nothing: another version, a field kind GDAL 3.6 does not know or a raster,
+// two fields of one name, or bytes it would refuse.
 std::optional<TableLayout> ReadTableLayout(const Source& table);
 
 // Where the rows are: `rows` offsets of `entrySize` bytes each from byte 16.

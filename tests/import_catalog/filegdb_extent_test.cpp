@@ -1,6 +1,7 @@
-// A file geodatabase class's extent against GDAL's own scan of its
-// geometries, bit for bit, on tables ogr2ogr writes (every geometry kind,
-// grids of several origins and scales, empty, null and deleted rows), on
+// A file geodatabase class's extent and its Z and M ranges against GDAL's
+// own scan of its geometries, bit for bit, on tables ogr2ogr writes (every
+// geometry kind in every dimension, grids of several origins and scales,
+// empty, null and deleted rows), on
 // tables whose bytes lie, on a real dataset, and beside a FIFO or on a
 // path only GDAL can open: the table reader reads what it can vouch for and
 // hands the rest to GDAL.
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "analysis/failure.h"
+#include "analysis/value_ranges.h"
 #include "import/catalog/catalog.h"
 #include "tests/import_catalog/gdal_layer_scan.h"
 #include "tests/import_catalog/true_extent_fixtures.h"
@@ -76,6 +78,7 @@ GDALDatasetUniquePtr OpenVector(const QString& path, unsigned flags = GDAL_OF_RE
 // the message it ends with.
 struct GdalScan {
     std::optional<Extent> extent;
+    ZmRanges ranges;
     std::string failure;
 };
 
@@ -101,16 +104,18 @@ GdalScan ScanWithGdal(const QString& gdb) {
         scan.failure = "not finite";
     else if (scan.failure.empty())
         scan.extent = read.extent;
+    scan.ranges = read.ranges;
     return scan;
 }
 
-// Tarvik's extent is GDAL's bit for bit, or both fail, or both find nothing.
+// Tarvik's extent and ranges are GDAL's bit for bit, or both fail, or both
+// find nothing.
 void ExpectAgreement(const QString& gdb) {
     const GdalScan gdal = ScanWithGdal(gdb);
-    std::optional<Extent> ours;
+    std::optional<DatasetExtent> ours;
     QString failure;
     try {
-        ours = ReadExtent(gdb + u"/"_s + kLayerName, {});
+        ours = ReadDatasetExtent(gdb + u"/"_s + kLayerName, {});
     } catch (const Failure& f) {
         failure = f.description();
     }
@@ -118,8 +123,15 @@ void ExpectAgreement(const QString& gdb) {
         EXPECT_FALSE(ours) << "GDAL fails with: " << gdal.failure;
     } else if (gdal.extent) {
         ASSERT_TRUE(ours) << failure.toStdString();
-        EXPECT_EQ(ExtentBits(*ours), ExtentBits(*gdal.extent))
-            << ours->minX << " " << ours->minY << " " << ours->maxX << " " << ours->maxY;
+        const Extent& e = ours->extent;
+        EXPECT_EQ(ExtentBits(e), ExtentBits(*gdal.extent))
+            << e.minX << " " << e.minY << " " << e.maxX << " " << e.maxY;
+        EXPECT_EQ(RangeBits(ours->ranges.z), RangeBits(gdal.ranges.z))
+            << ZmRangesCaption(ours->ranges).toStdString() << " against "
+            << ZmRangesCaption(gdal.ranges).toStdString();
+        EXPECT_EQ(RangeBits(ours->ranges.m), RangeBits(gdal.ranges.m))
+            << ZmRangesCaption(ours->ranges).toStdString() << " against "
+            << ZmRangesCaption(gdal.ranges).toStdString();
     } else {
         EXPECT_FALSE(ours);
     }
@@ -218,11 +230,70 @@ INSTANTIATE_TEST_SUITE_P(
                       Outcome::Found},
         // GDAL writes an empty point as no geometry.
         GeneratedCase{"empty_point", {"POINT (1 2)", "POINT EMPTY"}, "POINT", {}, Outcome::Found},
-        GeneratedCase{"class_with_z",
-                      {"POINT Z (1 2 3)", "POINT Z (4 5 -6)"},
+        GeneratedCase{"points_z",
+                      {"POINT Z (1 2 3)", "POINT Z (4 5 -6.25)", ""},
                       "POINTZ",
                       {},
-                      Outcome::Inconsistent}),
+                      Outcome::Found},
+        GeneratedCase{"points_m_on_shifted_grids",
+                      {"POINT M (1 2 3)", "POINT M (4 5 -6.125)"},
+                      "POINTM",
+                      {u"MORIGIN=-10"_s, u"MSCALE=3.7"_s},
+                      Outcome::Found},
+        GeneratedCase{"points_zm_and_a_plain_point",
+                      {"POINT ZM (1 2 3 4)", "POINT (7 8)", "POINT ZM (-1 -2 -300.5 0.001)"},
+                      "POINTZM",
+                      {u"ZORIGIN=-1000"_s, u"ZSCALE=16"_s, u"MORIGIN=-5"_s, u"MSCALE=1e6"_s},
+                      Outcome::Found},
+        GeneratedCase{
+            "multipoints_zm",
+            {"MULTIPOINT ZM ((1 2 3 4), (3.3 -4.4 -5 9.5))", "MULTIPOINT ZM ((-7 -8 0 0))"},
+            "MULTIPOINTZM",
+            {},
+            Outcome::Found},
+        GeneratedCase{"multipoints_m",
+                      {"MULTIPOINT M ((1 2 4), (3 4 -2))", "MULTIPOINT M EMPTY"},
+                      "MULTIPOINTM",
+                      {},
+                      Outcome::Found},
+        GeneratedCase{"lines_z_on_odd_grid",
+                      {"LINESTRING Z (0 0 1, 10.5 -3 2.5, 4 22.75 -8)",
+                       "MULTILINESTRING Z ((-1 -1 100, -2 -2 50), (5 5 -0.75, 6 6 0))"},
+                      "MULTILINESTRINGZ",
+                      {u"ZORIGIN=-123.456"_s, u"ZSCALE=12345.678"_s},
+                      Outcome::Found},
+        // Each part's m values follow every part's z values; one running
+        // sum goes through all parts.
+        GeneratedCase{"lines_zm_of_several_parts",
+                      {"MULTILINESTRING ZM ((1 2 3 4, 2 3 4 5), (7 8 9 10, 1 1 1 1, 0 0 -4 -40))",
+                       "LINESTRING ZM EMPTY"},
+                      "MULTILINESTRINGZM",
+                      {},
+                      Outcome::Found},
+        // ogr2ogr writes each geometry in its own dimensions: here a line
+        // with Z into a class with M, which GDAL reads with Z and no M.
+        GeneratedCase{
+            "lines_of_other_dimensions_in_a_class_with_m",
+            {"LINESTRING (1 2, 3 4)", "LINESTRING Z (1 2 3, 4 5 6)", "LINESTRING M (1 2 4, 5 6 7)",
+             "MULTILINESTRING ZM ((1 2 3 4, 2 3 4 5), (7 8 9 10, 1 1 1 1))"},
+            "MULTILINESTRINGM",
+            {},
+            Outcome::Found},
+        GeneratedCase{"polygons_zm_with_holes_and_nulls",
+                      {"POLYGON ZM ((-80.5 35.25 10 1, -80.1 35.9 12 2, -79.75 35.3 11 3, "
+                       "-80.5 35.25 10 1), (-80.4 35.3 -2 8, -80.3 35.4 -2 8, -80.3 35.3 -2 8, "
+                       "-80.4 35.3 -2 8))",
+                       "", "MULTIPOLYGON ZM EMPTY",
+                       "MULTIPOLYGON ZM (((1 1 0 0, 2 1 0 0, 2 2 5000 -0.5, 1 1 0 0)))"},
+                      "MULTIPOLYGONZM",
+                      {u"ZORIGIN=-10000"_s, u"ZSCALE=1000"_s, u"MORIGIN=-100"_s, u"MSCALE=1e7"_s},
+                      Outcome::Found},
+        GeneratedCase{"polygons_m",
+                      {"POLYGON M ((0 0 7, 0 10 8, 10 10 9, 0 0 7))",
+                       "POLYGON M ((20 20 -1, 20 30 2.25, 30 30 7, 20 20 -1))"},
+                      "MULTIPOLYGONM",
+                      {},
+                      Outcome::Found}),
     [](const ::testing::TestParamInfo<GeneratedCase>& info) { return info.param.name; });
 
 // Rows deleted in place: their offsets are zeroed, their bytes stay.
@@ -278,6 +349,12 @@ qsizetype ScaleAt(const QByteArray& table, double scale) {
     char bytes[8];
     std::memcpy(bytes, &scale, 8);
     return table.indexOf(QByteArray(bytes, 8));
+}
+
+double LittleEndianDouble(const QByteArray& bytes, qsizetype at) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | std::uint8_t(bytes[at + i]);
+    return std::bit_cast<double>(bits);
 }
 
 constexpr double kScale = 4096;
@@ -394,6 +471,84 @@ INSTANTIATE_TEST_SUITE_P(
                      Outcome::Inconsistent}),
     [](const ::testing::TestParamInfo<MutationCase>& info) { return info.param.name; });
 
+// The same lies told of a class with Z and M, whose grid stores each
+// axis's origin and scale after the X and Y scale.
+constexpr double kZScale = 512, kMScale = 256;
+
+class MutatedZmGeodatabaseTest : public ::testing::TestWithParam<MutationCase> {};
+
+// Where the geometry field's flags, then each of the Z and M grids' doubles sit.
+qsizetype GridFlagsAt(const QByteArray& table) { return ScaleAt(table, kScale) - 17; }
+qsizetype MOriginAt(const QByteArray& table) { return ScaleAt(table, kScale) + 8; }
+qsizetype MScaleAt(const QByteArray& table) { return ScaleAt(table, kScale) + 16; }
+qsizetype ZScaleAt(const QByteArray& table) { return ScaleAt(table, kScale) + 32; }
+
+TEST_P(MutatedZmGeodatabaseTest, GivesGdalsScanOrLeavesItToGdal) {
+    QTemporaryDir folder;
+    const QString gdb = QDir(folder.path()).filePath(u"mutated.gdb"_s);
+    WriteGeodatabase(gdb,
+                     {"POLYGON ZM ((0 0 1 -1, 0 10 2 -2, 10 10 3 -3, 10 0 4 -4, 0 0 1 -1))",
+                      "POLYGON ZM ((20 20 5 6, 20 30.5 -7 8, 30 30 9 -10.5, 20 20 5 6))"},
+                     "MULTIPOLYGONZM", {u"XYSCALE=4096"_s, u"ZSCALE=512"_s, u"MSCALE=256"_s});
+    const QString table = TableFile(gdb);
+    const QString tablx = table.left(table.size() - 5) + u"tablx"_s;
+    TableBytes bytes{ReadBytes(table), ReadBytes(tablx)};
+    ASSERT_EQ(std::uint8_t(bytes.table[bytes.Blob(0)]), 15) << "not the polygon ZM layout expected";
+    ASSERT_EQ(LittleEndianDouble(bytes.table, ZScaleAt(bytes.table)), kZScale);
+    ASSERT_EQ(LittleEndianDouble(bytes.table, MScaleAt(bytes.table)), kMScale);
+    GetParam().mutate(bytes);
+    WriteBytes(table, bytes.table);
+    WriteBytes(tablx, bytes.tablx);
+    EXPECT_EQ(TableOutcome(gdb), GetParam().table);
+    ExpectAgreement(gdb);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lies, MutatedZmGeodatabaseTest,
+    ::testing::Values(
+        MutationCase{"untouched", [](TableBytes&) {}, Outcome::Found},
+        // GDAL then reads no m values, or the z values as m values.
+        MutationCase{"type_says_z_only", [](TableBytes& b) { b.table[b.Blob(0)] = 19; },
+                     Outcome::Found},
+        MutationCase{"type_says_m_only", [](TableBytes& b) { b.table[b.Blob(0)] = 25; },
+                     Outcome::Found},
+        MutationCase{"type_with_curves", [](TableBytes& b) { b.table[b.Blob(0)] = char(0xff); },
+                     Outcome::Inconsistent},
+        // The last m difference goes on into the next field's bytes.
+        MutationCase{"m_difference_past_the_geometry",
+                     [](TableBytes& b) {
+                         const qsizetype last =
+                             b.Blob(0) + qsizetype(std::uint8_t(b.table[b.Blob(0) - 1])) - 1;
+                         b.table[last] = char(std::uint8_t(b.table[last]) | 0x80);
+                     },
+                     Outcome::Inconsistent},
+        MutationCase{"grid_without_z_axis",
+                     [](TableBytes& b) { b.table[GridFlagsAt(b.table)] = 3; },
+                     Outcome::Inconsistent},
+        MutationCase{
+            "z_scale_negative",
+            [](TableBytes& b) { PutLittleEndianDouble(b.table, ZScaleAt(b.table), -kZScale); },
+            Outcome::Inconsistent},
+        MutationCase{"z_scale_zero",
+                     [](TableBytes& b) { PutLittleEndianDouble(b.table, ZScaleAt(b.table), 0); },
+                     Outcome::Inconsistent},
+        MutationCase{
+            "z_scale_tiny",
+            [](TableBytes& b) { PutLittleEndianDouble(b.table, ZScaleAt(b.table), 1e-320); },
+            Outcome::Inconsistent},
+        MutationCase{
+            "m_scale_huge",
+            [](TableBytes& b) { PutLittleEndianDouble(b.table, MScaleAt(b.table), 1e300); },
+            Outcome::Found},
+        MutationCase{"m_origin_not_a_number",
+                     [](TableBytes& b) { PutLittleEndianDouble(b.table, MOriginAt(b.table), NAN); },
+                     Outcome::Inconsistent},
+        MutationCase{
+            "m_origin_negative_zero",
+            [](TableBytes& b) { PutLittleEndianDouble(b.table, MOriginAt(b.table), -0.0); },
+            Outcome::Inconsistent}),
+    [](const ::testing::TestParamInfo<MutationCase>& info) { return info.param.name; });
+
 // A stored 0 is a point's empty coordinate, a NaN in GDAL's reading:
 // its scan decides.
 TEST(FileGdbPointTest, ZeroCoordinateIsLeftToGdal) {
@@ -410,20 +565,52 @@ TEST(FileGdbPointTest, ZeroCoordinateIsLeftToGdal) {
     ExpectAgreement(gdb);
 }
 
-// Counties of North Carolina from Debian's r-cran-sf, written by ogr2ogr.
-TEST(FileGdbRealDataTest, NorthCarolinaCountiesGiveGdalsScan) {
+// A point's z is stored plus one too, but GDAL takes the one off a stored 0
+// in unsigned arithmetic: the greatest integer, not a NaN.
+TEST(FileGdbPointTest, ZeroZWrapsAsInGdal) {
+    QTemporaryDir folder;
+    const QString gdb = QDir(folder.path()).filePath(u"zero_z.gdb"_s);
+    WriteGeodatabase(gdb, {"POINT Z (1 2 5)", "POINT Z (3 4 1)"}, "POINTZ",
+                     {u"ZORIGIN=0"_s, u"ZSCALE=1"_s});
+    const QString table = TableFile(gdb);
+    TableBytes bytes{ReadBytes(table), {}};
+    bytes.tablx = ReadBytes(table.left(table.size() - 5) + u"tablx"_s);
+    const qsizetype z = bytes.Blob(1) + qsizetype(std::uint8_t(bytes.table[bytes.Blob(1) - 1])) - 1;
+    ASSERT_EQ(std::uint8_t(bytes.table[bytes.Blob(1)]), 9) << "not the point Z layout expected";
+    ASSERT_EQ(std::uint8_t(bytes.table[z]), 2) << "not the z expected";
+    bytes.table[z] = 0;
+    WriteBytes(table, bytes.table);
+    EXPECT_EQ(TableOutcome(gdb), Outcome::Found);
+    ExpectAgreement(gdb);
+}
+
+// Counties of North Carolina from Debian's r-cran-sf, written by ogr2ogr:
+// as they are, and with each county's births of 1974 as its Z and M values
+// of 0.
+class FileGdbRealDataTest : public ::testing::TestWithParam<QStringList> {};
+
+TEST_P(FileGdbRealDataTest, NorthCarolinaCountiesGiveGdalsScan) {
     const QString nc = u"/usr/lib/R/site-library/sf/shape/nc.shp"_s;
     if (!QFileInfo::exists(nc))
         GTEST_SKIP() << nc.toStdString() << " comes with Debian's r-cran-sf";
     QTemporaryDir folder;
     const QString gdb = QDir(folder.path()).filePath(u"nc.gdb"_s);
     QProcess ogr2ogr;
-    ogr2ogr.start(u"ogr2ogr"_s, {u"-f"_s, u"OpenFileGDB"_s, gdb, nc, u"-nln"_s, kLayerName});
+    ogr2ogr.start(
+        u"ogr2ogr"_s,
+        QStringList{u"-f"_s, u"OpenFileGDB"_s, gdb, nc, u"-nln"_s, kLayerName} + GetParam());
     ASSERT_TRUE(ogr2ogr.waitForFinished(60000));
     ASSERT_EQ(ogr2ogr.exitCode(), 0) << ogr2ogr.readAllStandardError().toStdString();
     EXPECT_EQ(TableOutcome(gdb), Outcome::Found);
     ExpectAgreement(gdb);
 }
+
+INSTANTIATE_TEST_SUITE_P(Counties, FileGdbRealDataTest,
+                         ::testing::Values(QStringList{}, QStringList{u"-zfield"_s, u"BIR74"_s,
+                                                                      u"-dim"_s, u"XYZM"_s}),
+                         [](const ::testing::TestParamInfo<QStringList>& info) {
+                             return info.param.isEmpty() ? "as_stored" : "births_as_z_with_m";
+                         });
 
 // A FIFO where a table's offsets should be, and a path only GDAL can open:
 // the reader opens neither for reading, so it never waits.

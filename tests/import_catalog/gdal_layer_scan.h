@@ -1,7 +1,8 @@
 #pragma once
 
 // GDAL's own scan of a layer, every feature's geometry in turn: the answer a
-// direct reader of the layer's files must give bit for bit.
+// direct reader of the layer's files must give bit for bit, Z and M ranges
+// included.
 
 #include <ogrsf_frmts.h>
 
@@ -12,19 +13,23 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/value_ranges.h"
 #include "import/catalog/catalog.h"
+#include "import/catalog/value_ranges_scan.h"
 
 namespace tarvik::testing {
 
 struct LayerScan {
     std::optional<catalog::Extent> extent;  // nothing without a geometry
     std::optional<GIntBig> notFinite;       // the feature whose bounds are not finite
+    ZmRanges ranges;                        // of the geometries that store Z, M
 };
 
 // Stops, with what it has, once `failed` says GDAL raised a failure.
 inline LayerScan ScanLayer(OGRLayer& layer, const std::function<bool()>& failed) {
     LayerScan scan;
     OGREnvelope all;
+    catalog::ValueRangesScan values;
     bool found = false;
     for (const OGRFeatureUniquePtr& feature : layer) {
         if (failed()) return scan;
@@ -33,7 +38,7 @@ inline LayerScan ScanLayer(OGRLayer& layer, const std::function<bool()>& failed)
         OGREnvelope part;
         geometry->getEnvelope(&part);
         if (!std::isfinite(part.MinX) || !std::isfinite(part.MinY) || !std::isfinite(part.MaxX) ||
-            !std::isfinite(part.MaxY)) {
+            !std::isfinite(part.MaxY) || !values.add(*geometry)) {
             scan.notFinite = feature->GetFID();
             return scan;
         }
@@ -41,6 +46,7 @@ inline LayerScan ScanLayer(OGRLayer& layer, const std::function<bool()>& failed)
         found = true;
     }
     if (found) scan.extent = catalog::Extent{all.MinX, all.MinY, all.MaxX, all.MaxY};
+    scan.ranges = values.ranges();
     return scan;
 }
 
@@ -48,6 +54,12 @@ inline LayerScan ScanLayer(OGRLayer& layer, const std::function<bool()>& failed)
 inline std::vector<std::uint64_t> ExtentBits(const catalog::Extent& e) {
     return {std::bit_cast<std::uint64_t>(e.minX), std::bit_cast<std::uint64_t>(e.minY),
             std::bit_cast<std::uint64_t>(e.maxX), std::bit_cast<std::uint64_t>(e.maxY)};
+}
+
+// A range's bits, empty when there is none.
+inline std::vector<std::uint64_t> RangeBits(const std::optional<ValueRange>& range) {
+    if (!range) return {};
+    return {std::bit_cast<std::uint64_t>(range->min), std::bit_cast<std::uint64_t>(range->max)};
 }
 
 }  // namespace tarvik::testing
