@@ -87,18 +87,33 @@ std::optional<Kind> KindOf(std::uint32_t type) {
 // Adds one signed difference to `value`: 6 bits and a sign in the first
 // byte, then 7 bits a byte. GDAL adds in unsigned arithmetic, so a sum
 // wraps; a difference longer than 10 bytes GDAL reads another way. With
-// `Checked` false the caller has made sure 10 bytes remain.
+// `Checked` false the caller has made sure 10 bytes remain, and the bytes
+// are read at fixed offsets, each step a few instructions.
 template <bool Checked>
-inline bool AddDifference(const std::uint8_t*& at, const std::uint8_t* end, std::uint64_t& value) {
+[[gnu::always_inline]] inline bool AddDifference(const std::uint8_t*& at, const std::uint8_t* end,
+                                                 std::uint64_t& value) {
     if (Checked && at >= end) return false;
-    std::uint64_t b = *at++;
+    std::uint64_t b = at[0];
     const std::uint64_t negative = (b >> 6) & 1;
     std::uint64_t magnitude = b & 0x3F;
-    for (int shift = 6; (b & 0x80) != 0; shift += 7) {
-        if (shift >= 64 || (Checked && at >= end)) return false;
-        b = *at++;
-        magnitude |= (b & 0x7F) << shift;
+    int length = 1;
+    if constexpr (Checked) {
+        for (int shift = 6; (b & 0x80) != 0; shift += 7, ++length) {
+            if (shift >= 64 || at + length >= end) return false;
+            b = at[length];
+            magnitude |= (b & 0x7F) << shift;
+        }
+    } else {
+#pragma GCC unroll 10
+        for (int k = 1; k < 10; ++k) {
+            if ((b & 0x80) == 0) break;
+            b = at[k];
+            magnitude |= (b & 0x7F) << (6 + 7 * (k - 1));
+            length = k + 1;
+        }
+        if ((b & 0x80) != 0) return false;
     }
+    at += length;
     value += (magnitude ^ (0 - negative)) + negative;  // minus the magnitude when negative
     return true;
 }
@@ -117,12 +132,13 @@ bool SkipBox(const std::uint8_t*& at, const std::uint8_t* end) {
 // `points` vertices as running sums of differences in x and y.
 bool MergeVertices(const std::uint8_t*& at, const std::uint8_t* end, std::uint32_t points,
                    GridBounds& bounds) {
+    const std::uint8_t* p = at;  // in a register, not written back each step
     std::uint64_t x = 0, y = 0;
     std::int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
     for (std::uint32_t i = 0; i < points; ++i) {
-        const bool read = end - at >= 2 * kLongestDifference
-                              ? AddDifference<false>(at, end, x) && AddDifference<false>(at, end, y)
-                              : AddDifference<true>(at, end, x) && AddDifference<true>(at, end, y);
+        const bool read = end - p >= 2 * kLongestDifference
+                              ? AddDifference<false>(p, end, x) && AddDifference<false>(p, end, y)
+                              : AddDifference<true>(p, end, x) && AddDifference<true>(p, end, y);
         if (!read) return false;
         const auto sx = std::int64_t(x), sy = std::int64_t(y);
         minX = std::min(minX, sx);
@@ -130,6 +146,7 @@ bool MergeVertices(const std::uint8_t*& at, const std::uint8_t* end, std::uint32
         minY = std::min(minY, sy);
         maxY = std::max(maxY, sy);
     }
+    at = p;
     bounds.vertexX.Add(minX);
     bounds.vertexX.Add(maxX);
     bounds.vertexY.Add(minY);
@@ -142,14 +159,16 @@ bool MergeVertices(const std::uint8_t*& at, const std::uint8_t* end, std::uint32
 bool MergeValues(const std::uint8_t*& at, const std::uint8_t* end, std::uint32_t count,
                  std::uint64_t& sum, IntegerRange<std::int64_t>& range) {
     if (count == 0) return true;
+    const std::uint8_t* p = at;
     std::int64_t least = INT64_MAX, greatest = INT64_MIN;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const bool read = end - at >= kLongestDifference ? AddDifference<false>(at, end, sum)
-                                                         : AddDifference<true>(at, end, sum);
+        const bool read = end - p >= kLongestDifference ? AddDifference<false>(p, end, sum)
+                                                        : AddDifference<true>(p, end, sum);
         if (!read) return false;
         least = std::min(least, std::int64_t(sum));
         greatest = std::max(greatest, std::int64_t(sum));
     }
+    at = p;
     range.Add(least);
     range.Add(greatest);
     return true;
