@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
         GeneratedCase{
             "SignedZerosInZAndM",
             wkbLineStringZM,
-            {"LINESTRING ZM (0 0 0 -0.0,1 1 -0.0 0)", "LINESTRING ZM (2 2 -0.0 0,3 3 0 -0.0)"},
+            {"LINESTRING ZM (0 0 0 -0.0,1 1 -0.0 0)", "LINESTRING ZM (2 2 -0.0 0,3 3 -0.0 0)"},
             Outcome::Found},
         GeneratedCase{"MixedTypesZ",
                       wkbSetZ(wkbUnknown),
