@@ -17,8 +17,11 @@ int RunModule(const char* file, const char* entry, const char* role, int argc, c
     std::string reasons;
     for (const std::filesystem::path& path :
          {folder / file, folder / ".." / "lib" / "tarvik" / file}) {
-        // Never closed: the module runs until the program returns.
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Never closed: the module runs until the program returns. Bound
+        // lazily: a missing library still fails here, and the functions of the
+        // hundred-odd libraries GDAL brings are bound as a command calls them,
+        // not all at the start of every command.
+        void* module = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (module == nullptr) {
             reasons += std::string("\n  ") + ::dlerror();
             continue;
