@@ -1,8 +1,7 @@
 #pragma once
 
 // GDAL's own scan of a layer, every feature's geometry in turn: the answer a
-// direct reader of the layer's files must give bit for bit, Z and M ranges
-// included.
+// direct reader of the layer's files must give bit for bit.
 
 #include <ogrsf_frmts.h>
 
@@ -21,14 +20,17 @@ namespace tarvik::testing {
 
 struct LayerScan {
     std::optional<catalog::Extent> extent;  // nothing without a geometry
-    std::optional<GIntBig> notFinite;       // the feature whose bounds are not finite
-    ZmRanges ranges;                        // of the geometries that store Z, M
+    std::optional<GIntBig> notFinite;       // the feature whose bounds or Z or M are not finite
+    ZmRanges ranges;                        // as the catalog's scan takes them
+    // The Z range of GDAL's own 3D envelopes, to hold the ranges against.
+    std::optional<ValueRange> envelopeZ;
 };
 
 // Stops, with what it has, once `failed` says GDAL raised a failure.
 inline LayerScan ScanLayer(OGRLayer& layer, const std::function<bool()>& failed) {
     LayerScan scan;
     OGREnvelope all;
+    OGREnvelope3D all3D;
     catalog::ValueRangesScan values;
     bool found = false;
     for (const OGRFeatureUniquePtr& feature : layer) {
@@ -43,10 +45,16 @@ inline LayerScan ScanLayer(OGRLayer& layer, const std::function<bool()>& failed)
             return scan;
         }
         all.Merge(part);
+        if (geometry->Is3D()) {
+            OGREnvelope3D part3D;
+            geometry->getEnvelope(&part3D);
+            all3D.Merge(part3D);
+        }
         found = true;
     }
     if (found) scan.extent = catalog::Extent{all.MinX, all.MinY, all.MaxX, all.MaxY};
     scan.ranges = values.ranges();
+    if (all3D.IsInit()) scan.envelopeZ = ValueRange{all3D.MinZ, all3D.MaxZ};
     return scan;
 }
 
