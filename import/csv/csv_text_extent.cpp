@@ -191,6 +191,11 @@ struct Part {
 // One record's fields of interest, as split.
 struct RecordFields {
     Field wkt, x, y;
+    // A quoted geometry read while it was split: its bounds, kept apart
+    // until the record is known to be whole.
+    bool wktRead = false;
+    WktRead wktOutcome = WktRead::Unknown;
+    VertexBounds wktBounds;
 };
 
 class RecordsReader {
@@ -213,6 +218,9 @@ class RecordsReader {
                 if (!window.atLineEnd(p)) return false;
                 break;
             }
+            if (columns_.kind == CsvGeometryColumns::Kind::Wkt && i == columns_.wkt &&
+                quotedWkt(window, p, record))
+                continue;
             Field field;
             if (!window.field(p, field)) return false;
             if (columns_.kind == CsvGeometryColumns::Kind::Wkt) {
@@ -229,6 +237,13 @@ class RecordsReader {
     // Adds a whole record's geometry to `part`; false when GDAL would read
     // it another way.
     bool add(const RecordFields& record, Part& part) const {
+        if (record.wktRead) {
+            if (record.wktOutcome == WktRead::Vertices) {
+                part.bounds.merge(record.wktBounds);
+                part.outcome = Outcome::Found;
+            }
+            return true;
+        }
         if (columns_.kind == CsvGeometryColumns::Kind::Wkt) return addWkt(record.wkt, part);
         return addPoint(record.x, record.y, part);
     }
@@ -237,6 +252,27 @@ class RecordsReader {
     std::size_t maxLineBytes() const { return maxLineBytes_; }
 
   private:
+    // The quoted geometry at `p` read in the same pass that finds its
+    // closing quote, `p` then moved past it; false, nothing changed, when
+    // it is not one the text reads whole, for the field's own split to say.
+    static bool quotedWkt(const RecordSplitter& window, const char*& p, RecordFields& record) {
+        if (p == window.end() || *p != '"') return false;
+        const char* const start = p + 1;
+        const char* stop = nullptr;
+        const WktRead read = MergeWktBoundsToQuote({start, std::size_t(window.end() - start)},
+                                                   record.wktBounds, stop);
+        if (read == WktRead::Unknown || stop == window.end() ||
+            (stop + 1 < window.end() && stop[1] == '"')) {
+            record.wktBounds = {};
+            return false;
+        }
+        record.wkt.content = {start, std::size_t(stop - start)};
+        record.wktRead = true;
+        record.wktOutcome = read;
+        p = stop + 1;
+        return true;
+    }
+
     static bool addWkt(const Field& wkt, Part& part) {
         if (wkt.content.empty()) return true;  // no geometry
         if (wkt.escapedQuote) return false;

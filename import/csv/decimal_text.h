@@ -27,7 +27,8 @@ bool ReadDecimalText(const char* start, const char* end, double& value);
 // first byte that cannot continue it, and moves `cursor` past it; false,
 // with `cursor` unspecified, when the text there is no plain number.
 // Inline: it is most of the time of reading a file of coordinates.
-inline bool ReadDecimal(const char*& cursor, const char* end, double& value) {
+[[gnu::always_inline]] inline bool ReadDecimal(const char*& cursor, const char* end,
+                                               double& value) {
     // The powers of ten a double holds exactly.
     static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,

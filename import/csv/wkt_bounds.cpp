@@ -43,8 +43,14 @@ bool SameWord(std::string_view word, std::string_view upper) {
 
 class Parser {
   public:
-    Parser(std::string_view text, VertexBounds& bounds)
-        : p_(text.data()), end_(text.data() + text.size()), bounds_(bounds) {}
+    // `quoteEnds`: a double quote ends the text as its end does.
+    Parser(std::string_view text, VertexBounds& bounds, bool quoteEnds)
+        : p_(text.data()),
+          end_(text.data() + text.size()),
+          bounds_(bounds),
+          quoteEnds_(quoteEnds) {}
+
+    const char* stop() const { return p_; }
 
     WktRead read() {
         Type type;
@@ -60,7 +66,7 @@ class Parser {
                 return WktRead::Unknown;
             }
             skipSpaces();
-            return p_ == end_ ? WktRead::Empty : WktRead::Unknown;
+            return atEnd() ? WktRead::Empty : WktRead::Unknown;
         }
         return finish(body(type, 0));
     }
@@ -89,8 +95,12 @@ class Parser {
     WktRead finish(bool read) {
         if (!read) return WktRead::Unknown;
         skipSpaces();
-        return p_ == end_ ? WktRead::Vertices : WktRead::Unknown;
+        return atEnd() ? WktRead::Vertices : WktRead::Unknown;
     }
+
+    // No token takes a quote, so stopping at one reads what stopping at the
+    // end before it would.
+    bool atEnd() const { return p_ == end_ || (quoteEnds_ && *p_ == '"'); }
 
     void skipSpaces() {
         while (p_ < end_ && *p_ == ' ') ++p_;
@@ -223,13 +233,21 @@ class Parser {
     const char* p_;
     const char* const end_;
     VertexBounds& bounds_;
+    const bool quoteEnds_;
     Dimensions dimensions_;
 };
 
 }  // namespace
 
 WktRead MergeWktBounds(std::string_view text, VertexBounds& bounds) {
-    return Parser(text, bounds).read();
+    return Parser(text, bounds, false).read();
+}
+
+WktRead MergeWktBoundsToQuote(std::string_view text, VertexBounds& bounds, const char*& stop) {
+    Parser parser(text, bounds, true);
+    const WktRead read = parser.read();
+    stop = parser.stop();
+    return read;
 }
 
 }  // namespace tarvik::csv

@@ -71,4 +71,9 @@ enum class WktRead {
 
 WktRead MergeWktBounds(std::string_view text, VertexBounds& bounds);
 
+// The same for the text before the first double quote in `text`, or before
+// its end when it has none; `stop` is then where the reading stopped: the
+// quote or the end after a text read, unspecified otherwise.
+WktRead MergeWktBoundsToQuote(std::string_view text, VertexBounds& bounds, const char*& stop);
+
 }  // namespace tarvik::csv

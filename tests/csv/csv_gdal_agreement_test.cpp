@@ -294,6 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"negative_zero", "WKT,id\n\"POINT (-0 2)\",1\n\"POINT (0 3)\",2\n", kLeft},
         TextCase{"unreadable_text", "WKT,id\n\"POINT (1 2\",1\n", kLeft},
         TextCase{"unbalanced_quote", "WKT,id\n\"POINT (1 2),1\n\"POINT (3 4)\",2\n", kLeft},
+        TextCase{"escaped_quote_after_geometry", "WKT,id\n\"POINT (1 2)\"\"x\",1\n", kLeft},
+        TextCase{"quoted_geometry_last_without_line_end", "id,WKT\n1,\"POINT (1 2)\"", kFound},
         TextCase{"quote_inside_unquoted", "WKT,id\n\"POINT (1 2)\",a\"b\n", kLeft},
         TextCase{"fewer_fields", "WKT,id,name\n\"POINT (1 2)\",1\n", kFound},
         TextCase{"fewer_fields_than_the_geometry", "id,name,WKT\n1,a\n2,b,\"POINT (1 2)\"\n3\n",
