@@ -604,4 +604,5 @@ CsvTextExtent ReadCsvRecords(PaddedText& text, const CsvHeader& header,
     result.m = all.m;
     return result;
 }
+
 }  // namespace tarvik::csv

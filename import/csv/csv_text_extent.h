@@ -8,8 +8,9 @@
 // read with pread on its own thread from its first record: the first line
 // end after the part's start, taken to follow an even number of quotes since
 // the file's start. Each part counts its quotes as it goes; a part whose
-// guess the counts disprove (its first line end was inside a quoted field)
-// is read again from the record start the counts give.
+// records are refused from there is read from the record start of the other
+// parity at once, and a part whose guess the counts disprove (its first line
+// end was inside a quoted field) is read again from the start they give.
 // It takes only the plain form of the format: fields quoted whole or not at
 // all, one line end (LF or CRLF) after every record but the last, no more
 // fields in a record than in the header, no NUL byte, no blank line, no
