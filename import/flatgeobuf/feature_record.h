@@ -27,16 +27,12 @@ struct FeatureScratch {
     std::uint32_t stamp = 0;
 };
 
-// Merges `later` into `held` as GDAL's Merge does: on a tie the later
-// bound.
-void MergeLater(const catalog::VertexBounds& later, catalog::VertexBounds& held);
-
 enum class Record { Vertices, Nothing, NotFinite, Inconsistent };
 
 // Reads one feature. `bounds` gets its vertices when it has some, merged as
 // GDAL's envelope and its Merge take them, so that a zero bound has the
 // sign GDAL gives it; `bounds` then merges with others the same way
-// (MergeLater). A NaN anywhere is Inconsistent, since GDAL's envelope keeps or
+// (catalog::MergeLater). A NaN anywhere is Inconsistent, since GDAL's envelope keeps or
 // drops it by where it stands; an infinity otherwise is NotFinite.
 Record ReadFeatureRecord(std::span<const std::uint8_t> feature, const LayerLayout& layout,
                          FeatureScratch& scratch, catalog::VertexBounds& bounds);
