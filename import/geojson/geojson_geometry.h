@@ -66,6 +66,11 @@ struct ArrayBounds {
         }
         asPoints.merge(element.asPoints);
     }
+    // addElement of a position's own bounds.
+    void addPosition(double x, double y) {
+        asCurve.add(x, y);
+        asPoints.merge(PlanarBounds{x, y, x, y});
+    }
     const PlanarBounds& of(bool isMultiPoint) const { return isMultiPoint ? asPoints : asCurve; }
 };
 

@@ -10,6 +10,9 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "import/geojson/digit_run.h"
 
 namespace tarvik {
 namespace {
@@ -99,6 +102,34 @@ TEST(PlainGeometryNumbers, ConvertAsTheFullParserDoes) {
         PlanarBounds plain;
         ASSERT_EQ(ReadPlainGeometry(text, plain), text.size());
         EXPECT_EQ(Bits(plain), Bits(FullParserBounds(text, PlanarBounds{})));
+    }
+}
+
+// Runs of every length from none to past two words, each ended by a byte
+// either side of the digits' range, one with bit 7 set, or the end of the
+// text (read then a byte at a time), against a loop over single digits;
+// past 19 digits both wrap alike.
+TEST(DigitRun, ReadsAsALoopOverDigits) {
+    for (std::size_t length = 0; length <= 25; ++length) {
+        std::string digits;
+        for (std::size_t i = 0; i < length; ++i)
+            digits += static_cast<char>('0' + (i * 7 + 3) % 10);
+        for (const char* after : {"/", ":", ".", "e", "]", "\xb3", ""}) {
+            const std::string text = digits + after + "123456789";
+            const std::size_t size = *after == '\0' ? length : text.size();
+            SCOPED_TRACE(text.substr(0, size));
+            std::uint64_t expected = 5;
+            std::size_t end = 0;
+            for (; end < size && text[end] >= '0' && text[end] <= '9'; ++end)
+                expected = expected * 10 + static_cast<unsigned>(text[end] - '0');
+            // Read from a copy as long as the text, so that reading past it
+            // is an error the sanitizers see.
+            const std::vector<char> copy(text.begin(), text.begin() + static_cast<long>(size));
+            std::uint64_t value = 5;
+            const char* stop = ReadDigitRun(copy.data(), copy.data() + size, value);
+            EXPECT_EQ(static_cast<std::size_t>(stop - copy.data()), end);
+            EXPECT_EQ(value, expected);
+        }
     }
 }
 
