@@ -61,7 +61,10 @@ class PlainGeometryReader {
         return true;
     }
     bool string(std::string_view& contents);
-    bool number(double& value);
+    // Inlined: it runs for every ordinate, and a call costs as much as a
+    // short number.
+    [[gnu::always_inline]] inline bool number(double& value);
+    [[gnu::always_inline]] inline bool shortNumber(const char* at, bool negative, double& value);
     bool position(int level, double& x, double& y);
     bool coordinates(int level, ArrayBounds& bounds);
 
@@ -91,6 +94,40 @@ bool PlainGeometryReader::string(std::string_view& contents) {
     return true;
 }
 
+// Most ordinates: at most eight digits before the point and after it, no
+// exponent, read from two words with no loop; the digits of `at`, past a
+// minus sign, are read as number() reads them. Nothing else is taken.
+bool PlainGeometryReader::shortNumber(const char* at, bool negative, double& value) {
+    if constexpr (!kWordDigits) return false;
+    if (end_ - at < 24) return false;
+    const std::uint64_t integerValues = DigitValues(at);
+    const int integerCount = LeadingDigits(integerValues);
+    if (IsDigit(at[integerCount]) || (integerCount > 1 && *at == '0')) return false;
+    const char* const afterInteger = at + integerCount;
+    const std::uint64_t integer = LeadingDigitsValue(integerValues, integerCount);
+    if (*afterInteger != '.') {
+        if ((*afterInteger | 0x20) == 'e') return false;
+        // strtoll's reading: it has no -0.
+        value = integer == 0 ? 0.0
+                : negative   ? -static_cast<double>(integer)
+                             : static_cast<double>(integer);
+        at_ = afterInteger;
+        return true;
+    }
+    const std::uint64_t fractionValues = DigitValues(afterInteger + 1);
+    const int fractionCount = LeadingDigits(fractionValues);
+    const char* const end = afterInteger + 1 + fractionCount;
+    if (fractionCount == 0 || IsDigit(*end) || (*end | 0x20) == 'e') return false;
+    const std::uint64_t digits =
+        integer * kDigitPowers[fractionCount] + LeadingDigitsValue(fractionValues, fractionCount);
+    // Clinger's fast path, as below.
+    if (digits > kExactIntegers) return false;
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionCount];
+    value = negative ? -magnitude : magnitude;
+    at_ = end;
+    return true;
+}
+
 // JSON's number grammar, converted on the way. The numbers taken are those
 // whose value GDAL's parsers and ReadGeometryBounds agree on without a
 // second look: no integer of 2^63 or more (strtoll saturates), nothing
@@ -101,6 +138,7 @@ bool PlainGeometryReader::number(double& value) {
     const bool negative = at < end_ && *at == '-';
     if (negative) ++at;
     if (at == end_ || !IsDigit(*at)) return false;
+    if (shortNumber(at, negative, value)) return true;
     // The digits as one integer (meaningful up to 19 of them) and the power
     // of ten that scales it.
     std::uint64_t digits = 0;
