@@ -87,21 +87,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
 
 // Either side of where a product or quotient of two exact doubles stops
-// being the answer, each number read on its own as a point's x and y.
+// being the answer, and of the digits read from two words, each number read
+// on its own as a point's x and y, where few bytes follow it and where many
+// do.
 TEST(PlainGeometryNumbers, ConvertAsTheFullParserDoes) {
     for (const char* number :
          {"1e22", "-1e-22", "1e23", "1e-23", "9007199254740992.5", "-9007199254740993.0",
           "8.589973e9", "-0.3e-5", "4.9e-324", "-1.7976931348623157e308", "2.5E+0",
           "1234567890123456789.5", "12345678901234567890.5", "0.000000000000000000000017", "-0.0",
-          "7e-0", "-20037508.342789244", "1e-400", "12347262.7", "-1234.64708",
+          "7e-0", "-20037508.342789244", "1e-400", "12347262.7", "-1234.64708", "-13966033.04302",
+          "12345678.12345678", "99999999.99999999", "123456789.5", "1.123456789", "0.5", "-0.25",
+          "1.5e3", "12.5E-1",
           // strtoll's readings: no -0
-          "0", "-0", "-9223372036854774784"}) {
-        SCOPED_TRACE(number);
-        const std::string text =
-            std::string(R"({"type":"Point","coordinates":[)") + number + "," + number + "]}";
-        PlanarBounds plain;
-        ASSERT_EQ(ReadPlainGeometry(text, plain), text.size());
-        EXPECT_EQ(Bits(plain), Bits(FullParserBounds(text, PlanarBounds{})));
+          "0", "-0", "7", "-12345678", "123456789", "-9223372036854774784"}) {
+        for (const std::string space : {"", "                        "}) {
+            SCOPED_TRACE(std::string(number) + " followed by " + std::to_string(space.size()));
+            const std::string text = std::string(R"({"type":"Point","coordinates":[)") + number +
+                                     space + "," + number + space + "]}";
+            PlanarBounds plain;
+            ASSERT_EQ(ReadPlainGeometry(text, plain), text.size());
+            EXPECT_EQ(Bits(plain), Bits(FullParserBounds(text, PlanarBounds{})));
+        }
     }
 }
 
@@ -156,6 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"IntegerOf2To63", R"({"type":"Point","coordinates":[9223372036854775808,1.5]})"},
         PlainCase{"BeyondADouble", R"({"type":"Point","coordinates":[1e400,1.5]})"},
         PlainCase{"LeadingZero", R"({"type":"Point","coordinates":[01.5,1.5]})"},
+        PlainCase{"LeadingZeroFarFromTheEnd",
+                  R"({"type":"Point","coordinates":[01.5                        ,1.5]})"},
+        PlainCase{"BareFractionFarFromTheEnd",
+                  R"({"type":"Point","coordinates":[1.                          ,1.5]})"},
         PlainCase{"BareFraction", R"({"type":"Point","coordinates":[1.,1.5]})"},
         PlainCase{"PlusSign", R"({"type":"Point","coordinates":[+1.5,1.5]})"},
         PlainCase{"Literal", R"({"type":"Point","coordinates":[null,1.5]})"},
