@@ -8,7 +8,6 @@ namespace tarvik {
 // The module's base name (libtarvik_cli.so) and its one entry.
 inline constexpr char kCliModuleFile[] = "libtarvik_cli.so";
 inline constexpr char kCliModuleEntry[] = "tarvik_cli_main";
-using CliModuleEntry = int (*)(int argc, char** argv);
 
 }  // namespace tarvik
 

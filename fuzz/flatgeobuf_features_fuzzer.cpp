@@ -1,7 +1,8 @@
 // The FlatGeobuf features reader on arbitrary bytes, against GDAL's own
 // driver on the same bytes: wherever the reader gives an answer of its own
-// (an extent, none, or an infinite coordinate) GDAL, reading every feature,
-// must give the same, bit for bit; any difference aborts. Inputs GDAL
+// (an extent with its Z and M ranges, none, or an infinite coordinate) GDAL,
+// reading every feature, must give the same, bit for bit; any difference
+// aborts. Inputs GDAL
 // cannot open as a layer are skipped: the catalog reads a file only once
 // GDAL has opened it.
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "import/catalog/value_ranges_scan.h"
 #include "import/flatgeobuf/flatgeobuf_features.h"
 
 namespace {
@@ -31,8 +33,9 @@ constexpr const char* kPath = "/vsimem/fuzz_features.fgb";
 struct Scan {
     bool failed = false;
     bool found = false;
-    std::int64_t notFinite = -1;  // the first feature with an unusable envelope
+    std::int64_t notFinite = -1;  // the first feature with an unusable envelope, Z or M
     OGREnvelope extent;
+    tarvik::ZmRanges ranges;
 };
 
 Scan ScanWithGdal() {
@@ -46,13 +49,14 @@ Scan ScanWithGdal() {
     }
     OGRLayer& layer = *dataset->GetLayer(0);
     CPLErrorReset();
+    tarvik::catalog::ValueRangesScan values;
     while (OGRFeatureUniquePtr feature{layer.GetNextFeature()}) {
         const OGRGeometry* geometry = feature->GetGeometryRef();
         if (geometry == nullptr || geometry->IsEmpty()) continue;
         OGREnvelope part;
         geometry->getEnvelope(&part);
         if (!std::isfinite(part.MinX) || !std::isfinite(part.MinY) || !std::isfinite(part.MaxX) ||
-            !std::isfinite(part.MaxY)) {
+            !std::isfinite(part.MaxY) || !values.add(*geometry)) {
             scan.notFinite = feature->GetFID();
             return scan;
         }
@@ -60,11 +64,18 @@ Scan ScanWithGdal() {
         scan.found = true;
     }
     scan.failed = CPLGetLastErrorType() >= CE_Failure;
+    scan.ranges = values.ranges();
     return scan;
 }
 
 bool SameBits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool SameRange(const std::optional<tarvik::ValueRange>& a,
+               const std::optional<tarvik::ValueRange>& b) {
+    if (!a || !b) return !a && !b;
+    return SameBits(a->min, b->min) && SameBits(a->max, b->max);
 }
 
 [[noreturn]] void Differ(const char* what) {
@@ -99,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 !SameBits(ours.extent.MaxX, gdal.extent.MaxX) ||
                 !SameBits(ours.extent.MaxY, gdal.extent.MaxY))
                 Differ("extent bits");
+            if (!SameRange(ours.ranges.z, gdal.ranges.z)) Differ("Z range");
+            if (!SameRange(ours.ranges.m, gdal.ranges.m)) Differ("M range");
             break;
         case Outcome::NoShapes:
             if (gdal.failed || gdal.notFinite >= 0 || gdal.found) Differ("no shapes");

@@ -6,8 +6,10 @@
 # Usage: run.sh PATH/TO/tarvik
 # Environment: RUNS (timed runs per tool, default 5), DATASETS (default
 # 1000, half shapefiles, half GeoPackages), FEATURES (per dataset, default
-# 500), DATA_DIR (where the datasets are made once and kept), CPUS (a
-# taskset list, "2,3": both tools run on those cores only; default all).
+# 500), FORMATS ("shp gpkg", the default, alternates the two; "gpkg" or
+# "shp" makes every dataset one format), DATA_DIR (where the datasets are
+# made once and kept), CPUS (a taskset list, "2,3": both tools run on those
+# cores only; default all).
 set -euo pipefail
 source "$(dirname "$0")/../import_extent/paired_timing.sh"
 
@@ -15,7 +17,13 @@ tarvik=${1:?usage: run.sh PATH/TO/tarvik}
 runs=${RUNS:-5}
 datasets=${DATASETS:-1000}
 features=${FEATURES:-500}
-data=${DATA_DIR:-${TMPDIR:-/tmp}/tarvik-inventory-bench-$datasets-$features}
+formats=${FORMATS:-shp gpkg}
+case $formats in
+    "shp gpkg") kinds=mixed ;;
+    gpkg | shp) kinds=$formats ;;
+    *) echo "FORMATS: \"shp gpkg\", \"gpkg\" or \"shp\"" >&2; exit 1 ;;
+esac
+data=${DATA_DIR:-${TMPDIR:-/tmp}/tarvik-inventory-bench-$datasets-$features-$kinds}
 pin=()
 [[ -n ${CPUS:-} ]] && pin=(taskset -c "$CPUS")
 cores=$("${pin[@]}" nproc)
@@ -45,14 +53,14 @@ make_datasets() {
         base=$(basename "$csv" .csv)
         srs=(EPSG:25832 EPSG:32632 EPSG:3035)
         srs=${srs[$(( 10#${base#d} % 3 ))]}
-        if (( 10#${base#d} % 2 )); then
+        if [[ $kinds == gpkg ]] || { [[ $kinds == mixed ]] && (( 10#${base#d} % 2 )); }; then
             ogr2ogr -f GPKG -a_srs "$srs" -nln parcels "$data/sets/$base.gpkg" "$csv"
         else
             ogr2ogr -f "ESRI Shapefile" -a_srs "$srs" -nln "$base" "$data/sets/$base.shp" "$csv"
         fi
     }
     export -f convert
-    export data
+    export data kinds
     ls "$data"/csv/*.csv | xargs -P "$(nproc)" -I{} bash -c 'convert "$@"' _ {}
     rm -rf "$data/csv"
     touch "$data/complete"

@@ -1,6 +1,7 @@
 // Prints the extent the FlatGeobuf features reader finds in a file, every
-// bound to 17 digits, so run.sh can time it and compare it with GDAL's exact
-// scan; a file the reader leaves to GDAL is a failure here.
+// bound to 17 digits, then the Z range when the layer has Z, so run.sh can
+// time it and compare it with GDAL's exact scan; a file the reader leaves to
+// GDAL is a failure here.
 //   bench_flatgeobuf_extent FILE
 #include <QString>
 #include <cstdio>
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const OGREnvelope& e = result.extent;
-    std::printf("%.17g|%.17g|%.17g|%.17g\n", e.MinX, e.MinY, e.MaxX, e.MaxY);
+    std::printf("%.17g|%.17g|%.17g|%.17g", e.MinX, e.MinY, e.MaxX, e.MaxY);
+    if (result.ranges.z) std::printf("|%.17g|%.17g", result.ranges.z->min, result.ranges.z->max);
+    std::printf("\n");
     return 0;
 }

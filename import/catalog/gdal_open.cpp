@@ -116,6 +116,16 @@ const std::vector<const char*>& DriversButCoverages() {
     return drivers;
 }
 
+// GDAL loads SpatiaLite into each SQLite database and GeoPackage it opens,
+// and SpatiaLite makes a PROJ context of its own there, which opens
+// proj.db again: once per dataset in a folder of thousands. Nothing here
+// calls SpatiaLite's SQL functions, and GDAL reads both formats' geometry
+// blobs itself. A setting of the user's own stands.
+void LeaveSpatialiteUnloaded() {
+    if (CPLGetConfigOption("SPATIALITE_LOAD", nullptr) == nullptr)
+        CPLSetConfigOption("SPATIALITE_LOAD", "FALSE");
+}
+
 }  // namespace
 
 QByteArray GdalPath(const QString& path) { return EncodeFileName(path); }
@@ -149,6 +159,7 @@ void EnsureGdalDrivers() {
         KeepGdalOffline();
         GuardDiskOpens();
         GuardProjFiles();
+        LeaveSpatialiteUnloaded();
         GDALAllRegister();
         KeepDriversOffline();
         return true;

@@ -179,8 +179,11 @@ LayerExtent FlatGeobufExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
         const FlatGeobufFeatures features = ReadLayerFlatGeobufFeatures(
             dataset, layer, [&](double share) { return pacer.report(share); });
         switch (features.outcome) {
-            case Features::Found:
-                return {Outcome::Found, features.extent};
+            case Features::Found: {
+                LayerExtent found{Outcome::Found, features.extent};
+                found.ranges = features.ranges;
+                return found;
+            }
             case Features::NoShapes:
                 return {Outcome::NoGeometries, {}};
             case Features::Cancelled:
@@ -235,12 +238,16 @@ LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
 }
 
 // Whether the layer's geometry type says it stores Z or M values. The
-// shapefile records and FlatGeobuf features readers give only X and Y, and
-// no header's Z or M range is trusted: such layers have their geometries
-// read (the GeoPackage reader gives their ranges from every blob).
+// shapefile records reader gives only X and Y, and no header's Z or M range
+// is trusted: such layers have their geometries read unless the reader gives
+// their ranges from every vertex (the GeoPackage and FlatGeobuf readers do).
 bool DeclaresZOrM(OGRLayer& layer) {
     const OGRwkbGeometryType type = layer.GetGeomType();
     return wkbHasZ(type) || wkbHasM(type);
+}
+
+bool ReadsZAndM(ExtentMethod method) {
+    return method == ExtentMethod::GeopackageBlobs || method == ExtentMethod::FlatGeobufFeatures;
 }
 
 }  // namespace
@@ -253,7 +260,7 @@ bool IsUsable(const OGREnvelope& e) {
 LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source) {
     const ExtentMethod method = LayerExtentMethod(dataset);
-    if (DeclaresZOrM(layer) && method != ExtentMethod::GeopackageBlobs)
+    if (DeclaresZOrM(layer) && !ReadsZAndM(method))
         return ScannedExtent(dataset, layer, pacer, capture, source);
     switch (method) {
         case ExtentMethod::FlatGeobufFeatures:

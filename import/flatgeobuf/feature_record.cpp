@@ -70,6 +70,8 @@ std::uint32_t Uint32At(const std::uint8_t* at) {
 struct Vertices {
     VertexBounds bounds;
     bool nan = false;
+    ZmBounds zm;
+    bool zmNan = false;
 
     void add(const VectorView& xy, std::uint32_t points) {
         if (points == 0) return;
@@ -91,7 +93,34 @@ struct Vertices {
             add(point, 1);
         }
     }
+    // A z or m array, one value per vertex, in the order the vertices are
+    // stored, which is the order the catalog's ranges take them in.
+    void addValues(const VectorView& values, AxisRange& range) {
+        for (std::uint32_t i = 0; i < values.count; ++i) {
+            std::uint64_t bits;
+            std::memcpy(&bits, values.data + 8 * std::size_t(i), 8);
+            const double value = std::bit_cast<double>(bits);
+            zmNan = zmNan || value != value;
+            range.add(value);
+        }
+    }
+    bool zmFinite() const {
+        const auto finite = [](const AxisRange& r) {
+            return !r.any || (std::isfinite(r.min) && std::isfinite(r.max));
+        };
+        return finite(zm.z) && finite(zm.m);
+    }
 };
+
+// Whether a geometry of `points` vertices has a z (or m) array as GDAL
+// reads it in full: one value per vertex when the header says the layer
+// has them, none otherwise (GDAL would ignore it; its writer never stores
+// one).
+bool ValuesMatch(const TableView& geometry, unsigned field, const VectorView& values, bool layer,
+                 std::uint32_t points) {
+    if (!layer) return !geometry.has(field);
+    return geometry.has(field) && values.count == points;
+}
 
 // The ends of the parts of a polygon or multilinestring: they must not
 // fall, and GDAL keeps every vertex only when the last end is the last
@@ -110,23 +139,28 @@ bool EndsCoverAll(const VectorView& ends, std::uint32_t points) {
 // One geometry table of type `type` (0: its own), a part of a multipolygon
 // when `part`. Every vector the Verifier checks is checked; parts are
 // allowed only where a multipolygon keeps them.
-Record ReadGeometry(const TableView& geometry, std::uint8_t type, bool part, Vertices& vertices) {
+Record ReadGeometry(const TableView& geometry, const LayerLayout& layout, std::uint8_t type,
+                    bool part, Vertices& vertices) {
     const std::optional<VectorView> ends = geometry.vector(kEnds, 4);
     const std::optional<VectorView> xy = geometry.vector(kXy, 8);
     const std::optional<std::uint64_t> ownType = geometry.scalar(kType, 1, 0);
     const std::optional<VectorView> parts = geometry.vector(kParts, 4);
-    if (!ends || !xy || !ownType || !parts || !geometry.vector(kZ, 8) || !geometry.vector(kM, 8) ||
-        !geometry.vector(kT, 8) || !geometry.vector(kTm, 8))
+    const std::optional<VectorView> z = geometry.vector(kZ, 8);
+    const std::optional<VectorView> m = geometry.vector(kM, 8);
+    if (!ends || !xy || !ownType || !parts || !z || !m || !geometry.vector(kT, 8) ||
+        !geometry.vector(kTm, 8))
         return Record::Inconsistent;
     if (type == 0) type = std::uint8_t(*ownType);
     const bool hasParts = geometry.has(kParts);
     if (type == kMultiPolygon && !part) {
-        if (!hasParts) return Record::Inconsistent;  // GDAL fails on it
+        // GDAL fails on it without parts, and reads the values of the parts
+        // only; the writer stores none beside them.
+        if (!hasParts || geometry.has(kZ) || geometry.has(kM)) return Record::Inconsistent;
         Record result = Record::Nothing;
         for (std::uint32_t i = 0; i < parts->count; ++i) {
             const std::optional<TableView> polygon = geometry.element(*parts, i);
             if (!polygon) return Record::Inconsistent;
-            const Record record = ReadGeometry(*polygon, kPolygon, true, vertices);
+            const Record record = ReadGeometry(*polygon, layout, kPolygon, true, vertices);
             if (record == Record::Inconsistent) return record;
             if (record == Record::Vertices) result = record;
         }
@@ -158,6 +192,11 @@ Record ReadGeometry(const TableView& geometry, std::uint8_t type, bool part, Ver
         default:
             return Record::Inconsistent;  // curves, surfaces, collections
     }
+    if (!ValuesMatch(geometry, kZ, *z, layout.hasZ, points) ||
+        !ValuesMatch(geometry, kM, *m, layout.hasM, points))
+        return Record::Inconsistent;
+    if (layout.hasZ) vertices.addValues(*z, vertices.zm.z);
+    if (layout.hasM) vertices.addValues(*m, vertices.zm.m);
     if (type == kMultiPoint) {
         vertices.addPoints(*xy, points);
     } else if ((type == kPolygon && ends->count >= 2) || type == kMultiLineString) {
@@ -244,7 +283,7 @@ bool PropertiesReadable(const VectorView& properties, const LayerLayout& layout,
 }  // namespace
 
 Record ReadFeatureRecord(std::span<const std::uint8_t> feature, const LayerLayout& layout,
-                         FeatureScratch& scratch, VertexBounds& bounds) {
+                         FeatureScratch& scratch, VertexBounds& bounds, ZmBounds& zm) {
     FlatBuffer buffer(feature);
     const std::optional<TableView> root = buffer.root();
     if (!root) return Record::Inconsistent;
@@ -257,13 +296,15 @@ Record ReadFeatureRecord(std::span<const std::uint8_t> feature, const LayerLayou
     if (!geometry && !absent) return Record::Inconsistent;
     Vertices vertices;
     Record record = Record::Nothing;
-    if (geometry) record = ReadGeometry(*geometry, layout.geometryType, false, vertices);
+    if (geometry) record = ReadGeometry(*geometry, layout, layout.geometryType, false, vertices);
     if (record == Record::Inconsistent || buffer.tables() > kMaxTables ||
         !PropertiesReadable(*properties, layout, scratch))
         return Record::Inconsistent;
     if (record == Record::Nothing) return record;
-    if (!vertices.bounds.finite) return vertices.nan ? Record::Inconsistent : Record::NotFinite;
+    if (vertices.nan || vertices.zmNan) return Record::Inconsistent;
+    if (!vertices.bounds.finite || !vertices.zmFinite()) return Record::NotFinite;
     MergeLater(vertices.bounds, bounds);
+    zm.merge(vertices.zm);
     return Record::Vertices;
 }
 

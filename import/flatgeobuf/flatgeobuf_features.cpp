@@ -154,12 +154,13 @@ std::optional<Layout> ReadLayout(Reader& file, std::uint64_t size) {
     const auto count = root->scalar(kFeaturesCount, 8, 0);
     const auto nodeSize = root->scalar(kIndexNodeSizeField, 2, 16);
     const auto columns = root->vector(kHeaderColumns, 4);
-    // Z and M ranges are GDAL's scan's to give.
-    if (!type || !hasZ || !hasM || !count || !nodeSize || !columns || *type > kLastGeometryType ||
-        *hasZ != 0 || *hasM != 0)
+    if (!type || !hasZ || !hasM || !count || !nodeSize || !columns || *type > kLastGeometryType)
         return std::nullopt;
     Layout layout;
     layout.layer.geometryType = std::uint8_t(*type);
+    // A flag is true when not 0, as flatbuffers reads a bool.
+    layout.layer.hasZ = *hasZ != 0;
+    layout.layer.hasM = *hasM != 0;
     layout.features = *count;
     for (std::uint32_t i = 0; i < columns->count; ++i) {
         const std::optional<flatgeobuf::TableView> column = root->element(*columns, i);
@@ -262,6 +263,7 @@ struct Part {
     VertexBounds bounds;
     std::int64_t feature = -1;
     bool misplaced = false;  // the chunk is not where the index claims
+    flatgeobuf::ZmBounds zm = {};
 };
 
 // Reads the features of one chunk. `batch` runs at the start and then
@@ -293,7 +295,7 @@ Part ReadChunk(const Source& source, const LayerLayout& layout, const Chunk& chu
         // An empty feature is no flatbuffer; the reader refuses it.
         const Bytes feature = length == 0 ? Bytes() : file.At(offset + 4, length);
         if (feature.size() != length) return broken;
-        switch (flatgeobuf::ReadFeatureRecord(feature, layout, scratch, part.bounds)) {
+        switch (flatgeobuf::ReadFeatureRecord(feature, layout, scratch, part.bounds, part.zm)) {
             case Record::Vertices:
                 found = true;
                 break;
@@ -342,6 +344,7 @@ std::optional<FlatGeobufFeatures> ReadChunks(const Source& source, const Layout&
     // Each chunk before the one that decides ended where the next begins,
     // so that one began at a feature: its outcome is the file's.
     FlatGeobufFeatures result;
+    flatgeobuf::ZmBounds zm;
     bool found = false;
     for (const Part& part : results) {
         if (part.misplaced) return std::nullopt;
@@ -356,6 +359,7 @@ std::optional<FlatGeobufFeatures> ReadChunks(const Source& source, const Layout&
             e.MaxX = part.bounds.maxX;
             e.MaxY = part.bounds.maxY;
             result.extent.Merge(e);
+            zm.merge(part.zm);
             found = true;
         }
     }
@@ -367,6 +371,11 @@ std::optional<FlatGeobufFeatures> ReadChunks(const Source& source, const Layout&
         return inconsistent;
     }
     result.outcome = found ? Outcome::Found : Outcome::NoShapes;
+    const auto range = [](const flatgeobuf::AxisRange& axis) -> std::optional<ValueRange> {
+        if (!axis.any) return std::nullopt;
+        return ValueRange{axis.min, axis.max};
+    };
+    result.ranges = {range(zm.z), range(zm.m)};
     return result;
 }
 

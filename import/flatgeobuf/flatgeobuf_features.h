@@ -5,8 +5,9 @@
 // and read on several threads, each feature's flatbuffer checked before
 // anything in it is followed. The header's extent and the index's boxes are
 // written by whoever wrote the file and are not trusted. A file GDAL might
-// read another way is Inconsistent, so that GDAL's own scan decides; so is
-// a layer with Z or M values, whose ranges only GDAL's scan gives.
+// read another way is Inconsistent, so that GDAL's own scan decides. A
+// layer whose header says it has Z or M gives their ranges from every
+// vertex too.
 
 #include <gdal_priv.h>
 #include <ogr_core.h>
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+
+#include "analysis/value_ranges.h"
 
 namespace tarvik::catalog {
 
@@ -30,6 +33,7 @@ struct FlatGeobufFeatures {
     Outcome outcome = Outcome::NoShapes;
     OGREnvelope extent;
     std::int64_t feature = -1;  // the feature's index, as GDAL numbers features
+    ZmRanges ranges = {};       // when Found, of a layer with Z or M
 };
 
 // `share` gets the share of the file read (0 to 1) now and then; false

@@ -37,6 +37,61 @@ Kind KindOf(std::uint32_t code) {
     return {base, dims == 1 || dims == 3, dims == 2 || dims == 3};
 }
 
+constexpr std::uint64_t kExponentBits = 0x7ff0000000000000u;
+
+template <bool Swap>
+double LoadDouble(const std::uint8_t* at, bool& notFinite) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, at, 8);
+    if constexpr (Swap) v = __builtin_bswap64(v);
+    notFinite |= (v & kExponentBits) == kExponentBits;
+    return std::bit_cast<double>(v);
+}
+
+// Keeps the first of equal values, as AxisBounds::add, with the bounds in
+// registers: the vertices of a blob are nearly all its bytes.
+struct RunAxis {
+    double min, max;
+    explicit RunAxis(const AxisBounds& axis) : min(axis.min), max(axis.max) {}
+    void add(double value) {
+        min = value < min ? value : min;
+        max = value > max ? value : max;
+    }
+    void store(AxisBounds& axis) const {
+        axis.min = min;
+        axis.max = max;
+        axis.any = true;
+    }
+};
+
+// The bounds of `n` (at least one) vertices from `at`, in their order;
+// true when one of their coordinates is not finite.
+template <bool Z, bool M, bool Swap>
+bool AddRun(const std::uint8_t* at, std::uint32_t n, BlobBounds& bounds) {
+    constexpr std::size_t kWidth = 8 * (2 + (Z ? 1 : 0) + (M ? 1 : 0));
+    RunAxis x(bounds.x), y(bounds.y), z(bounds.z), m(bounds.m);
+    bool notFinite = false;
+    for (const std::uint8_t* end = at + n * kWidth; at != end; at += kWidth) {
+        x.add(LoadDouble<Swap>(at, notFinite));
+        y.add(LoadDouble<Swap>(at + 8, notFinite));
+        if constexpr (Z) z.add(LoadDouble<Swap>(at + 16, notFinite));
+        if constexpr (M) m.add(LoadDouble<Swap>(at + (Z ? 24 : 16), notFinite));
+    }
+    x.store(bounds.x);
+    y.store(bounds.y);
+    if constexpr (Z) z.store(bounds.z);
+    if constexpr (M) m.store(bounds.m);
+    return notFinite;
+}
+
+using Run = bool (*)(const std::uint8_t*, std::uint32_t, BlobBounds&);
+
+// By byte swap, Z, M.
+constexpr Run kRuns[2][2][2] = {{{AddRun<false, false, false>, AddRun<false, true, false>},
+                                 {AddRun<true, false, false>, AddRun<true, true, false>}},
+                                {{AddRun<false, false, true>, AddRun<false, true, true>},
+                                 {AddRun<true, false, true>, AddRun<true, true, true>}}};
+
 // The WKB of one blob, read front to back.
 class Wkb {
   public:
@@ -161,8 +216,14 @@ class Wkb {
     bool points(const Kind& kind, std::size_t width, BlobBounds& bounds, bool& anyVertex) {
         std::uint32_t n = 0;
         if (!count(n, 8 * width)) return false;
-        for (std::uint32_t i = 0; i < n; ++i, at_ += 8 * width) vertex(kind, at_, bounds);
-        if (n > 0) anyVertex = true;
+        if (n == 0) return true;
+        const bool swap = little_ != (std::endian::native == std::endian::little);
+        if (kRuns[swap][kind.z][kind.m](bytes_.data() + at_, n, bounds)) {
+            // Rare: which kind of value it was decides the outcome.
+            for (std::size_t i = 0; i < std::size_t(n) * width; ++i) note(f64(at_ + 8 * i));
+        }
+        at_ += std::size_t(n) * 8 * width;
+        anyVertex = true;
         return true;
     }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
+#include <set>
 
 #include "cli/inventory_command.h"
 #include "import/catalog/gdal_open.h"
@@ -189,6 +190,34 @@ TEST_F(InventoryOpens, EachSourceIsOpenedOnceAndEachPrjTextIdentifiedOnce) {
     const Opens separateBefore;
     RowsOf(container);
     EXPECT_GT(Opens().since(separateBefore).datasets, 3u);
+}
+
+TEST_F(InventoryOpens, GeopackagesAfterTheFirstOpenNoProjDatabase) {
+    // Copies of one GeoPackage: the same systems, so only a thread's first
+    // read may need PROJ's database; a PROJ context made at each open of a
+    // file (SpatiaLite's, when GDAL loads it) would open it again for each.
+    constexpr int kCopies = 4;
+    for (int i = 0; i < kCopies; ++i) {
+        ASSERT_TRUE(
+            QFile::copy(testing::SharedFixtures().geopackage, path(u"city_%1.gpkg"_s.arg(i))));
+    }
+    for (int i = 0; i < kCopies; ++i) {
+        SCOPED_TRACE(i);
+        const WalkItem item = ItemAt(path(u"city_%1.gpkg"_s.arg(i)));
+        const Opens before;
+        const QByteArray rows = SharedRowsOf(item);
+        const Opens shared = Opens().since(before);
+        EXPECT_EQ(shared.datasets, 1u);
+        if (i > 0) {
+            EXPECT_EQ(shared.projDatabase, 0u);
+        }
+        // Read, not refused: the spatial layers' rows have their extents.
+        std::set<QString> withExtent;
+        for (const InventoryRow& row : cli::DecodeRows(rows)) {
+            if (row.extent) withExtent.insert(QFileInfo(row.path).fileName());
+        }
+        EXPECT_EQ(withExtent, (std::set<QString>{u"parcels"_s, u"roads"_s}));
+    }
 }
 
 }  // namespace

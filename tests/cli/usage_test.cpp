@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include "cli/usage_text.h"
 #include "tests/cli/program_run.h"
@@ -69,6 +71,45 @@ TEST(CliUsage, HelpAndVersionLoadNoGdal) {
     ASSERT_TRUE(reading.finished);
     EXPECT_EQ(reading.exitCode, 2);
     EXPECT_TRUE(reading.err.contains("libgdal"));
+}
+
+// The commands need Qt Core alone: the window's widgets and Qt's GUI come in
+// only with the window, from its own module. Without arguments and without a
+// display the program is the control: the window's module loads them, then
+// finds no graphical session.
+TEST(CliUsage, CommandsLoadNoWidgets) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString point = folder.filePath(QStringLiteral("point.geojson"));
+    QFile file(point);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
+               R"("geometry":{"type":"Point","coordinates":[500000,4000000]}}]})");
+    file.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    const QStringList commands[] = {
+        {QStringLiteral("analyze"), QStringLiteral("--finest"), point},
+        {QStringLiteral("inventory"), folder.path()},
+    };
+    for (const QStringList& arguments : commands) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const auto run = RunTarvik(arguments, QString(), environment);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.out.contains("point.geojson")) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains("libgdal")) << "the loader said nothing";
+        EXPECT_FALSE(run.err.contains("libQt6Widgets"));
+        EXPECT_FALSE(run.err.contains("libQt6Gui"));
+    }
+    const auto window = RunTarvik({}, QString(), environment);
+    ASSERT_TRUE(window.finished);
+    EXPECT_EQ(window.exitCode, 1);
+    EXPECT_TRUE(window.err.contains("the window needs a graphical session"));
+    EXPECT_TRUE(window.err.contains("libQt6Widgets"));
 }
 
 struct BadUsage {

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // the messages it ends with (the driver's, then its summary).
 struct GdalScan {
     std::optional<Extent> extent;
+    ZmRanges ranges;
+    std::optional<ValueRange> envelopeZ;
     std::vector<std::string> failures;  // empty when GDAL read every feature
 };
 
@@ -79,22 +83,34 @@ GdalScan ScanWithGdal(const QString& path) {
     if (layer.notFinite)
         scan.failures.push_back("feature " + std::to_string(*layer.notFinite) +
                                 " has coordinates that are not finite");
-    else if (scan.failures.empty())
+    else if (scan.failures.empty()) {
         scan.extent = layer.extent;
+        scan.ranges = layer.ranges;
+        scan.envelopeZ = layer.envelopeZ;
+    }
     return scan;
 }
 
 struct Read {
     std::optional<Extent> extent;
+    ZmRanges ranges;
     QString failure;
 };
 
 Read ReadTarvik(const QString& path) {
     try {
-        return {ReadExtent(path, {}), {}};
+        const std::optional<DatasetExtent> read = ReadDatasetExtent(path, {});
+        if (!read) return {std::nullopt, {}, QStringLiteral("cancelled")};
+        return {read->extent, read->ranges, {}};
     } catch (const Failure& failure) {
-        return {std::nullopt, failure.description()};
+        return {std::nullopt, {}, failure.description()};
     }
+}
+
+// A range's bits, which tell a zero's sign apart; nothing stays nothing.
+std::vector<std::uint64_t> RangeBits(const std::optional<ValueRange>& range) {
+    if (!range) return {};
+    return {std::bit_cast<std::uint64_t>(range->min), std::bit_cast<std::uint64_t>(range->max)};
 }
 
 // Tarvik gives GDAL's extent bit for bit, or fails with GDAL's message;
@@ -113,6 +129,10 @@ void ExpectAgreement(const QString& path) {
     } else if (gdal.extent) {
         ASSERT_EQ(ours.extent, gdal.extent) << ours.failure.toStdString();
         EXPECT_EQ(ExtentBits(*ours.extent), ExtentBits(*gdal.extent)) << "a zero's sign differs";
+        EXPECT_EQ(RangeBits(ours.ranges.z), RangeBits(gdal.ranges.z)) << "Z ranges differ";
+        EXPECT_EQ(RangeBits(ours.ranges.m), RangeBits(gdal.ranges.m)) << "M ranges differ";
+        // GDAL's own 3D envelopes hold the same Z values.
+        EXPECT_EQ(gdal.ranges.z, gdal.envelopeZ);
     } else {
         EXPECT_FALSE(ours.extent);
         EXPECT_FALSE(ours.failure.isEmpty()) << "no geometries, yet no failure";
@@ -226,7 +246,50 @@ INSTANTIATE_TEST_SUITE_P(
                       wkbUnknown,
                       {"POINT (1 2)", "LINESTRING EMPTY", "POINT (-1 -2)"},
                       Outcome::Found},
+        // Z and M: their ranges from every vertex, in the order stored.
+        GeneratedCase{"PointsZ",
+                      wkbPoint25D,
+                      {"POINT Z (1 2 3)", "POINT Z (5 -1 -7.5)", "POINT Z (2 2 1e300)"},
+                      Outcome::Found},
+        GeneratedCase{"LinesM",
+                      wkbLineStringM,
+                      {"LINESTRING M (1 2 10,3 4 -20)", "LINESTRING M (0 0 5,1 1 5)"},
+                      Outcome::Found},
+        GeneratedCase{"PolygonsWithHolesZM",
+                      wkbPolygonZM,
+                      {"POLYGON ZM ((0 0 1 2,0 10 3 4,10 10 5 6,0 0 1 2),(2 2 -1 9,2 3 -1 9,3 3 "
+                       "-1 9,2 2 -1 9))",
+                       "POLYGON ZM ((20 20 0.5 -3,20 21 0.5 -3,21 21 0.5 -3,20 20 0.5 -3))"},
+                      Outcome::Found},
+        GeneratedCase{"MultiPointsZ",
+                      wkbMultiPoint25D,
+                      {"MULTIPOINT Z ((1 1 100),(2 -2 -100))", "MULTIPOINT Z ((0 0 7))"},
+                      Outcome::Found},
+        GeneratedCase{"MultiLinesM",
+                      wkbMultiLineStringM,
+                      {"MULTILINESTRING M ((1 1 7,2 2 8),(3 3 9,-4 4 -9))"},
+                      Outcome::Found},
+        GeneratedCase{"MultiPolygonsZM",
+                      wkbMultiPolygonZM,
+                      {"MULTIPOLYGON ZM (((0 0 1 1,0 1 2 2,1 1 3 3,0 0 1 1)),((5 5 -4 0,5 6 -4 "
+                       "0,6 6 -4 0,5 5 -4 0)))"},
+                      Outcome::Found},
+        // Of equal values the first read stays, whatever its zero's sign.
+        GeneratedCase{
+            "SignedZerosInZAndM",
+            wkbLineStringZM,
+            {"LINESTRING ZM (0 0 0 -0.0,1 1 -0.0 0)", "LINESTRING ZM (2 2 -0.0 0,3 3 -0.0 0)"},
+            Outcome::Found},
+        GeneratedCase{"MixedTypesZ",
+                      wkbSetZ(wkbUnknown),
+                      {"POINT Z (3 3 3)", "LINESTRING Z (0 0 1,1 1 2)",
+                       "MULTIPOLYGON Z (((9 9 -1,9 10 -1,10 10 -1,9 9 -1)))", "POINT (4 4)"},
+                      Outcome::Found},
         // Curves and collections are GDAL's to read.
+        GeneratedCase{"CollectionZ",
+                      wkbSetZ(wkbUnknown),
+                      {"POINT Z (1 2 3)", "GEOMETRYCOLLECTION Z (POINT Z (5 5 5))"},
+                      Outcome::Inconsistent},
         GeneratedCase{"Collection",
                       wkbUnknown,
                       {"POINT (1 2)", "GEOMETRYCOLLECTION (POINT (5 5),LINESTRING (0 0,9 -9))"},
@@ -453,6 +516,117 @@ INSTANTIATE_TEST_SUITE_P(
                      Outcome::Inconsistent}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- Mutations of a layer with Z and M.
+
+// Every z and m value is unique, so that a mutation finds the one it means.
+// Feature 0 a polygon with a hole, 1 a multipolygon, 2 a line, 3 a point.
+const std::vector<std::string> kMixedZm = {
+    "POLYGON ZM ((400000 4500000 11 101,400000 4500100 12 102,400100 4500100 13 103,400000 "
+    "4500000 11 101),(400010 4500020 -14 104,400010 4500030 15 105,400020 4500030 16 106,400010 "
+    "4500020 -14 104))",
+    "MULTIPOLYGON ZM (((401000 4501000 21 201,401000 4501100 22 202,401100 4501100 23 203,401000 "
+    "4501000 21 201)),((402000 4502000 24 204,402000 4502100 25 205,402100 4502000 26 206,402000 "
+    "4502000 24 204)))",
+    "LINESTRING ZM (399000 4499000 31 -301,399500 4499700 32 302)",
+    "POINT ZM (403000 4503000 41 401)"};
+
+constexpr int kZ = 2, kM = 3;
+// The header's flags, in the header table after the size prefix.
+constexpr int kHasZ = 3, kHasM = 4;
+qsizetype HeaderTable(const QByteArray& b) { return Follow(b, 12); }
+
+// Marks field `field` of the table at `table` absent in its vtable.
+void ClearField(QByteArray& b, qsizetype table, int field) {
+    const qsizetype vtable = table - std::int32_t(U32(b, table));
+    b[vtable + 4 + 2 * field] = 0;
+    b[vtable + 4 + 2 * field + 1] = 0;
+}
+
+class FlatGeobufZmMutationTest : public ::testing::TestWithParam<MutationCase> {};
+
+TEST_P(FlatGeobufZmMutationTest, GivesGdalsScan) {
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("case.fgb"));
+    WriteFlatGeobuf(path, wkbSetM(wkbSetZ(wkbUnknown)), kMixedZm, false);
+    QByteArray bytes = ReadAll(path);
+    const Layout layout = Walk(bytes);
+    ASSERT_EQ(layout.features.size(), kMixedZm.size());
+    GetParam().mutate(bytes, layout);
+    WriteAll(path, bytes);
+    EXPECT_EQ(FeaturesOutcome(path), GetParam().features);
+    ExpectAgreement(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, FlatGeobufZmMutationTest,
+    ::testing::Values(
+        MutationCase{"Intact", [](QByteArray&, const Layout&) {}, Outcome::Found},
+        MutationCase{"FewerZThanVertices",
+                     [](QByteArray& b, const Layout& l) {
+                         SetU32(b, VectorAt(b, GeometryTable(b, l.features[2]), kZ), 1);
+                     },
+                     Outcome::Inconsistent},
+        // GDAL reads as many as there are vertices and ignores the rest.
+        MutationCase{"MoreZThanVertices",
+                     [](QByteArray& b, const Layout& l) {
+                         const qsizetype z = VectorAt(b, GeometryTable(b, l.features[2]), kZ);
+                         SetU32(b, z, U32(b, z) + 1);
+                     },
+                     Outcome::Inconsistent},
+        // GDAL drops a ring it cannot read, and its values with it.
+        MutationCase{"FewerMThanTheHoleNeeds",
+                     [](QByteArray& b, const Layout& l) {
+                         const qsizetype m = VectorAt(b, GeometryTable(b, l.features[0]), kM);
+                         SetU32(b, m, U32(b, m) - 1);
+                     },
+                     Outcome::Inconsistent},
+        MutationCase{"NaNZAtTheFirstVertex",
+                     [](QByteArray& b, const Layout& l) {
+                         SetDouble(b, FindDouble(b, 31, l.features[2]), kNaN);
+                     },
+                     Outcome::Inconsistent},
+        MutationCase{"NaNMInAHole",
+                     [](QByteArray& b, const Layout& l) {
+                         SetDouble(b, FindDouble(b, 105, l.features[0]), kNaN);
+                     },
+                     Outcome::Inconsistent},
+        MutationCase{"InfiniteZ",
+                     [](QByteArray& b, const Layout& l) {
+                         SetDouble(b, FindDouble(b, 25, l.features[1]), -kInf);
+                     },
+                     Outcome::NotFinite},
+        MutationCase{"InfiniteM",
+                     [](QByteArray& b, const Layout& l) {
+                         SetDouble(b, FindDouble(b, 401, l.features[3]), kInf);
+                     },
+                     Outcome::NotFinite},
+        // The header says there is no Z; GDAL then ignores every z array.
+        MutationCase{
+            "HeaderDeniesZ",
+            [](QByteArray& b, const Layout&) { b[FieldSlot(b, HeaderTable(b), kHasZ)] = 0; },
+            Outcome::Inconsistent},
+        MutationCase{
+            "HeaderDeniesM",
+            [](QByteArray& b, const Layout&) { b[FieldSlot(b, HeaderTable(b), kHasM)] = 0; },
+            Outcome::Inconsistent},
+        // Read as a flatbuffers bool: true when not 0.
+        MutationCase{
+            "HeaderFlagOfTwo",
+            [](QByteArray& b, const Layout&) { b[FieldSlot(b, HeaderTable(b), kHasZ)] = 2; },
+            Outcome::Found},
+        // The header says Z, a geometry has no z array.
+        MutationCase{"PointWithoutZ",
+                     [](QByteArray& b, const Layout& l) {
+                         ClearField(b, GeometryTable(b, l.features[3]), kZ);
+                     },
+                     Outcome::Inconsistent},
+        MutationCase{"LineWithoutM",
+                     [](QByteArray& b, const Layout& l) {
+                         ClearField(b, GeometryTable(b, l.features[2]), kM);
+                     },
+                     Outcome::Inconsistent}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The details pane shows the vertices' extent too, not the header's claim.
 TEST(FlatGeobufFeaturesTest, DetailsGiveTheVerticesNotTheHeader) {
     QTemporaryDir folder;
@@ -516,6 +690,41 @@ TEST(FlatGeobufFeaturesTest, ManyChunksGiveGdalsScanAndTheFirstFailingFeature) {
     const FlatGeobufFeatures features = ReadFlatGeobufFile(path, [](double) { return true; });
     EXPECT_EQ(features.outcome, Outcome::NotFinite);
     ExpectAgreement(path);
+}
+
+// Squares with Z and M over many chunks: the lowest z in a middle chunk,
+// and the lowest m a 0 early and a -0 late, of which the first stored stays.
+TEST(FlatGeobufFeaturesTest, ManyChunksOfZAndMGiveGdalsRanges) {
+    std::vector<std::string> wkts;
+    for (int i = 0; i < 20000; ++i) {
+        const double x = 300000 + 7.5 * i, y = 4000000 - 3.25 * i;
+        const double z = std::abs(i - 12345) * 0.5 - 3;
+        const double m = i == 100 ? 0.0 : i == 15000 ? -0.0 : 1.0 + i;
+        std::ostringstream wkt;
+        wkt.precision(17);
+        wkt << "POLYGON ZM ((" << x << ' ' << y << ' ' << z << ' ' << m;
+        for (const auto& [dx, dy] : {std::pair{0, 5}, {5, 5}, {5, 0}})
+            wkt << ',' << x + dx << ' ' << y + dy << ' ' << z << ' ' << m;
+        wkt << ',' << x << ' ' << y << ' ' << z << ' ' << m << "))";
+        wkts.push_back(wkt.str());
+    }
+    for (const bool index : {false, true}) {
+        SCOPED_TRACE(index ? "with index" : "without index");
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("many.fgb"));
+        WriteFlatGeobuf(path, wkbPolygonZM, wkts, index);
+        ASSERT_GT(QFileInfo(path).size(), qint64(4) << 20) << "too few chunks to test";
+        const FlatGeobufFeatures features = ReadFlatGeobufFile(path, [](double) { return true; });
+        ASSERT_EQ(features.outcome, Outcome::Found);
+        EXPECT_EQ(features.ranges.z, (ValueRange{-3, 12345 * 0.5 - 3}));
+        ASSERT_TRUE(features.ranges.m);
+        // With the index, GDAL stores the features in its order: the
+        // agreement below then tells which zero comes first.
+        if (!index) {
+            EXPECT_FALSE(std::signbit(features.ranges.m->min)) << "the later -0 replaced the 0";
+        }
+        ExpectAgreement(path);
+    }
 }
 
 TEST(FlatGeobufFeaturesTest, CancelledWhenTheCallerSaysSo) {
@@ -625,6 +834,31 @@ TEST(FlatGeobufFeaturesTest, RealCountiesGiveGdalsScan) {
             EXPECT_EQ(FeaturesOutcome(path), Outcome::Found);
             ExpectAgreement(path);
         }
+    }
+}
+
+// The counties with their 1974 births as Z, by ogr2ogr, with and without M
+// (all 0: GDAL's tools give a 2D source no other).
+TEST(FlatGeobufFeaturesTest, RealCountiesWithZGiveGdalsRanges) {
+    const QString source = QStringLiteral("/usr/lib/R/site-library/sf/shape/nc.shp");
+    if (!QFile::exists(source)) GTEST_SKIP() << "r-cran-sf is not installed";
+    for (const char* dimensions : {"XYZ", "XYZM"}) {
+        SCOPED_TRACE(dimensions);
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("nc.fgb"));
+        QProcess ogr2ogr;
+        ogr2ogr.start(QStringLiteral("ogr2ogr"),
+                      {QStringLiteral("-f"), QStringLiteral("FlatGeobuf"), QStringLiteral("-nlt"),
+                       QStringLiteral("PROMOTE_TO_MULTI"), QStringLiteral("-dim"),
+                       QString::fromLatin1(dimensions), QStringLiteral("-zfield"),
+                       QStringLiteral("BIR74"), path, source});
+        ogr2ogr.closeWriteChannel();
+        ASSERT_TRUE(ogr2ogr.waitForFinished(30000)) << "ogr2ogr did not finish";
+        ASSERT_EQ(ogr2ogr.exitCode(), 0) << ogr2ogr.readAllStandardError().toStdString();
+        const FlatGeobufFeatures features = ReadFlatGeobufFile(path, [](double) { return true; });
+        ASSERT_EQ(features.outcome, Outcome::Found);
+        EXPECT_EQ(features.ranges.z, (ValueRange{248, 21588}));
+        ExpectAgreement(path);
     }
 }
 

@@ -18,6 +18,7 @@ expect() {
   fi
 }
 expect bin/tarvik
+expect lib/tarvik/libtarvik_gui.so
 expect lib/tarvik/libtarvik_import.so
 expect lib/tarvik/libtarvik_cli.so
 expect lib/tarvik/libtarvik_analysis.so
@@ -67,9 +68,10 @@ grep -q "tarvik $version" <(gzip -dc "$prefix/share/man/man1/tarvik.1.gz") || { 
 
 # Each installed binary finds the shared libraries by a path relative to
 # itself, never through the build tree; the program links no GDAL itself,
-# so the window starts without it.
-for binary in bin/tarvik lib/tarvik/libtarvik_import.so lib/tarvik/libtarvik_cli.so \
-              lib/tarvik/libtarvik_analysis.so; do
+# so the window starts without it, and neither Qt's GUI nor its widgets, which
+# only the window's module needs.
+for binary in bin/tarvik lib/tarvik/libtarvik_gui.so lib/tarvik/libtarvik_import.so \
+              lib/tarvik/libtarvik_cli.so lib/tarvik/libtarvik_analysis.so; do
   runpath=$(readelf -d "$prefix/$binary" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   case "$runpath" in
     '$ORIGIN' | '$ORIGIN/../lib/tarvik') ;;
@@ -78,6 +80,10 @@ for binary in bin/tarvik lib/tarvik/libtarvik_import.so lib/tarvik/libtarvik_cli
 done
 if readelf -d "$prefix/bin/tarvik" | grep NEEDED | grep -qi gdal; then
   echo "bin/tarvik links GDAL"
+  fail=1
+fi
+if readelf -d "$prefix/bin/tarvik" | grep NEEDED | grep -qE 'libQt6(Gui|Widgets)'; then
+  echo "bin/tarvik links Qt's GUI"
   fail=1
 fi
 

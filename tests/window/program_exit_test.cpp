@@ -18,13 +18,14 @@ using namespace Qt::StringLiterals;
 constexpr int kDeadlineMs = 15000;
 
 TEST(ProgramExit, EndsAtExitWhileAWorkerNeverEnds) {
-    // The program finds its module and the libraries they share beside
+    // The program finds its modules and the libraries they share beside
     // itself, so all go in one folder.
     QTemporaryDir folder;
     const QString program = folder.filePath(u"tarvik"_s);
     ASSERT_TRUE(QFile::copy(QStringLiteral(TARVIK_PROGRAM), program));
     for (const QString& library :
-         {QStringLiteral(TARVIK_ANALYSIS_LIBRARY), QStringLiteral(TARVIK_BASE_LIBRARY)})
+         {QStringLiteral(TARVIK_WINDOW_MODULE), QStringLiteral(TARVIK_ANALYSIS_LIBRARY),
+          QStringLiteral(TARVIK_BASE_LIBRARY)})
         ASSERT_TRUE(QFile::copy(library, folder.filePath(QFileInfo(library).fileName())));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TARVIK_BLOCKED_MODULE),
                             folder.filePath(u"libtarvik_import.so"_s)));
