@@ -1,7 +1,7 @@
 // The CSV extent reader on arbitrary file text, held to GDAL's scan of the
 // same file, opened with the options Tarvik gives the driver: wherever ours
 // is Found or finds no geometry, GDAL must read the file without a failure
-// and give the same extent, bit for bit.
+// and give the same extent and Z and M ranges, bit for bit.
 
 #include <cpl_error.h>
 #include <gdal_priv.h>
@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
+#include "import/catalog/value_ranges_scan.h"
 #include "import/csv/csv_layer_extent.h"
 
 namespace {
@@ -52,6 +54,12 @@ bool Same(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+bool SameRange(const tarvik::csv::ValueBounds& ours,
+               const std::optional<tarvik::ValueRange>& gdal) {
+    if (!gdal) return !ours.any();
+    return ours.any() && Same(ours.min, gdal->min) && Same(ours.max, gdal->max);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,11 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ours.outcome == Outcome::Found || ours.outcome == Outcome::NoGeometries) {
         failed = false;
         OGREnvelope extent;
+        tarvik::catalog::ValueRangesScan values;
         bool found = false;
         for (const auto& feature : layer) {
             const OGRGeometry* geometry = feature->GetGeometryRef();
             if (geometry == nullptr || geometry->IsEmpty()) continue;
-            Require(!geometry->Is3D() && !geometry->IsMeasured());
+            Require(values.add(*geometry));
             OGREnvelope envelope;
             geometry->getEnvelope(&envelope);
             extent.Merge(envelope);
@@ -94,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (found) {
             Require(Same(extent.MinX, ours.bounds.minX) && Same(extent.MinY, ours.bounds.minY) &&
                     Same(extent.MaxX, ours.bounds.maxX) && Same(extent.MaxY, ours.bounds.maxY));
+            Require(SameRange(ours.z, values.ranges().z) && SameRange(ours.m, values.ranges().m));
         }
     }
     CPLPopErrorHandler();

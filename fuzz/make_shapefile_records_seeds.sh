@@ -29,3 +29,6 @@ seed polygons_zm POLYGONZM "POLYGON ZM ((0 0 1 2, 10 0 1 2, 10 5 1 2, 0 0 1 2), 
 seed lines_z LINESTRINGZ "LINESTRING Z (0 0 1, 10 5 2, 3 3 3)" "" "LINESTRING Z (-1 3 0, 2 8 0)"
 seed multipoints_m MULTIPOINTM "MULTIPOINT M ((1 1 5), (9 2 6))"
 seed points_zm POINTZM "POINT ZM (1 2 3 4)" "POINT ZM (-5 6 7 8)"
+# Zero bounds whose sign depends on the parts' order.
+seed zero_sign_lines MULTILINESTRING "MULTILINESTRING ((-0 1, 1 2), (0 3, 2 4))" "MULTILINESTRING ((0 -0, -0 1))"
+seed zero_sign_rings MULTIPOLYGON "MULTIPOLYGON (((-0 1, -0 2, 1 2, 1 1, -0 1)), ((0 3, 0 4, 1 4, 1 3, 0 3)))"

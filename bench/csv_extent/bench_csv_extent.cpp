@@ -9,6 +9,7 @@
 #include <string>
 
 #include "import/csv/csv_text_extent.h"
+#include "import/geojson/padded_text.h"
 
 int main(int argc, char** argv) {
     unsigned threads = 0;
@@ -21,9 +22,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [--threads N] FILE\n", argv[0]);
         return 2;
     }
-    const tarvik::csv::MappedText mapped(argv[at]);
-    const auto header = tarvik::csv::ReadCsvHeader(mapped.text());
-    if (!mapped.mapped() || !header) {
+    tarvik::PaddedText text(std::string(argv[at]), 0);
+    const auto header = text.isOpen() ? tarvik::csv::ReadCsvHeader(text, 0) : std::nullopt;
+    if (!header) {
         std::fprintf(stderr, "not a plain CSV file\n");
         return 1;
     }
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     const tarvik::csv::CsvTextExtent read = tarvik::csv::ReadCsvRecords(
-        mapped.text(), *header, *columns, 0, [](double) { return true; }, threads);
+        text, *header, *columns, 0, [](double) { return true; }, threads);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (read.outcome != tarvik::csv::CsvTextExtent::Outcome::Found) {

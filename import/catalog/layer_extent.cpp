@@ -143,6 +143,11 @@ LayerExtent FileGdbExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& 
     return ScannedExtent(dataset, layer, pacer, capture, source);
 }
 
+std::optional<ValueRange> RangeOf(const csv::ValueBounds& values) {
+    if (!values.any()) return std::nullopt;
+    return ValueRange{values.min, values.max};
+}
+
 // CSV: the file's text, read by the columns GDAL was told to take the
 // geometry from; GDAL's scan reads what the text reader leaves to it.
 LayerExtent CsvExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
@@ -162,6 +167,7 @@ LayerExtent CsvExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pace
                 found.extent.MinY = text.bounds.minY;
                 found.extent.MaxX = text.bounds.maxX;
                 found.extent.MaxY = text.bounds.maxY;
+                found.ranges = {RangeOf(text.z), RangeOf(text.m)};
                 return found;
             }
             case Text::NoGeometries:
@@ -245,7 +251,8 @@ LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
 // shapefile records reader gives only X and Y, and no header's Z or M range
 // is trusted: such layers have their geometries read unless the reader gives
 // their ranges from every vertex (the GeoPackage, FlatGeobuf and file
-// geodatabase readers do).
+// geodatabase readers do; the CSV reader does too, for WKT in a layer of no
+// one type).
 bool DeclaresZOrM(OGRLayer& layer) {
     const OGRwkbGeometryType type = layer.GetGeomType();
     return wkbHasZ(type) || wkbHasM(type);

@@ -11,6 +11,7 @@
 #include "base/parallel/chunked_read.h"
 #include "base/parallel/usable_cpus.h"
 #include "import/catalog/coordinate_operations.h"
+#include "import/catalog/layer_batches.h"
 #include "import/catalog/spatial_reference.h"
 #include "import/catalog/value_ranges_scan.h"
 #include "import/failure/catalog_failure.h"
@@ -20,18 +21,7 @@ namespace {
 
 using Outcome = LayerExtent::Outcome;
 
-// Geometries per batch: enough that handing a batch over costs nothing
-// beside it, few enough that the queued batches stay small.
-constexpr std::size_t kBatchGeometries = 256;
-constexpr GIntBig kFeaturesBetweenReports = 1024;
 constexpr std::size_t kBatchesPerThread = 8;
-
-// Geometries in the order read, with their features' ids for messages.
-struct Batch {
-    std::vector<std::unique_ptr<OGRGeometry>> geometries;
-    std::vector<GIntBig> fids;
-    std::size_t size() const { return geometries.size(); }
-};
 
 // Why a batch could not be transformed, for the first feature that failed.
 struct Refusal {
@@ -100,7 +90,7 @@ class BatchTransformer {
     // False once the read was cancelled or a feature failed; a batch's
     // failure is that of its first failing feature, the round's that of its
     // first failing batch.
-    bool transform(std::vector<Batch>& round, const std::function<void()>& lead) {
+    bool transform(std::vector<GeometryBatch>& round, const std::function<void()>& lead) {
         std::vector<Transformed> done(round.size());
         const ChunkOutcome outcome =
             read_.run(1 + round.size(), [&](std::size_t chunk, unsigned worker) {
@@ -149,8 +139,8 @@ class BatchTransformer {
     }
 
     static void transform(OGRCoordinateTransformation& transformation,
-                          const OGRGeometryFactory::TransformWithOptionsCache& cache, Batch& batch,
-                          Transformed& mine) {
+                          const OGRGeometryFactory::TransformWithOptionsCache& cache,
+                          GeometryBatch& batch, Transformed& mine) {
         GdalErrorCapture quiet;  // a refused vertex is told once, below
         ValueRangesScan values;
         for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -185,69 +175,28 @@ class BatchTransformer {
     bool cancelled_ = false;
 };
 
-// Attributes are never needed: GDAL skips decoding them.
-struct IgnoredAttributes {
-    explicit IgnoredAttributes(OGRLayer& layer) : layer(layer) {
-        const OGRFeatureDefn& definition = *layer.GetLayerDefn();
-        std::vector<const char*> names;
-        for (int i = 0; i < definition.GetFieldCount(); ++i)
-            names.push_back(definition.GetFieldDefn(i)->GetNameRef());
-        names.push_back("OGR_STYLE");
-        names.push_back(nullptr);
-        layer.SetIgnoredFields(names.data());
-    }
-    ~IgnoredAttributes() { layer.SetIgnoredFields(nullptr); }
-    OGRLayer& layer;
-};
-
 }  // namespace
 
 LayerExtent ReadReprojectedLayerExtent(OGRLayer& layer, const Reprojection& reprojection,
                                        ProgressPacer& pacer, GdalErrorCapture& capture) {
     const Transformation transformation = MakeTransformation(reprojection);
-    const GIntBig total =
-        layer.TestCapability(OLCFastFeatureCount) ? layer.GetFeatureCount(FALSE) : -1;
-    GIntBig read = 0;
-    const auto share = [&] { return total > 0 ? double(read) / double(total) : -1.0; };
-    BatchTransformer transformer(*transformation, [&] { return pacer.report(share()); });
+    LayerBatchReader reader(layer, reprojection.label, pacer, capture);
+    BatchTransformer transformer(*transformation, [&] { return pacer.report(reader.share()); });
     if (!transformer.usable()) Raise(reprojection, QStringLiteral("GDAL could not copy it"));
-    const IgnoredAttributes ignored(layer);
 
     // A round of batches, read on this thread (GDAL's errors are caught per
-    // thread); `more` is false at the end of the layer.
-    bool more = true;
+    // thread), which alone offers to the sample.
     bool cancelled = false;
-    PointSample sample;  // only this thread offers to it
-    const auto readRound = [&](std::vector<Batch>& round) {
-        Batch batch;
-        while (more && round.size() < transformer.roundBatches()) {
-            OGRFeatureUniquePtr feature(layer.GetNextFeature());
-            if (capture.failed()) RaiseCannotRead(reprojection.label, capture.message());
-            if (!feature) {
-                more = false;
-                break;
-            }
-            if (OGRGeometry* geometry = feature->StealGeometry();
-                geometry != nullptr && !geometry->IsEmpty()) {
+    PointSample sample;
+    const auto readRound = [&](std::vector<GeometryBatch>& round) {
+        const std::size_t held = round.size();
+        cancelled = !reader.readRound(round, transformer.roundBatches());
+        for (std::size_t i = held; i < round.size(); ++i) {
+            for (const std::unique_ptr<OGRGeometry>& geometry : round[i].geometries)
                 sample.offer(*geometry);
-                batch.geometries.emplace_back(geometry);
-                batch.fids.push_back(feature->GetFID());
-            } else {
-                delete geometry;
-            }
-            if (batch.size() >= kBatchGeometries) {
-                round.push_back(std::move(batch));
-                batch = {};
-            }
-            if (++read % kFeaturesBetweenReports == 0 && !pacer.report(share())) {
-                cancelled = true;
-                more = false;
-            }
         }
-        if (batch.size() > 0) round.push_back(std::move(batch));
     };
-    layer.ResetReading();
-    std::vector<Batch> current, next;
+    std::vector<GeometryBatch> current, next;
     readRound(current);
     while (!cancelled && !current.empty() &&
            transformer.transform(current, [&] { readRound(next); }))

@@ -14,6 +14,7 @@
 #include "import/catalog/catalog_target.h"
 #include "import/catalog/gdal_open.h"
 #include "import/catalog/geojson_file_extent.h"
+#include "import/catalog/layer_batches.h"
 #include "import/catalog/postgis_catalog.h"
 #include "import/catalog/progress_pacer.h"
 #include "import/catalog/spatial_members.h"
@@ -27,15 +28,6 @@
 
 namespace tarvik::catalog {
 namespace {
-
-constexpr std::size_t kBatchGeometries = 256;
-constexpr GIntBig kFeaturesBetweenReports = 1024;
-
-struct Batch {
-    std::vector<std::unique_ptr<OGRGeometry>> geometries;
-    std::vector<GIntBig> fids;
-    std::size_t size() const { return geometries.size(); }
-};
 
 // The transformation Import read the layer with, in the traditional GIS
 // order; nothing when the layer is read in its own system.
@@ -76,11 +68,11 @@ class BatchChecker {
     // Checks the round, then drops it, while `lead` runs on this thread;
     // false once the read was cancelled. A feature that cannot be checked
     // raises its failure here.
-    bool check(std::vector<Batch>& round, const std::function<void()>& lead) {
+    bool check(std::vector<GeometryBatch>& round, const std::function<void()>& lead) {
         const ChunkOutcome outcome =
             read_.run(1 + round.size(), [&](std::size_t chunk, unsigned worker) {
                 if (chunk == 0) return lead();
-                const Batch& batch = round[chunk - 1];
+                const GeometryBatch& batch = round[chunk - 1];
                 GdalErrorCapture quiet;  // a refused vertex is told once, as a failure
                 const OGRGeometryFactory::TransformWithOptionsCache cache;
                 for (std::size_t i = 0; i < batch.size() && !read_.stopped(); ++i) {
@@ -111,9 +103,10 @@ class BatchChecker {
 
 // Reads rounds of batches with `readRound` (false when cancelled) on this
 // thread while the checker checks the round before; false when cancelled.
-bool CheckRounds(BatchChecker& checker, const std::function<bool(std::vector<Batch>&)>& readRound,
+bool CheckRounds(BatchChecker& checker,
+                 const std::function<bool(std::vector<GeometryBatch>&)>& readRound,
                  check::CheckTally& tally) {
-    std::vector<Batch> current, next;
+    std::vector<GeometryBatch> current, next;
     bool going = readRound(current);
     while (going && !current.empty()) {
         if (!checker.check(current, [&] { going = readRound(next); })) return false;
@@ -124,73 +117,19 @@ bool CheckRounds(BatchChecker& checker, const std::function<bool(std::vector<Bat
     return true;
 }
 
-// Every attribute's name, for SetIgnoredFields: attributes are never
-// needed, so GDAL skips decoding them.
-std::vector<const char*> IgnoredFieldNames(OGRLayer& layer) {
-    const OGRFeatureDefn& definition = *layer.GetLayerDefn();
-    std::vector<const char*> names;
-    for (int i = 0; i < definition.GetFieldCount(); ++i)
-        names.push_back(definition.GetFieldDefn(i)->GetNameRef());
-    names.push_back("OGR_STYLE");
-    names.push_back(nullptr);
-    return names;
-}
-
-struct IgnoredAttributes {
-    explicit IgnoredAttributes(OGRLayer& layer) : layer(layer) {
-        layer.SetIgnoredFields(IgnoredFieldNames(layer).data());
-    }
-    ~IgnoredAttributes() { layer.SetIgnoredFields(nullptr); }
-    OGRLayer& layer;
-};
-
 // Reads the layer's features in order, a round of batches at a time on
 // this thread (GDAL's errors are caught per thread), while the checker
 // checks the round before; false when cancelled.
 bool CheckLayerFeatures(OGRLayer& layer, const QString& label, const check::CheckGrid& grid,
                         int worstCount, const OGRCoordinateTransformation* prototype,
                         ProgressPacer& pacer, GdalErrorCapture& capture, check::CheckTally& tally) {
-    const IgnoredAttributes ignored(layer);
-    const GIntBig total =
-        layer.TestCapability(OLCFastFeatureCount) ? layer.GetFeatureCount(FALSE) : -1;
-    GIntBig read = 0;
-    const auto share = [&] { return total > 0 ? double(read) / double(total) : -1.0; };
-    BatchChecker checker(grid, worstCount, label, prototype, [&] { return pacer.report(share()); });
-    bool more = true;
-    bool cancelled = false;
-    const auto readRound = [&](std::vector<Batch>& round) {
-        Batch batch;
-        while (more && round.size() < checker.roundBatches()) {
-            OGRFeatureUniquePtr feature(layer.GetNextFeature());
-            if (capture.failed()) RaiseCannotRead(label, capture.message());
-            if (!feature) {
-                more = false;
-                break;
-            }
-            if (OGRGeometry* geometry = feature->StealGeometry();
-                geometry != nullptr && !geometry->IsEmpty()) {
-                batch.geometries.emplace_back(geometry);
-                batch.fids.push_back(feature->GetFID());
-            } else {
-                delete geometry;
-            }
-            if (batch.size() >= kBatchGeometries) {
-                round.push_back(std::move(batch));
-                batch = {};
-            }
-            if (++read % kFeaturesBetweenReports == 0 && !pacer.report(share())) {
-                cancelled = true;
-                more = false;
-            }
-        }
-        if (batch.size() > 0) round.push_back(std::move(batch));
-    };
-    layer.ResetReading();
+    LayerBatchReader reader(layer, label, pacer, capture);
+    BatchChecker checker(grid, worstCount, label, prototype,
+                         [&] { return pacer.report(reader.share()); });
     return CheckRounds(
         checker,
-        [&](std::vector<Batch>& round) {
-            readRound(round);
-            return !cancelled;
+        [&](std::vector<GeometryBatch>& round) {
+            return reader.readRound(round, checker.roundBatches());
         },
         tally);
 }
@@ -209,14 +148,14 @@ bool CheckDatabaseColumn(DatabaseGeometries& geometries, std::size_t column,
     BatchChecker checker(grid, worstCount, label, prototype, [&] { return pacer.report(-1); });
     GIntBig row = 0;
     bool more = true;
-    const auto readRound = [&](std::vector<Batch>& round) {
+    const auto readRound = [&](std::vector<GeometryBatch>& round) {
         while (more && round.size() < checker.roundBatches()) {
             const std::optional<std::vector<DatabaseGeometries::Fetched>> fetched =
                 geometries.fetch(paced);
             if (!fetched) return false;
             more = !fetched->empty();
             const GdalErrorCapture quiet;  // a geometry GDAL cannot read is told as a failure
-            Batch batch;
+            GeometryBatch batch;
             for (const DatabaseGeometries::Fetched& read : *fetched) {
                 ++row;
                 const GIntBig fid = read.key.value_or(row);
@@ -234,7 +173,7 @@ bool CheckDatabaseColumn(DatabaseGeometries& geometries, std::size_t column,
                 if (owned->IsEmpty()) continue;
                 batch.geometries.push_back(std::move(owned));
                 batch.fids.push_back(fid);
-                if (batch.size() >= kBatchGeometries) {
+                if (batch.size() >= kGeometriesPerBatch) {
                     round.push_back(std::move(batch));
                     batch = {};
                 }
@@ -284,7 +223,7 @@ bool ReadsInRanges(GDALDataset& dataset, OGRLayer& layer) {
                std::end(kRangeDrivers) &&
            layer.TestCapability(OLCFastSetNextByIndex) &&
            layer.TestCapability(OLCFastFeatureCount) &&
-           layer.GetFeatureCount(FALSE) > static_cast<GIntBig>(kBatchGeometries);
+           layer.GetFeatureCount(FALSE) > static_cast<GIntBig>(kGeometriesPerBatch);
 }
 
 // Checks one layer in ranges of features on the CPUs the process may use;

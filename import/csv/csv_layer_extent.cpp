@@ -3,11 +3,14 @@
 #include <cpl_conv.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "import/geojson/padded_text.h"
 
 namespace tarvik::csv {
 namespace {
@@ -66,26 +69,43 @@ std::size_t MaxLineBytes() {
 
 CsvTextExtent ReadLayerCsvExtent(GDALDataset& dataset, OGRLayer& layer, const CsvColumnNames& names,
                                  const std::function<bool(double)>& share) {
-    const CsvTextExtent inconsistent{Outcome::Inconsistent, {}};
+    const CsvTextExtent inconsistent{Outcome::Inconsistent, {}, {}, {}};
     const std::string path = TextFile(dataset);
     if (path.empty()) return inconsistent;
     const OGRFeatureDefn& definition = *layer.GetLayerDefn();
     if (definition.GetGeomFieldCount() != 1) return inconsistent;
 
-    const MappedText mapped(path);
-    if (!mapped.mapped()) return inconsistent;
-    const std::optional<CsvHeader> header = ReadCsvHeader(mapped.text());
-    if (!header || int(header->fields.size()) != definition.GetFieldCount()) return inconsistent;
-    for (int i = 0; i < definition.GetFieldCount(); ++i)
-        if (!SameField(header->fields[std::size_t(i)], definition.GetFieldDefn(i)->GetNameRef(), i))
+    // Read with pread, never mapped: a file cut short meanwhile is refused,
+    // not a fault.
+    PaddedText text(path, 0);
+    if (!text.isOpen()) return inconsistent;
+    const std::size_t maxLineBytes = MaxLineBytes();
+    CsvTextExtent read = inconsistent;
+    try {
+        const std::optional<CsvHeader> header = ReadCsvHeader(text, maxLineBytes);
+        if (!header || int(header->fields.size()) != definition.GetFieldCount())
             return inconsistent;
-    const std::optional<CsvGeometryColumns> columns = FindGeometryColumns(*header, names);
-    if (!columns) return inconsistent;
-    const OGRwkbGeometryType type = definition.GetGeomFieldDefn(0)->GetType();
-    const OGRwkbGeometryType expected =
-        columns->kind == CsvGeometryColumns::Kind::Points ? wkbPoint : wkbUnknown;
-    if (type != expected) return inconsistent;
-    return ReadCsvRecords(mapped.text(), *header, *columns, MaxLineBytes(), share);
+        for (int i = 0; i < definition.GetFieldCount(); ++i)
+            if (!SameField(header->fields[std::size_t(i)], definition.GetFieldDefn(i)->GetNameRef(),
+                           i))
+                return inconsistent;
+        const std::optional<CsvGeometryColumns> columns = FindGeometryColumns(*header, names);
+        if (!columns) return inconsistent;
+        const OGRwkbGeometryType type = definition.GetGeomFieldDefn(0)->GetType();
+        const OGRwkbGeometryType expected =
+            columns->kind == CsvGeometryColumns::Kind::Points ? wkbPoint : wkbUnknown;
+        if (type != expected) return inconsistent;
+        read = ReadCsvRecords(text, *header, *columns, maxLineBytes, share);
+    } catch (const TextReadFailure&) {
+        return inconsistent;
+    }
+    // A file that grew while it was read has records this read did not
+    // see: GDAL's scan reads it as it is now.
+    struct stat now {};
+    if (read.outcome != Outcome::Cancelled &&
+        (::stat(path.c_str(), &now) != 0 || std::size_t(now.st_size) != text.size()))
+        return inconsistent;
+    return read;
 }
 
 }  // namespace tarvik::csv

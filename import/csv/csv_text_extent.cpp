@@ -1,17 +1,15 @@
 #include "import/csv/csv_text_extent.h"
 
 #include <emmintrin.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "base/parallel/chunked_read.h"
 #include "import/csv/decimal_text.h"
+#include "import/geojson/padded_text.h"
 
 namespace tarvik::csv {
 namespace {
@@ -187,45 +185,94 @@ std::size_t OneColumn(const CsvHeader& header, const std::vector<std::string>& n
 // What one part of the records adds.
 struct Part {
     Outcome outcome = Outcome::NoGeometries;
-    PlaneBounds bounds;
+    VertexBounds bounds;
+};
+
+// One record's fields of interest, as split.
+struct RecordFields {
+    Field wkt, x, y;
+    // A quoted geometry read while it was split: its bounds, kept apart
+    // until the record is known to be whole.
+    bool wktRead = false;
+    WktRead wktOutcome = WktRead::Unknown;
+    VertexBounds wktBounds;
 };
 
 class RecordsReader {
   public:
-    RecordsReader(std::string_view text, const CsvHeader& header, const CsvGeometryColumns& columns,
+    RecordsReader(const CsvHeader& header, const CsvGeometryColumns& columns,
                   std::size_t maxLineBytes)
-        : splitter_(text, header.separator),
+        : separator_(header.separator),
           fields_(header.fields.size()),
           columns_(columns),
           maxLineBytes_(maxLineBytes == 0 ? std::size_t(-1) : maxLineBytes) {}
 
-    // Reads the record at `p` into `part`, moving `p` to the next record;
-    // false when it is not in the plain form or GDAL would read it another way.
-    bool record(const char*& p, Part& part) const {
+    // Splits the record at `p` in `window`, moving `p` to the next record;
+    // false when it is not in the plain form there, which more of the text
+    // after the window may change.
+    bool split(const RecordSplitter& window, const char*& p, RecordFields& record) const {
         const char* const start = p;
-        Field wkt, x, y;
         for (std::size_t i = 0; i < fields_; ++i) {
             // GDAL leaves the fields after a record's last one unset.
-            if (i > 0 && !splitter_.separator(p)) {
-                if (!splitter_.atLineEnd(p)) return false;
+            if (i > 0 && !window.separator(p)) {
+                if (!window.atLineEnd(p)) return false;
                 break;
             }
+            if (columns_.kind == CsvGeometryColumns::Kind::Wkt && i == columns_.wkt &&
+                quotedWkt(window, p, record))
+                continue;
             Field field;
-            if (!splitter_.field(p, field)) return false;
+            if (!window.field(p, field)) return false;
             if (columns_.kind == CsvGeometryColumns::Kind::Wkt) {
-                if (i == columns_.wkt) wkt = field;
+                if (i == columns_.wkt) record.wkt = field;
             } else if (i == columns_.x) {
-                x = field;
+                record.x = field;
             } else if (i == columns_.y) {
-                y = field;
+                record.y = field;
             }
         }
-        if (!splitter_.recordEnd(p) || std::size_t(p - start) >= maxLineBytes_) return false;
-        if (columns_.kind == CsvGeometryColumns::Kind::Wkt) return addWkt(wkt, part);
-        return addPoint(x, y, part);
+        return window.recordEnd(p) && std::size_t(p - start) < maxLineBytes_;
     }
 
+    // Adds a whole record's geometry to `part`; false when GDAL would read
+    // it another way.
+    bool add(const RecordFields& record, Part& part) const {
+        if (record.wktRead) {
+            if (record.wktOutcome == WktRead::Vertices) {
+                part.bounds.merge(record.wktBounds);
+                part.outcome = Outcome::Found;
+            }
+            return true;
+        }
+        if (columns_.kind == CsvGeometryColumns::Kind::Wkt) return addWkt(record.wkt, part);
+        return addPoint(record.x, record.y, part);
+    }
+
+    char separator() const { return separator_; }
+    std::size_t maxLineBytes() const { return maxLineBytes_; }
+
   private:
+    // The quoted geometry at `p` read in the same pass that finds its
+    // closing quote, `p` then moved past it; false, nothing changed, when
+    // it is not one the text reads whole, for the field's own split to say.
+    static bool quotedWkt(const RecordSplitter& window, const char*& p, RecordFields& record) {
+        if (p == window.end() || *p != '"') return false;
+        const char* const start = p + 1;
+        const char* stop = nullptr;
+        const WktRead read = MergeWktBoundsToQuote({start, std::size_t(window.end() - start)},
+                                                   record.wktBounds, stop);
+        if (read == WktRead::Unknown || stop == window.end() ||
+            (stop + 1 < window.end() && stop[1] == '"')) {
+            record.wktBounds = {};
+            return false;
+        }
+        record.wkt.content = {start, std::size_t(stop - start)};
+        record.wktRead = true;
+        record.wktOutcome = read;
+        p = stop + 1;
+        return true;
+    }
+
     static bool addWkt(const Field& wkt, Part& part) {
         if (wkt.content.empty()) return true;  // no geometry
         if (wkt.escapedQuote) return false;
@@ -253,15 +300,180 @@ class RecordsReader {
             const char* end = text.data() + text.size();
             if (!ReadDecimal(cursor, end, values[i]) || cursor != end) return false;
         }
-        part.bounds.add(values[0], values[1]);
+        part.bounds.plane.add(values[0], values[1]);
         part.outcome = Outcome::Found;
         return true;
     }
 
-    RecordSplitter splitter_;
+    char separator_;
     std::size_t fields_;
     CsvGeometryColumns columns_;
     std::size_t maxLineBytes_;
+};
+
+// Whether `window` holds a whole record from its start: a line end outside
+// quotes and the byte after it, which is all a record's reading looks at.
+bool HoldsRecordEnd(std::string_view window) {
+    bool inQuotes = false;
+    for (std::size_t i = 0; i + 1 < window.size(); ++i) {
+        if (window[i] == '"') inQuotes = !inQuotes;
+        if (window[i] == '\n' && !inQuotes) return true;
+    }
+    return false;
+}
+
+// One part's reading: [begin, end) of the file, its quotes counted and the
+// records that start in it read, on one thread's own window of the file.
+class PartReader {
+  public:
+    PartReader(PaddedText& text, const RecordsReader& records, std::size_t first,
+               std::atomic<std::size_t>& done, ChunkedRead& read)
+        : text_(text), records_(records), first_(first), done_(done), read_(read) {}
+
+    struct Counted {
+        QuoteCount quotes;       // in [begin, end)
+        bool oddBefore = false;  // the parity of the quotes before `begin` the read took
+        bool read = false;       // to its end: not stopped, cancelled or refused
+        Part part;
+    };
+
+    // `oddBefore`: the parity of the quotes before `begin` when known.
+    // Otherwise the first line end at or after begin - 1 is taken to end a
+    // record, and, should the records from there be refused, the other
+    // parity; the answer's `oddBefore` says which it took. A refusal under
+    // a known parity, or under both, stops the read.
+    Counted read(std::size_t begin, std::size_t end, std::optional<bool> oddBefore) {
+        Counted counted;
+        if (begin == first_) oddBefore = false;
+        if (!oddBefore) {
+            const std::size_t start = guessedStart(begin, end, counted);
+            if (start == kStopped) return counted;
+            const Read read = records(begin, start, end, counted);
+            if (read != Read::Refused) {
+                counted.read = read == Read::Done;
+                return counted;
+            }
+            oddBefore = !counted.oddBefore;
+            counted = {};
+        }
+        const std::size_t start =
+            begin == first_ ? begin : knownStart(begin, end, *oddBefore, counted);
+        if (start == kStopped) return counted;
+        const Read read = records(begin, start, end, counted);
+        if (read == Read::Refused) read_.stop();
+        counted.read = read == Read::Done;
+        return counted;
+    }
+
+  private:
+    static constexpr std::size_t kStopped = ~std::size_t{0};
+    enum class Read { Done, Refused, Stopped };
+
+    // Adds the quotes of [from, upto), bytes of `window`, which starts at `at`.
+    static void count(std::string_view window, std::size_t at, std::size_t from, std::size_t upto,
+                      QuoteCount& counted) {
+        if (upto <= from) return;
+        const QuoteCount more =
+            CountQuotes(window.data() + (from - at), window.data() + (upto - at));
+        counted.quotes += more.quotes;
+        counted.nul |= more.nul;
+    }
+
+    // The first line end at or after begin - 1: its next byte, and in
+    // `counted` the parity before `begin` that puts the line end outside
+    // quotes.
+    std::size_t guessedStart(std::size_t begin, std::size_t end, Counted& counted) {
+        std::size_t at = begin - 1;
+        QuoteCount beyond;  // after `end`, up to the line end
+        for (;;) {
+            const std::string_view window = text_.from(at);
+            const void* found = std::memchr(window.data(), '\n', window.size());
+            const std::size_t upto =
+                found ? at + std::size_t(static_cast<const char*>(found) - window.data())
+                      : at + window.size();
+            count(window, at, std::max(at, begin), std::min(upto, end), counted.quotes);
+            count(window, at, std::max(at, end), upto, beyond);
+            if (found != nullptr) {
+                counted.oddBefore = ((counted.quotes.quotes + beyond.quotes) & 1) != 0;
+                return upto + 1;
+            }
+            if (upto == text_.size()) return upto;  // no record starts here
+            if (read_.stopped()) return kStopped;
+            at = upto;
+        }
+    }
+
+    // GDAL's record start: the first line end at or after begin - 1 with an
+    // even number of quotes before it; its next byte.
+    std::size_t knownStart(std::size_t begin, std::size_t end, bool oddBefore, Counted& counted) {
+        counted.oddBefore = oddBefore;
+        std::size_t at = begin - 1;
+        bool inQuotes = oddBefore != (text_.at(at) == '"');
+        for (;;) {
+            const std::string_view window = text_.from(at);
+            std::size_t i = 0;
+            while (i < window.size() && (window[i] != '\n' || inQuotes)) {
+                if (window[i] == '"') inQuotes = !inQuotes;
+                ++i;
+            }
+            count(window, at, std::max(at, begin), std::min(at + i, end), counted.quotes);
+            if (i < window.size()) return at + i + 1;
+            at += window.size();
+            if (at == text_.size()) return at;
+            if (read_.stopped()) return kStopped;
+        }
+    }
+
+    // Reads the records from `start` on while they start before `end`,
+    // counting the quotes of [start, end); the part began at `begin`.
+    Read records(std::size_t begin, std::size_t start, std::size_t end, Counted& counted) {
+        std::size_t pos = start;
+        std::size_t paced = begin;
+        while (pos < end) {
+            const std::size_t windowStart = pos;
+            const std::string_view window = text_.from(pos);
+            const std::size_t windowEnd = pos + window.size();
+            const bool fileEnd = windowEnd == text_.size();
+            const RecordSplitter splitter(window, records_.separator());
+            const char* p = window.data();
+            const std::size_t pace = windowStart + kPaceBytes;
+            bool cut = false;
+            while (pos < end && pos < pace) {
+                RecordFields record;
+                const char* next = p;
+                const bool plain = records_.split(splitter, next, record);
+                if (!fileEnd && (!plain || next == splitter.end())) {
+                    // Perhaps cut short by the window's end: read on, unless
+                    // the window holds all of the record or more than GDAL's
+                    // limit, which settles it.
+                    const std::string_view rest(p, std::size_t(splitter.end() - p));
+                    if (!plain && (rest.size() > records_.maxLineBytes() || HoldsRecordEnd(rest)))
+                        return Read::Refused;
+                    cut = true;
+                    break;
+                }
+                if (!plain || !records_.add(record, counted.part)) return Read::Refused;
+                p = next;
+                pos = windowStart + std::size_t(p - window.data());
+            }
+            count(window, windowStart, windowStart, std::min(pos, end), counted.quotes);
+            if (counted.quotes.nul) return Read::Refused;
+            done_ += std::min(pos, end) - paced;
+            paced = std::min(pos, end);
+            if (!read_.keepGoing()) return Read::Stopped;
+            // The record at `pos` runs past the window: a window from it at
+            // least twice as long.
+            if (cut) text_.span(pos, windowEnd + 1);
+        }
+        done_ += end - paced;
+        return Read::Done;
+    }
+
+    PaddedText& text_;
+    const RecordsReader& records_;
+    const std::size_t first_;
+    std::atomic<std::size_t>& done_;
+    ChunkedRead& read_;
 };
 
 }  // namespace
@@ -306,123 +518,91 @@ std::optional<CsvGeometryColumns> FindGeometryColumns(const CsvHeader& header,
     return std::nullopt;
 }
 
-CsvTextExtent ReadCsvRecords(std::string_view text, const CsvHeader& header,
+std::optional<CsvHeader> ReadCsvHeader(PaddedText& text, std::size_t maxLineBytes) {
+    // The first line end and the two bytes after it, or the whole file.
+    std::size_t length = std::min<std::size_t>(text.size(), 4096);
+    for (;;) {
+        const std::string_view head(text.span(0, length), length);
+        const std::size_t lineEnd = head.find_first_of("\r\n");
+        if (maxLineBytes != 0 && std::min(lineEnd, length) >= maxLineBytes + 3) return std::nullopt;
+        if (length == text.size() || (lineEnd != std::string_view::npos && lineEnd + 2 < length))
+            return ReadCsvHeader(head);
+        length = std::min(text.size(), 2 * length);
+    }
+}
+
+CsvTextExtent ReadCsvRecords(PaddedText& text, const CsvHeader& header,
                              const CsvGeometryColumns& columns, std::size_t maxLineBytes,
-                             const std::function<bool(double)>& share, unsigned threads) {
-    const CsvTextExtent inconsistent{Outcome::Inconsistent, {}};
+                             const std::function<bool(double)>& share, unsigned threads,
+                             std::size_t partBytes) {
+    const CsvTextExtent inconsistent{Outcome::Inconsistent, {}, {}, {}};
     const std::size_t first = std::min(header.dataStart, text.size());
     const std::size_t bytes = text.size() - first;
     std::atomic<std::size_t> done{0};
     ChunkOptions options;
     options.threads = threads;
     options.progress = [&] {
-        return share(bytes == 0 ? 1.0 : std::min(1.0, double(done) / double(2 * bytes)));
+        return share(bytes == 0 ? 1.0 : std::min(1.0, double(done) / double(bytes)));
     };
     ChunkedRead read(std::move(options));
-    const std::size_t partBytes =
-        std::max(kMinPartBytes, bytes / (std::size_t(read.threads()) * kPartsPerThread) + 1);
+    if (partBytes == 0)
+        partBytes =
+            std::max(kMinPartBytes, bytes / (std::size_t(read.threads()) * kPartsPerThread) + 1);
     const std::size_t parts = std::max<std::size_t>(1, (bytes + partBytes - 1) / partBytes);
     auto partBegin = [&](std::size_t part) { return first + std::min(bytes, part * partBytes); };
 
-    // First pass: the parity of quotes before each part, which tells where
-    // GDAL's records end.
-    std::vector<QuoteCount> counts(parts);
-    ChunkOutcome outcome = read.run(parts, [&](std::size_t part, unsigned) {
-        const std::size_t begin = partBegin(part), end = partBegin(part + 1);
-        for (std::size_t at = begin; at < end && !read.stopped(); at += kPaceBytes) {
-            const std::size_t upto = std::min(end, at + kPaceBytes);
-            const QuoteCount count = CountQuotes(text.data() + at, text.data() + upto);
-            counts[part].quotes += count.quotes;
-            counts[part].nul |= count.nul;
-            done += upto - at;
-            if (count.nul) read.stop();
-            if (!read.keepGoing()) return;
-        }
-    });
-    if (outcome == ChunkOutcome::Failed) std::rethrow_exception(read.failure());
-    if (outcome == ChunkOutcome::Cancelled) return {Outcome::Cancelled, {}};
-    if (outcome != ChunkOutcome::Done) return inconsistent;
-    std::vector<bool> oddBefore(parts);
-    bool odd = false;
-    for (std::size_t part = 0; part < parts; ++part) {
-        oddBefore[part] = odd;
-        odd ^= (counts[part].quotes & 1) != 0;
+    // A window of the file for each thread.
+    std::vector<std::unique_ptr<PaddedText>> windows(read.threads());
+    for (auto& window : windows) {
+        window = text.sibling();
+        if (!window) return inconsistent;
     }
-    if (odd) return inconsistent;  // the last record runs to the end inside quotes
-
-    // Second pass: each part reads the records that start in it.
-    const RecordsReader reader(text, header, columns, maxLineBytes);
-    std::vector<Part> results(parts);
-    outcome = read.run(parts, [&](std::size_t part, unsigned) {
-        const char* const base = text.data();
-        const std::size_t begin = partBegin(part), end = partBegin(part + 1);
-        const char* p = base + begin;
-        if (part > 0) {
-            // A record starts after a line end preceded by an even number of quotes.
-            const char* const last = base + text.size();
-            const char* q = p - 1;
-            bool inQuotes = oddBefore[part] != (*q == '"');
-            for (; q < last; ++q) {
-                if (*q == '\n' && !inQuotes) break;
-                if (*q == '"') inQuotes = !inQuotes;
+    const RecordsReader records(header, columns, maxLineBytes);
+    std::vector<PartReader::Counted> counted(parts);
+    std::vector<std::size_t> again;
+    const auto run = [&](const std::vector<std::size_t>* only) {
+        const ChunkOutcome outcome =
+            read.run(only ? only->size() : parts, [&](std::size_t chunk, unsigned worker) {
+                const std::size_t part = only ? (*only)[chunk] : chunk;
+                PartReader reader(*windows[worker], records, first, done, read);
+                std::optional<bool> oddBefore;
+                if (only) oddBefore = !counted[part].oddBefore;
+                counted[part] = reader.read(partBegin(part), partBegin(part + 1), oddBefore);
+            });
+        if (outcome == ChunkOutcome::Failed) std::rethrow_exception(read.failure());
+        return outcome;
+    };
+    try {
+        ChunkOutcome outcome = run(nullptr);
+        // The parts whose guess the counts disprove are read again.
+        if (outcome == ChunkOutcome::Done) {
+            bool odd = false;
+            for (std::size_t part = 0; part < parts; ++part) {
+                if (counted[part].quotes.nul) return inconsistent;
+                if (counted[part].oddBefore != odd) again.push_back(part);
+                odd ^= (counted[part].quotes.quotes & 1) != 0;
             }
-            p = q < last ? q + 1 : last;
+            // The last record runs to the end inside quotes.
+            if (odd) return inconsistent;
+            if (!again.empty()) outcome = run(&again);
         }
-        const char* const stop = base + end;
-        const char* paced = base + begin;
-        // Kept on this thread's stack: parts side by side in `results`
-        // share cache lines, which every vertex would pass between cores.
-        Part result;
-        while (p < stop) {
-            if (!reader.record(p, result)) {
-                results[part].outcome = Outcome::Inconsistent;
-                read.stop();
-                return;
-            }
-            if (p - paced >= std::ptrdiff_t(kPaceBytes)) {
-                done += std::size_t(std::min(p, stop) - paced);
-                paced = std::min(p, stop);
-                if (!read.keepGoing()) return;
-            }
-        }
-        if (stop > paced) done += std::size_t(stop - paced);
-        results[part] = result;
-    });
-    if (outcome == ChunkOutcome::Failed) std::rethrow_exception(read.failure());
-    if (outcome == ChunkOutcome::Cancelled) return {Outcome::Cancelled, {}};
-    if (outcome != ChunkOutcome::Done) return inconsistent;
+        if (outcome == ChunkOutcome::Cancelled) return {Outcome::Cancelled, {}, {}, {}};
+        if (outcome != ChunkOutcome::Done) return inconsistent;
+    } catch (const TextReadFailure&) {
+        return inconsistent;  // shorter than when opened: GDAL reads what it is now
+    }
     CsvTextExtent result;
-    for (const Part& part : results) {
-        if (part.outcome != Outcome::Found) continue;
-        result.bounds.merge(part.bounds);
+    VertexBounds all;
+    for (const PartReader::Counted& part : counted) {
+        if (!part.read) return inconsistent;
+        if (part.part.outcome != Outcome::Found) continue;
+        all.merge(part.part.bounds);
         result.outcome = Outcome::Found;
     }
+    result.bounds = all.plane;
+    result.z = all.z;
+    result.m = all.m;
     return result;
-}
-
-MappedText::MappedText(const std::string& path) {
-    // Non-blocking, so that a FIFO put in the file's place is never waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        const auto size = std::size_t(status.st_size);
-        if (size == 0) {
-            mapped_ = true;
-        } else {
-            void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (address != MAP_FAILED) {
-                address_ = address;
-                text_ = {static_cast<const char*>(address), size};
-                mapped_ = true;
-            }
-        }
-    }
-    ::close(fd);
-}
-
-MappedText::~MappedText() {
-    if (address_ != nullptr) ::munmap(address_, text_.size());
 }
 
 }  // namespace tarvik::csv

@@ -4,9 +4,13 @@
 // well-known text, or a column of X and one of Y values, on all cores,
 // without building a feature or a geometry. GDAL's driver reads a record as
 // lines joined while their count of double quotes is odd, then splits it at
-// the separator outside quotes; this reader splits the file where GDAL's
-// records end (a line end after an even number of quotes since the file's
-// start, found by one counting pass) and reads each part on its own thread.
+// the separator outside quotes; this reader splits the file into parts, each
+// read with pread on its own thread from its first record: the first line
+// end after the part's start, taken to follow an even number of quotes since
+// the file's start. Each part counts its quotes as it goes; a part whose
+// records are refused from there is read from the record start of the other
+// parity at once, and a part whose guess the counts disprove (its first line
+// end was inside a quoted field) is read again from the start they give.
 // It takes only the plain form of the format: fields quoted whole or not at
 // all, one line end (LF or CRLF) after every record but the last, no more
 // fields in a record than in the header, no NUL byte, no blank line, no
@@ -23,6 +27,10 @@
 
 #include "import/csv/wkt_bounds.h"
 
+namespace tarvik {
+class PaddedText;
+}
+
 namespace tarvik::csv {
 
 // The header record as GDAL's driver splits it.
@@ -35,8 +43,13 @@ struct CsvHeader {
 // The header of `text` (after a UTF-8 byte order mark), its separator
 // detected as GDAL detects it (comma, semicolon or tab; a header that GDAL
 // would split at spaces, or test for tabs in its second line, gives none),
-// or none when it is not in the plain form.
+// or none when it is not in the plain form. `text` is the whole file, or at
+// least its first line end and the two bytes after it.
 std::optional<CsvHeader> ReadCsvHeader(std::string_view text);
+// The same from the start of `text`, read as far as its header needs; none
+// too when the first line is `maxLineBytes` (0: no limit) or longer. Throws
+// TextReadFailure when the file cannot be read.
+std::optional<CsvHeader> ReadCsvHeader(PaddedText& text, std::size_t maxLineBytes);
 
 // Where the geometry is taken from: column names are compared without
 // regard to case, as GDAL's options name them.
@@ -63,31 +76,19 @@ struct CsvTextExtent {
     };
     Outcome outcome = Outcome::NoGeometries;
     PlaneBounds bounds;
+    ValueBounds z;  // Found: of the geometries with a Z keyword, any() when there are some
+    ValueBounds m;  // Found: of the geometries with an M
 };
 
-// The records after `header` in `text`. A record longer than
-// `maxLineBytes` (0: no limit) is Inconsistent, since GDAL refuses a line
-// of that length. `share` gets the share read (0 to 1) now and then, on the
-// calling thread; false cancels.
-CsvTextExtent ReadCsvRecords(std::string_view text, const CsvHeader& header,
+// The records after `header` in `text`, a file opened for pread or a text in
+// memory. A record longer than `maxLineBytes` (0: no limit) is Inconsistent,
+// since GDAL refuses a line of that length, and so is a file that cannot be
+// read to the size it had when opened. `share` gets the share read (0 to 1)
+// now and then, on the calling thread; false cancels. `partBytes` (0: chosen
+// by the size and the threads) is the least part a thread reads at a time.
+CsvTextExtent ReadCsvRecords(PaddedText& text, const CsvHeader& header,
                              const CsvGeometryColumns& columns, std::size_t maxLineBytes,
-                             const std::function<bool(double)>& share, unsigned threads = 0);
-
-// A regular file mapped read-only; empty when it is not one (a FIFO, a
-// device, a URL) or cannot be mapped. Opening never blocks.
-class MappedText {
-  public:
-    explicit MappedText(const std::string& path);
-    ~MappedText();
-    MappedText(const MappedText&) = delete;
-    MappedText& operator=(const MappedText&) = delete;
-    bool mapped() const { return mapped_; }
-    std::string_view text() const { return text_; }
-
-  private:
-    bool mapped_ = false;
-    void* address_ = nullptr;
-    std::string_view text_;
-};
+                             const std::function<bool(double)>& share, unsigned threads = 0,
+                             std::size_t partBytes = 0);
 
 }  // namespace tarvik::csv

@@ -43,25 +43,65 @@ bool SameWord(std::string_view word, std::string_view upper) {
 
 class Parser {
   public:
-    Parser(std::string_view text, PlaneBounds& bounds)
-        : p_(text.data()), end_(text.data() + text.size()), bounds_(bounds) {}
+    // `quoteEnds`: a double quote ends the text as its end does.
+    Parser(std::string_view text, VertexBounds& bounds, bool quoteEnds)
+        : p_(text.data()),
+          end_(text.data() + text.size()),
+          bounds_(bounds),
+          quoteEnds_(quoteEnds) {}
+
+    const char* stop() const { return p_; }
 
     WktRead read() {
         Type type;
         if (!keyword(type)) return WktRead::Unknown;
         skipSpaces();
         if (p_ < end_ && IsLetter(*p_)) {
-            // "EMPTY" alone; a Z, M or ZM goes to GDAL.
-            if (!SameWord(word(), "EMPTY")) return WktRead::Unknown;
+            const std::string_view name = word();
+            if (dimensions(name, dimensions_)) {
+                skipSpaces();
+                if (p_ == end_ || !IsLetter(*p_)) return finish(body(type, 0));
+                if (!SameWord(word(), "EMPTY")) return WktRead::Unknown;
+            } else if (!SameWord(name, "EMPTY")) {
+                return WktRead::Unknown;
+            }
             skipSpaces();
-            return p_ == end_ ? WktRead::Empty : WktRead::Unknown;
+            return atEnd() ? WktRead::Empty : WktRead::Unknown;
         }
-        if (!body(type, 0)) return WktRead::Unknown;
-        skipSpaces();
-        return p_ == end_ ? WktRead::Vertices : WktRead::Unknown;
+        return finish(body(type, 0));
     }
 
   private:
+    struct Dimensions {
+        bool z = false;
+        bool m = false;
+        bool operator==(const Dimensions&) const = default;
+    };
+
+    // "Z", "M" or "ZM" after a type's keyword.
+    static bool dimensions(std::string_view name, Dimensions& found) {
+        if (SameWord(name, "Z")) {
+            found = {true, false};
+        } else if (SameWord(name, "M")) {
+            found = {false, true};
+        } else if (SameWord(name, "ZM")) {
+            found = {true, true};
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    WktRead finish(bool read) {
+        if (!read) return WktRead::Unknown;
+        skipSpaces();
+        return atEnd() ? WktRead::Vertices : WktRead::Unknown;
+    }
+
+    // No token takes a quote, so stopping at one reads what stopping at the
+    // end before it would.
+    bool atEnd() const { return p_ == end_ || (quoteEnds_ && *p_ == '"'); }
+
     void skipSpaces() {
         while (p_ < end_ && *p_ == ' ') ++p_;
     }
@@ -96,16 +136,26 @@ class Parser {
         return p_ < end_ && *p_ == c;
     }
 
-    // "x y": exactly two numbers; a third is a Z or M GDAL keeps.
+    // One more number after a space.
+    bool next(double& value) {
+        if (p_ == end_ || *p_ != ' ') return false;
+        skipSpaces();
+        return ReadDecimal(p_, end_, value);
+    }
+
+    // "x y", then a Z and an M as the keyword says: a value more or less
+    // is one GDAL reads its own way.
     bool vertex() {
-        double x, y;
+        double x, y, z = 0, m = 0;
         skipSpaces();
-        if (!ReadDecimal(p_, end_, x) || p_ == end_ || *p_ != ' ') return false;
-        skipSpaces();
-        if (!ReadDecimal(p_, end_, y)) return false;
+        if (!ReadDecimal(p_, end_, x) || !next(y)) return false;
+        if (dimensions_.z && !next(z)) return false;
+        if (dimensions_.m && !next(m)) return false;
         skipSpaces();
         if (p_ == end_ || (*p_ != ',' && *p_ != ')')) return false;
-        bounds_.add(x, y);
+        bounds_.plane.add(x, y);
+        if (dimensions_.z) bounds_.z.add(z);
+        if (dimensions_.m) bounds_.m.add(m);
         return true;
     }
 
@@ -165,10 +215,15 @@ class Parser {
                 return list([&] { return rings(); });
             case Type::Collection:
                 if (depth >= kMaxDepth) return false;
+                // Members carry the collection's own keyword, or none in
+                // a plain one: GDAL fills any other mix with zeros.
                 return list([&] {
                     Type member;
                     if (!keyword(member)) return false;
                     skipSpaces();
+                    Dimensions own;
+                    if (p_ < end_ && IsLetter(*p_) && !dimensions(word(), own)) return false;
+                    if (own != dimensions_) return false;
                     return body(member, depth + 1);
                 });
         }
@@ -177,13 +232,22 @@ class Parser {
 
     const char* p_;
     const char* const end_;
-    PlaneBounds& bounds_;
+    VertexBounds& bounds_;
+    const bool quoteEnds_;
+    Dimensions dimensions_;
 };
 
 }  // namespace
 
-WktRead MergeWktBounds(std::string_view text, PlaneBounds& bounds) {
-    return Parser(text, bounds).read();
+WktRead MergeWktBounds(std::string_view text, VertexBounds& bounds) {
+    return Parser(text, bounds, false).read();
+}
+
+WktRead MergeWktBoundsToQuote(std::string_view text, VertexBounds& bounds, const char*& stop) {
+    Parser parser(text, bounds, true);
+    const WktRead read = parser.read();
+    stop = parser.stop();
+    return read;
 }
 
 }  // namespace tarvik::csv

@@ -10,16 +10,9 @@
 
 namespace tarvik::flatgeobuf {
 
-void MergeLater(const catalog::VertexBounds& later, catalog::VertexBounds& held) {
-    held.minX = held.minX < later.minX ? held.minX : later.minX;
-    held.minY = held.minY < later.minY ? held.minY : later.minY;
-    held.maxX = held.maxX > later.maxX ? held.maxX : later.maxX;
-    held.maxY = held.maxY > later.maxY ? held.maxY : later.maxY;
-    held.finite = held.finite && later.finite;
-}
-
 namespace {
 
+using catalog::MergeLater;
 using catalog::VertexBounds;
 
 // The schema's numbers: fields in declaration order, and the types.

@@ -59,17 +59,13 @@ struct FeatureScratch {
     std::uint32_t stamp = 0;
 };
 
-// Merges `later` into `held` as GDAL's Merge does: on a tie the later
-// bound.
-void MergeLater(const catalog::VertexBounds& later, catalog::VertexBounds& held);
-
 enum class Record { Vertices, Nothing, NotFinite, Inconsistent };
 
 // Reads one feature. `bounds` gets its vertices when it has some, merged as
 // GDAL's envelope and its Merge take them, so that a zero bound has the
 // sign GDAL gives it; `bounds` then merges with others the same way
-// (MergeLater). `zm` gets its z and m values when the layout says the layer
-// has them, in the order they are stored. A z or m array GDAL would read
+// (catalog::MergeLater). `zm` gets its z and m values when the layout says
+// the layer has them, in the order they are stored. A z or m array GDAL would read
 // otherwise (missing, of another length than the vertices, or where the
 // header says there is none) is Inconsistent. A NaN anywhere is
 // Inconsistent, since GDAL's envelope keeps or drops it by where it stands;

@@ -563,11 +563,13 @@ void ExtentReader::readChunk(std::size_t limit, JsonDialect dialect, const Chunk
 }
 
 // The features array whose first feature begins at `first`, cut into
-// chunks: each chunk's string and nesting state is summed up on all cores,
-// joined in order, and then the features that begin in each chunk are read
-// on all cores. The chunks are joined only when each one's first feature
-// is where the one before it left off, so each starts where a single
-// thread would be; else the features are NotRead, to be read on one.
+// chunks whose features are read on all cores, each chunk from where its
+// first feature is guessed to begin; where a guess is wrong, each chunk's
+// string and nesting state is summed up on all cores, joined in order, and
+// the features read again from where they begin. The chunks are joined
+// only when each one's first feature is where the one before it left off,
+// so each starts where a single thread would be; else the features are
+// NotRead, to be read on one.
 ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, std::size_t& end,
                                                             JsonDialect dialect) {
     const unsigned threads = options_.threads != 0 ? options_.threads : UsableCpus();
@@ -603,10 +605,86 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
             return progress_(lastFraction_);
         };
     }
-    // Both passes share it: what stops one stops the read. A chunk that
+    // All passes share it: what stops one stops the read. A chunk that
     // fails (a failed read or allocation) leaves the features to one thread.
     ChunkedRead read(std::move(chunking));
     const auto onAllThreads = [&](const auto& work) { return read.run(chunks, work); };
+
+    // Inside a long geometry a thread hears that all are to stop, and the
+    // caller's thread reports progress.
+    const GeoJsonProgress untilStopped = [&read](double) { return read.keepGoing(); };
+    std::vector<std::unique_ptr<ExtentReader>> readers;
+    const GeoJsonReadOptions oneThread{1, 0, nullptr};
+    for (unsigned t = 0; t < threads; ++t)
+        readers.push_back(std::make_unique<ExtentReader>(*texts[t], untilStopped, oneThread));
+    std::vector<ChunkReading> readings(chunks);
+    // The features that begin in each chunk, from where `findStart` says
+    // the chunk's first one begins.
+    const auto readChunks = [&](const auto& findStart) {
+        return onAllThreads([&](std::size_t chunk, unsigned t) {
+            ChunkReading& reading = readings[chunk];
+            reading = ChunkReading{};
+            reading.start = findStart(chunk, *texts[t]);
+            if (reading.start.kind == ElementStart::Kind::Object) {
+                ExtentReader& reader = *readers[t];
+                reader.bounds_ = PlanarBounds{};
+                reader.features_ = 0;
+                reader.readChunk(begins[chunk + 1], dialect, read, reading);
+            }
+            bytesDone += begins[chunk + 1] - begins[chunk];
+        });
+    };
+    // Joined in order, from the first feature, which is known: each chunk
+    // must start where the one before it left off, so that it was read as
+    // a single thread reads it, unless that one read past it.
+    enum class Joined { Read, NotRead, WrongStart };
+    const auto join = [&] {
+        PlanarBounds bounds = bounds_;
+        long long features = features_;
+        std::size_t expected = first;
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+            if (expected >= begins[chunk + 1]) continue;
+            const ChunkReading& reading = readings[chunk];
+            if (reading.start.kind != ElementStart::Kind::Object ||
+                reading.start.offset != expected)
+                return Joined::WrongStart;
+            if (!reading.ok) return Joined::NotRead;
+            bounds.merge(reading.bounds);
+            features += reading.features;
+            if (reading.arrayEnd != 0) {
+                bounds_ = bounds;
+                features_ = features;
+                end = reading.arrayEnd;
+                if (options_.joined != nullptr) *options_.joined = true;
+                lastFraction_ =
+                    std::max(lastFraction_, static_cast<double>(end) / static_cast<double>(size_));
+                return Joined::Read;
+            }
+            expected = reading.next;
+        }
+        return Joined::NotRead;
+    };
+
+    // First from starts guessed from each chunk's own bytes, which saves a
+    // pass over them; only when a guess proves wrong are the chunks' string
+    // and nesting states found and the features read again.
+    const ChunkOutcome guessed = readChunks([&](std::size_t chunk, PaddedText& text) {
+        return chunk == 0 ? ElementStart{ElementStart::Kind::Object, first}
+                          : GuessElementStart(text, begins[chunk], begins[chunk + 1]);
+    });
+    if (guessed != ChunkOutcome::Done)
+        return guessed == ChunkOutcome::Cancelled ? Parallel::Cancelled : Parallel::NotRead;
+    const Joined fromGuesses = join();
+    if (options_.fromGuessedStarts != nullptr)
+        *options_.fromGuessedStarts = fromGuesses == Joined::Read;
+    switch (fromGuesses) {
+        case Joined::Read:
+            return Parallel::Read;
+        case Joined::NotRead:
+            return Parallel::NotRead;
+        case Joined::WrongStart:
+            break;
+    }
 
     // Each chunk's effect on the state, whatever it starts in.
     std::vector<StretchSummary> summaries(chunks);
@@ -626,53 +704,14 @@ ExtentReader::Parallel ExtentReader::readFeaturesInParallel(std::size_t first, s
         states[chunk + 1] = After(states[chunk], summaries[chunk]);
     for (std::size_t chunk = 0; chunk < chunks; ++chunk)
         states[chunk].escaped = escapedFirst[chunk] != 0;
-
-    std::vector<ChunkReading> readings(chunks);
-    // Inside a long geometry a thread hears that all are to stop, and the
-    // caller's thread reports progress.
-    const GeoJsonProgress untilStopped = [&read](double) { return read.keepGoing(); };
-    std::vector<std::unique_ptr<ExtentReader>> readers;
-    const GeoJsonReadOptions oneThread{1, 0, nullptr};
-    for (unsigned t = 0; t < threads; ++t)
-        readers.push_back(std::make_unique<ExtentReader>(*texts[t], untilStopped, oneThread));
-    const ChunkOutcome readOutcome = onAllThreads([&](std::size_t chunk, unsigned t) {
-        ChunkReading& reading = readings[chunk];
-        if (states[chunk].depth >= 1) {
-            reading.start =
-                FindElementStart(*texts[t], begins[chunk], begins[chunk + 1], states[chunk]);
-        }
-        if (reading.start.kind == ElementStart::Kind::Object) {
-            ExtentReader& reader = *readers[t];
-            reader.bounds_ = PlanarBounds{};
-            reader.features_ = 0;
-            reader.readChunk(begins[chunk + 1], dialect, read, reading);
-        }
-        bytesDone += begins[chunk + 1] - begins[chunk];
+    const ChunkOutcome found = readChunks([&](std::size_t chunk, PaddedText& text) {
+        return states[chunk].depth >= 1
+                   ? FindElementStart(text, begins[chunk], begins[chunk + 1], states[chunk])
+                   : ElementStart{};
     });
-    if (readOutcome != ChunkOutcome::Done)
-        return readOutcome == ChunkOutcome::Cancelled ? Parallel::Cancelled : Parallel::NotRead;
-
-    // Joined in order, from the first feature, which is known.
-    PlanarBounds bounds = bounds_;
-    long long features = features_;
-    std::size_t expected = first;
-    for (const ChunkReading& reading : readings) {
-        if (reading.start.kind != ElementStart::Kind::Object) continue;
-        if (reading.start.offset != expected || !reading.ok) return Parallel::NotRead;
-        bounds.merge(reading.bounds);
-        features += reading.features;
-        if (reading.arrayEnd != 0) {
-            bounds_ = bounds;
-            features_ = features;
-            end = reading.arrayEnd;
-            if (options_.joined != nullptr) *options_.joined = true;
-            lastFraction_ =
-                std::max(lastFraction_, static_cast<double>(end) / static_cast<double>(size_));
-            return Parallel::Read;
-        }
-        expected = reading.next;
-    }
-    return Parallel::NotRead;
+    if (found != ChunkOutcome::Done)
+        return found == ChunkOutcome::Cancelled ? Parallel::Cancelled : Parallel::NotRead;
+    return join() == Joined::Read ? Parallel::Read : Parallel::NotRead;
 }
 
 // Walks the members of the top-level object, reading a "features" array on

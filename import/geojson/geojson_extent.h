@@ -53,6 +53,10 @@ struct GeoJsonReadOptions {
     // joined, rather than on one (for tests and benchmarks).
     bool* joined = nullptr;
     std::size_t blockBytes = 0;  // the bytes read from a file at a time; 0: 1 MiB
+    // When set, told whether the features were joined from where each
+    // chunk's first one was guessed to begin, with no pass to find the
+    // chunks' states (for tests).
+    bool* fromGuessedStarts = nullptr;
 };
 
 // `path` is UTF-8 bytes. The file is read a block at a time, so memory stays

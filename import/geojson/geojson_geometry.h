@@ -22,11 +22,12 @@ struct PlanarBounds {
     double maxY = -std::numeric_limits<double>::infinity();
 
     bool isEmpty() const { return !(minX <= maxX); }
+    // Written without branches, which compile to min and max instructions.
     void add(double x, double y) {
-        if (x < minX) minX = x;
-        if (x > maxX) maxX = x;
-        if (y < minY) minY = y;
-        if (y > maxY) maxY = y;
+        minX = x < minX ? x : minX;
+        maxX = x > maxX ? x : maxX;
+        minY = y < minY ? y : minY;
+        maxY = y > maxY ? y : maxY;
     }
     // GDAL's envelope merge: among equal values the later one is kept.
     void merge(const PlanarBounds& other) {
@@ -65,6 +66,11 @@ struct ArrayBounds {
             asCurve.merge(element.asCurve);
         }
         asPoints.merge(element.asPoints);
+    }
+    // addElement of a position's own bounds.
+    void addPosition(double x, double y) {
+        asCurve.add(x, y);
+        asPoints.merge(PlanarBounds{x, y, x, y});
     }
     const PlanarBounds& of(bool isMultiPoint) const { return isMultiPoint ? asPoints : asCurve; }
 };

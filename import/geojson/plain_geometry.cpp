@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "import/geojson/digit_run.h"
+
 namespace tarvik {
 
 namespace {
@@ -24,6 +26,13 @@ constexpr double kPowersOfTen[kExactPower + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  
                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 // An exponent past any double's; larger ones are held at it.
 constexpr int kLargestPower = 100000;
+
+// fast_float's reading of [first, last), when it takes all of it and the
+// value is finite. Kept out of line: few numbers need it.
+[[gnu::noinline]] bool ConvertedExactly(const char* first, const char* last, double& value) {
+    const auto converted = fast_float::from_chars(first, last, value);
+    return converted.ptr == last && converted.ec == std::errc{} && std::isfinite(value);
+}
 
 // One pass, no backtracking: every refusal means "not plain", never "broken";
 // the full parser says which.
@@ -52,7 +61,11 @@ class PlainGeometryReader {
         return true;
     }
     bool string(std::string_view& contents);
-    bool number(double& value);
+    // Inlined: it runs for every ordinate, and a call costs as much as a
+    // short number.
+    [[gnu::always_inline]] inline bool number(double& value);
+    [[gnu::always_inline]] inline bool shortNumber(const char* at, bool negative, double& value);
+    bool position(int level, double& x, double& y);
     bool coordinates(int level, ArrayBounds& bounds);
 
     const char* begin_;
@@ -81,6 +94,40 @@ bool PlainGeometryReader::string(std::string_view& contents) {
     return true;
 }
 
+// Most ordinates: at most eight digits before the point and after it, no
+// exponent, read from two words with no loop; the digits of `at`, past a
+// minus sign, are read as number() reads them. Nothing else is taken.
+bool PlainGeometryReader::shortNumber(const char* at, bool negative, double& value) {
+    if constexpr (!kWordDigits) return false;
+    if (end_ - at < 24) return false;
+    const std::uint64_t integerValues = DigitValues(at);
+    const int integerCount = LeadingDigits(integerValues);
+    if (IsDigit(at[integerCount]) || (integerCount > 1 && *at == '0')) return false;
+    const char* const afterInteger = at + integerCount;
+    const std::uint64_t integer = LeadingDigitsValue(integerValues, integerCount);
+    if (*afterInteger != '.') {
+        if ((*afterInteger | 0x20) == 'e') return false;
+        // strtoll's reading: it has no -0.
+        value = integer == 0 ? 0.0
+                : negative   ? -static_cast<double>(integer)
+                             : static_cast<double>(integer);
+        at_ = afterInteger;
+        return true;
+    }
+    const std::uint64_t fractionValues = DigitValues(afterInteger + 1);
+    const int fractionCount = LeadingDigits(fractionValues);
+    const char* const end = afterInteger + 1 + fractionCount;
+    if (fractionCount == 0 || IsDigit(*end) || (*end | 0x20) == 'e') return false;
+    const std::uint64_t digits =
+        integer * kDigitPowers[fractionCount] + LeadingDigitsValue(fractionValues, fractionCount);
+    // Clinger's fast path, as below.
+    if (digits > kExactIntegers) return false;
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionCount];
+    value = negative ? -magnitude : magnitude;
+    at_ = end;
+    return true;
+}
+
 // JSON's number grammar, converted on the way. The numbers taken are those
 // whose value GDAL's parsers and ReadGeometryBounds agree on without a
 // second look: no integer of 2^63 or more (strtoll saturates), nothing
@@ -91,6 +138,7 @@ bool PlainGeometryReader::number(double& value) {
     const bool negative = at < end_ && *at == '-';
     if (negative) ++at;
     if (at == end_ || !IsDigit(*at)) return false;
+    if (shortNumber(at, negative, value)) return true;
     // The digits as one integer (meaningful up to 19 of them) and the power
     // of ten that scales it.
     std::uint64_t digits = 0;
@@ -99,14 +147,14 @@ bool PlainGeometryReader::number(double& value) {
     if (*at == '0') {
         ++at;
     } else {
-        for (; at < end_ && IsDigit(*at); ++at, ++digitCount)
-            digits = digits * 10 + static_cast<unsigned>(*at - '0');
+        const char* const integerDigits = at;
+        at = ReadDigitRun(at, end_, digits);
+        digitCount = static_cast<int>(at - integerDigits);
     }
     bool integer = true;
     if (at < end_ && *at == '.') {
         const char* const fraction = ++at;
-        for (; at < end_ && IsDigit(*at); ++at)
-            digits = digits * 10 + static_cast<unsigned>(*at - '0');
+        at = ReadDigitRun(at, end_, digits);
         if (at == fraction) return false;
         digitCount += static_cast<int>(at - fraction);
         exponent = -static_cast<int>(at - fraction);
@@ -134,13 +182,30 @@ bool PlainGeometryReader::number(double& value) {
             exponent < 0 ? whole / kPowersOfTen[-exponent] : whole * kPowersOfTen[exponent];
         value = negative ? -magnitude : magnitude;
     } else {
-        const auto converted = fast_float::from_chars(first, at, value);
-        if (converted.ptr != at || converted.ec != std::errc{} || !std::isfinite(value))
-            return false;
+        if (!ConvertedExactly(first, at, value)) return false;
     }
     if (integer && std::fabs(value) >= 0x1p63) return false;
     if (integer && value == 0) value = 0.0;  // strtoll's: it has no -0
     at_ = at;
+    return true;
+}
+
+// The ordinates of a position `level` arrays deep, from its first number to
+// past its ']'.
+bool PlainGeometryReader::position(int level, double& x, double& y) {
+    // A third ordinate, too, is not plain: the data have Z values.
+    if (!number(x) || !expect(',')) return false;
+    skipSpace();
+    if (!number(y) || !expect(']')) return false;
+    if (positionLevel_ != level) {
+        if (positionLevel_ != -1) return false;
+        positionLevel_ = level;
+    }
+    if (positions_ != nullptr) {
+        positions_->xy.push_back(x);
+        positions_->xy.push_back(y);
+        ++closed_[std::size_t(level)];
+    }
     return true;
 }
 
@@ -165,24 +230,26 @@ bool PlainGeometryReader::coordinates(int level, ArrayBounds& bounds) {
     if (*at_ != '[') {
         double x = 0;
         double y = 0;
-        // A third ordinate, too, is not plain: the data have Z values.
-        if (!number(x) || !expect(',')) return false;
-        skipSpace();
-        if (!number(y) || !expect(']')) return false;
-        if (positionLevel_ != -1 && positionLevel_ != level) return false;
-        positionLevel_ = level;
+        if (!position(level, x, y)) return false;
         bounds.setPosition(x, y);
-        if (positions_ != nullptr) {
-            positions_->xy.push_back(x);
-            positions_->xy.push_back(y);
-            ++closed_[std::size_t(level)];
-        }
         return true;
     }
     while (true) {
-        ArrayBounds element;
-        if (!coordinates(level + 1, element)) return false;
-        bounds.addElement(element);
+        // Most elements are positions that start with a number: read here
+        // as the call below reads them, without its bounds of their own.
+        if (level < kDeepestPositionLevel && end_ - at_ >= 2 && at_[0] == '[' &&
+            (IsDigit(at_[1]) || at_[1] == '-')) {
+            ++at_;
+            deepestArray_ = std::max(deepestArray_, level + 1);
+            double x = 0;
+            double y = 0;
+            if (!position(level + 1, x, y)) return false;
+            bounds.addPosition(x, y);
+        } else {
+            ArrayBounds element;
+            if (!coordinates(level + 1, element)) return false;
+            bounds.addElement(element);
+        }
         skipSpace();
         if (at_ == end_) return false;
         if (*at_ == ']') {

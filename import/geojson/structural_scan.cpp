@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -173,6 +174,18 @@ __attribute__((target("avx2,popcnt"))) StretchSummary SummarizeWide(PaddedText& 
 }
 #endif
 
+bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Past the white space that ends just before `offset`, looking back at most
+// kLongestGap bytes: where the byte before it stands, or kNowhere.
+constexpr std::size_t kLongestGap = 64;
+constexpr std::size_t kNowhere = ~std::size_t{0};
+std::size_t ByteBefore(PaddedText& text, std::size_t offset) {
+    for (std::size_t at = offset; at > 0 && offset - at <= kLongestGap; --at)
+        if (!IsJsonSpace(text.at(at - 1))) return at - 1;
+    return kNowhere;
+}
+
 }  // namespace
 
 StretchSummary SummarizeStretch(PaddedText& text, std::size_t begin, std::size_t end,
@@ -229,6 +242,28 @@ ElementStart FindElementStart(PaddedText& text, std::size_t begin, std::size_t e
         at += length;
     }
     return found;
+}
+
+ElementStart GuessElementStart(PaddedText& text, std::size_t begin, std::size_t end) {
+    for (std::size_t at = begin; at < end;) {
+        const std::string_view window = text.from(at);
+        const std::size_t length = std::min(window.size(), end - at);
+        const void* brace = std::memchr(window.data(), '{', length);
+        if (brace == nullptr) {
+            at += length;
+            continue;
+        }
+        const std::size_t candidate =
+            at + static_cast<std::size_t>(static_cast<const char*>(brace) - window.data());
+        const std::size_t comma = ByteBefore(text, candidate);
+        if (comma != kNowhere && text.at(comma) == ',') {
+            const std::size_t close = ByteBefore(text, comma);
+            if (close != kNowhere && text.at(close) == '}')
+                return {ElementStart::Kind::Object, candidate};
+        }
+        at = candidate + 1;
+    }
+    return {};
 }
 
 }  // namespace tarvik

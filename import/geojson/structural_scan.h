@@ -46,4 +46,10 @@ struct ElementStart {
 ElementStart FindElementStart(PaddedText& text, std::size_t begin, std::size_t end,
                               TextState state);
 
+// Without the state: the first '{' in [begin, end) that follows '}' and ','
+// (white space between), where an element after the first begins in
+// collections as they are written. Only a guess, found without a pass over
+// the bytes before it: a brace in a string or nested deeper looks the same.
+ElementStart GuessElementStart(PaddedText& text, std::size_t begin, std::size_t end);
+
 }  // namespace tarvik

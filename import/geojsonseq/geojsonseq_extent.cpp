@@ -29,6 +29,8 @@ constexpr int kMaxLevel = 32;
 // GDAL gives up on a record longer than this (OGR_GEOJSON_MAX_OBJ_SIZE's
 // default) and reads no further.
 constexpr std::size_t kLargestRecord = std::size_t{200} << 20;
+// The longest record whose start the window keeps while its end is found.
+constexpr std::size_t kKeptRecord = std::size_t{1} << 20;
 // Chunks per thread, so that threads that finish early take more.
 constexpr std::size_t kChunksPerThread = 8;
 constexpr std::size_t kLeastChunk = std::size_t{1} << 20;
@@ -119,7 +121,14 @@ std::size_t RecordReader::find(char byte, std::size_t from, std::size_t to) {
 void RecordReader::readRecords(std::size_t begin, std::size_t limit, ChunkReading& reading) {
     std::size_t paced = begin;
     for (std::size_t at = begin; at < limit && at < size_;) {
-        const std::size_t end = find(separator_, at, size_);
+        // A record that crosses the window's end starts the next window, so
+        // that its bytes are not read from the file twice; a longer one
+        // than kKeptRecord lets the window move on, so memory stays small.
+        const std::size_t kept = std::min(size_, at + kKeptRecord);
+        text_.keepFrom(at);
+        std::size_t end = find(separator_, at, kept);
+        text_.keepNothing();
+        if (end == kept) end = find(separator_, kept, size_);
         readRecord(at, end, reading);
         at = end + 1;
         if (at - paced >= kPaceBytes) {

@@ -48,6 +48,7 @@ struct Kind {
     Layout layout = Layout::Unknown;
     bool z = false;
     bool m = false;
+    bool rings = false;  // a polygon's parts
 };
 
 Kind KindOf(std::int32_t shapeType) {
@@ -67,14 +68,17 @@ Kind KindOf(std::int32_t shapeType) {
         case 28:
             return {Layout::MultiPoint, false, true};
         case 3:
-        case 5:
             return {Layout::Parts};
+        case 5:
+            return {Layout::Parts, false, false, true};
         case 13:
-        case 15:
             return {Layout::Parts, true, true};
+        case 15:
+            return {Layout::Parts, true, true, true};
         case 23:
-        case 25:
             return {Layout::Parts, false, true};
+        case 25:
+            return {Layout::Parts, false, true, true};
         default:
             return {};
     }
@@ -120,6 +124,7 @@ class Reader {
     explicit Reader(const Source& source) : source_(source) {}
 
     std::uint64_t size() const { return source_.size; }
+    const Source& source() const { return source_; }
 
     // The `length` bytes at `offset`, or empty when they lie past the end or
     // cannot be read.
@@ -292,13 +297,63 @@ Record ReadMultiPoint(Reader& shp, const Kind& kind, std::uint64_t content, std:
         !LengthFits(kind, length, kHead + 16 * std::uint64_t(points), points))
         return Record::Inconsistent;
     if (points == 0) return Record::Nothing;  // GDAL reads no geometry
+    // Each point is a geometry of its own, whose bounds GDAL merges.
     return ForEachBlock(shp, content + kHead, 16 * std::uint64_t(points), 16,
                         [&](Bytes pairs) {
-                            MergeVertices(pairs, bounds);
+                            for (std::size_t at = 0; at < pairs.size(); at += 16) {
+                                VertexBounds point;
+                                MergeVertices(pairs.subspan(at, 16), point);
+                                MergeLater(point, bounds);
+                            }
                             return bounds.finite;
                         })
                ? Record::Vertices
                : Record::Inconsistent;
+}
+
+bool HasZeroBound(const VertexBounds& b) {
+    return b.minX == 0 || b.minY == 0 || b.maxX == 0 || b.maxY == 0;
+}
+
+// The bounds of a record's parts, each part's vertices taken in order and
+// the parts' bounds merged in order, as GDAL merges a multi-line's lines;
+// nothing when the bytes cannot be read again. `disagree` tells whether
+// the parts that reach a zero bound of `whole` (the bounds of all the
+// points in order) hold zeros of both signs there, so that the sign kept
+// depends on the order of the merges.
+std::optional<VertexBounds> PartsInOrder(Reader& shp, std::uint64_t starts, std::uint32_t parts,
+                                         std::uint32_t points, const VertexBounds& whole,
+                                         bool& disagree) {
+    Reader startReader(shp.source());  // apart, so that neither run costs the other a refill
+    const double wholeBounds[] = {whole.minX, whole.minY, whole.maxX, whole.maxY};
+    bool negative[4] = {}, positive[4] = {};
+    VertexBounds merged;
+    const std::uint64_t pairsAt = starts + 4 * std::uint64_t(parts);
+    std::uint32_t begin = 0;  // the starts were checked: the first is 0, and they rise
+    for (std::uint32_t k = 0; k < parts; ++k) {
+        std::uint32_t end = points;
+        if (k + 1 < parts) {
+            const Bytes next = startReader.At(starts + 4 * (std::uint64_t(k) + 1), 4);
+            if (next.empty()) return std::nullopt;
+            end = std::uint32_t(LittleEndian32(next, 0));
+        }
+        VertexBounds part;
+        if (!ForEachBlock(shp, pairsAt + 16 * std::uint64_t(begin), 16 * std::uint64_t(end - begin),
+                          16, [&](Bytes pairs) {
+                              MergeVertices(pairs, part);
+                              return true;
+                          }))
+            return std::nullopt;
+        const double partBounds[] = {part.minX, part.minY, part.maxX, part.maxY};
+        for (int i = 0; i < 4; ++i) {
+            if (wholeBounds[i] != 0 || partBounds[i] != 0) continue;
+            (std::signbit(partBounds[i]) ? negative[i] : positive[i]) = true;
+            disagree = disagree || (negative[i] && positive[i]);
+        }
+        MergeLater(part, merged);
+        begin = end;
+    }
+    return merged;
 }
 
 // A polyline or polygon record: the shape type, a box that is not trusted,
@@ -331,14 +386,24 @@ Record ReadParts(Reader& shp, const Kind& kind, std::uint64_t content, std::uint
             return true;
         });
     if (!ordered) return Record::Inconsistent;
-    return ForEachBlock(shp, content + kHead + 4 * std::uint64_t(parts), 16 * std::uint64_t(points),
-                        16,
-                        [&](Bytes pairs) {
-                            MergeVertices(pairs, bounds);
-                            return bounds.finite;
-                        })
-               ? Record::Vertices
-               : Record::Inconsistent;
+    if (!ForEachBlock(shp, content + kHead + 4 * std::uint64_t(parts), 16 * std::uint64_t(points),
+                      16, [&](Bytes pairs) {
+                          MergeVertices(pairs, bounds);
+                          return bounds.finite;
+                      }))
+        return Record::Inconsistent;
+    // Only a zero bound can tell the order of the merges apart. GDAL merges
+    // a line's parts in the file's order, but a polygon's rings in the order
+    // it sorts them into polygons: rings that disagree on a zero's sign are
+    // GDAL's to read.
+    if (parts > 1 && HasZeroBound(bounds)) {
+        bool disagree = false;
+        const std::optional<VertexBounds> inOrder =
+            PartsInOrder(shp, content + kHead, parts, points, bounds, disagree);
+        if (!inOrder || (kind.rings && disagree)) return Record::Inconsistent;
+        bounds = *inOrder;
+    }
+    return Record::Vertices;
 }
 
 // Reads records [first, last). `batch` runs at the start and then after
@@ -388,15 +453,16 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
 
         const std::uint64_t content = offset + kRecordHeaderSize;
         Record record = Record::Inconsistent;
+        VertexBounds own;  // merged into `bounds` as GDAL merges features' envelopes
         switch (kind.layout) {
             case Layout::Point:
-                record = ReadPoint(shp, kind, content, length, bounds);
+                record = ReadPoint(shp, kind, content, length, own);
                 break;
             case Layout::MultiPoint:
-                record = ReadMultiPoint(shp, kind, content, length, bounds);
+                record = ReadMultiPoint(shp, kind, content, length, own);
                 break;
             case Layout::Parts:
-                record = ReadParts(shp, kind, content, length, bounds);
+                record = ReadParts(shp, kind, content, length, own);
                 break;
             case Layout::Null:
             case Layout::Unknown:
@@ -405,6 +471,7 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
         switch (record) {
             case Record::Vertices:
                 found = true;
+                MergeLater(own, bounds);
                 if (visit && !(*visit)(worker, std::int64_t(i), shp.At(content, length)))
                     return inconsistent;
                 break;

@@ -74,4 +74,12 @@ void MergeVertices(std::span<const std::uint8_t> pairs, VertexBounds& bounds) {
     MergeScalar(pairs.data(), count, bounds);
 }
 
+void MergeLater(const VertexBounds& later, VertexBounds& held) {
+    held.minX = held.minX < later.minX ? held.minX : later.minX;
+    held.minY = held.minY < later.minY ? held.minY : later.minY;
+    held.maxX = held.maxX > later.maxX ? held.maxX : later.maxX;
+    held.maxY = held.maxY > later.maxY ? held.maxY : later.maxY;
+    held.finite = held.finite && later.finite;
+}
+
 }  // namespace tarvik::catalog

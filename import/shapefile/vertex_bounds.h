@@ -19,7 +19,12 @@ struct VertexBounds {
 };
 
 // Merges the vertices in `pairs` (a whole number of 16-byte pairs) into
-// `bounds`.
+// `bounds` as GDAL's envelope of a line or ring takes them: on a tie the
+// bound already held stays, so a zero bound keeps the first zero's sign.
 void MergeVertices(std::span<const std::uint8_t> pairs, VertexBounds& bounds);
+
+// Merges `later` into `held` as GDAL's envelope Merge does, between the
+// parts of a geometry and between features: on a tie the later bound.
+void MergeLater(const VertexBounds& later, VertexBounds& held);
 
 }  // namespace tarvik::catalog

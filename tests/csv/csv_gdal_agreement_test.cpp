@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QString>
@@ -23,8 +24,10 @@
 
 #include "import/catalog/coordinate_columns.h"
 #include "import/catalog/formats.h"
+#include "import/catalog/value_ranges_scan.h"
 #include "import/csv/csv_layer_extent.h"
 #include "import/csv/csv_text_extent.h"
+#include "import/geojson/padded_text.h"
 
 namespace tarvik::csv {
 namespace {
@@ -71,11 +74,12 @@ struct GdalScan {
     bool usable = false;  // opened with one geometry field, read with no failure
     bool found = false;
     OGREnvelope extent;
+    ZmRanges ranges;
 };
 
 // What Tarvik's scan of the layer through GDAL makes of the file: a
-// failure, a geometry text GDAL cannot read or a non-finite envelope makes
-// it unusable.
+// failure, a geometry text GDAL cannot read or a non-finite value makes it
+// unusable.
 GdalScan ScanWithGdal(const std::string& path) {
     GdalScan scan;
     bool failed = false;
@@ -84,6 +88,7 @@ GdalScan ScanWithGdal(const std::string& path) {
         Opened opened = Open(path);
         if (opened.layer != nullptr && opened.layer->GetLayerDefn()->GetGeomFieldCount() > 0) {
             scan.usable = true;
+            catalog::ValueRangesScan values;
             for (const auto& feature : *opened.layer) {
                 const OGRGeometry* geometry = feature->GetGeometryRef();
                 if (geometry == nullptr) {
@@ -100,11 +105,12 @@ GdalScan ScanWithGdal(const std::string& path) {
                 geometry->getEnvelope(&envelope);
                 if (!std::isfinite(envelope.MinX) || !std::isfinite(envelope.MinY) ||
                     !std::isfinite(envelope.MaxX) || !std::isfinite(envelope.MaxY) ||
-                    geometry->Is3D() || geometry->IsMeasured())
+                    !values.add(*geometry))
                     scan.usable = false;
                 scan.extent.Merge(envelope);
                 scan.found = true;
             }
+            scan.ranges = values.ranges();
         }
     }
     CPLPopErrorHandler();
@@ -114,11 +120,25 @@ GdalScan ScanWithGdal(const std::string& path) {
 
 CsvTextExtent ReadOurs(const std::string& path) {
     Opened opened = Open(path);
-    if (opened.layer == nullptr) return {Outcome::Inconsistent, {}};
+    if (opened.layer == nullptr) return {Outcome::Inconsistent, {}, {}, {}};
     return ReadLayerCsvExtent(*opened.dataset, *opened.layer, Names(), [](double) { return true; });
 }
 
 std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// Ours as the catalog gives it: nothing when no geometry stores the value.
+std::optional<ValueRange> RangeOf(const ValueBounds& values) {
+    if (!values.any()) return std::nullopt;
+    return ValueRange{values.min, values.max};
+}
+
+void ExpectSameRange(const std::optional<ValueRange>& ours, const std::optional<ValueRange>& gdal,
+                     const std::string& path) {
+    ASSERT_EQ(ours.has_value(), gdal.has_value()) << path;
+    if (!ours) return;
+    EXPECT_EQ(Bits(ours->min), Bits(gdal->min)) << path;
+    EXPECT_EQ(Bits(ours->max), Bits(gdal->max)) << path;
+}
 
 // Holds ours to GDAL's answer; returns ours.
 CsvTextExtent ExpectAgreement(const std::string& path) {
@@ -130,6 +150,8 @@ CsvTextExtent ExpectAgreement(const std::string& path) {
         EXPECT_EQ(Bits(ours.bounds.minY), Bits(gdal.extent.MinY)) << path;
         EXPECT_EQ(Bits(ours.bounds.maxX), Bits(gdal.extent.MaxX)) << path;
         EXPECT_EQ(Bits(ours.bounds.maxY), Bits(gdal.extent.MaxY)) << path;
+        ExpectSameRange(RangeOf(ours.z), gdal.ranges.z, path);
+        ExpectSameRange(RangeOf(ours.m), gdal.ranges.m, path);
     } else if (ours.outcome == Outcome::NoGeometries) {
         EXPECT_TRUE(gdal.usable && !gdal.found) << path;
     }
@@ -231,9 +253,32 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"x_and_y_columns", "x,y,name\n1.5,2.5,a\n-3,\"4.25\",b\n,7,c\n", kFound},
         TextCase{"lon_and_lat_in_capitals", "ID,LON,LAT\n1,10.5,-20.25\n2,11,-21\n", kFound},
         TextCase{"y_missing", "x,y\n1,\n2,3\n", kFound},
-        TextCase{"z_keyword", "WKT,id\n\"POINT Z (1 2 3)\",1\n", kLeft},
+        TextCase{"z_keyword", "WKT,id\n\"POINT Z (1 2 3)\",1\n", kFound},
+        TextCase{"z_and_m_of_every_type",
+                 "WKT,id\n\"LINESTRING ZM (1 2 3 4,5 6 -7 8.5)\",1\n"
+                 "\"POLYGON Z ((0 0 1,1 0 2,1 1 30,0 0 1))\",2\n"
+                 "\"MULTIPOINT Z ((1 2 -3),(4 5 6))\",3\n\"MULTIPOINT M (1 2 3,4 5 6)\",4\n"
+                 "\"MULTILINESTRING Z ((1 1 1,2 2 2))\",5\n"
+                 "\"MULTIPOLYGON M (((0 0 9,1 0 9,1 1 9,0 0 9)))\",6\n"
+                 "\"GEOMETRYCOLLECTION Z (POINT Z (7 8 100),LINESTRING Z (0 0 1,1 1 2))\",7\n"
+                 "\"point zm (1 2 3 4)\",8\n",
+                 kFound},
+        TextCase{"z_rows_among_plain_rows",
+                 "WKT,id\n\"POINT (100 200)\",1\n\"POINT Z (1 2 3)\",2\n\"POINT M (5 6 7)\",3\n"
+                 "\"POINT Z EMPTY\",4\n",
+                 kFound},
+        TextCase{"only_z_empty", "WKT,id\n\"POINT Z EMPTY\",1\n", kNone},
         TextCase{"implicit_z", "WKT,id\n\"POINT (1 2 3)\",1\n", kLeft},
-        TextCase{"measured", "WKT,id\n\"LINESTRING M (1 2 3,4 5 6)\",1\n", kLeft},
+        TextCase{"z_keyword_missing_value", "WKT,id\n\"POINT Z (1 2)\",1\n", kLeft},
+        TextCase{"z_keyword_extra_value", "WKT,id\n\"POINT Z (1 2 3 4)\",1\n", kLeft},
+        TextCase{"mixed_dimensions_in_a_line", "WKT,id\n\"LINESTRING (1 2,3 4 5)\",1\n", kLeft},
+        TextCase{"z_member_of_plain_collection",
+                 "WKT,id\n\"GEOMETRYCOLLECTION (POINT Z (1 2 3),POINT (4 5))\",1\n", kLeft},
+        TextCase{"plain_member_of_z_collection",
+                 "WKT,id\n\"GEOMETRYCOLLECTION Z (POINT (1 2 3))\",1\n", kLeft},
+        TextCase{"z_nan", "WKT,id\n\"POINT Z (1 2 nan)\",1\n", kLeft},
+        TextCase{"m_negative_zero", "WKT,id\n\"POINT M (1 2 -0)\",1\n", kLeft},
+        TextCase{"measured", "WKT,id\n\"LINESTRING M (1 2 3,4 5 6)\",1\n", kFound},
         TextCase{"curve", "WKT,id\n\"CIRCULARSTRING (0 0,1 1,2 0)\",1\n", kLeft},
         TextCase{"nan_text", "WKT,id\n\"POINT (nan 2)\",1\n", kLeft},
         TextCase{"infinite_text", "x,y\ninf,2\n", kLeft},
@@ -249,6 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"negative_zero", "WKT,id\n\"POINT (-0 2)\",1\n\"POINT (0 3)\",2\n", kLeft},
         TextCase{"unreadable_text", "WKT,id\n\"POINT (1 2\",1\n", kLeft},
         TextCase{"unbalanced_quote", "WKT,id\n\"POINT (1 2),1\n\"POINT (3 4)\",2\n", kLeft},
+        TextCase{"escaped_quote_after_geometry", "WKT,id\n\"POINT (1 2)\"\"x\",1\n", kLeft},
+        TextCase{"quoted_geometry_last_without_line_end", "id,WKT\n1,\"POINT (1 2)\"", kFound},
         TextCase{"quote_inside_unquoted", "WKT,id\n\"POINT (1 2)\",a\"b\n", kLeft},
         TextCase{"fewer_fields", "WKT,id,name\n\"POINT (1 2)\",1\n", kFound},
         TextCase{"fewer_fields_than_the_geometry", "id,name,WKT\n1,a\n2,b,\"POINT (1 2)\"\n3\n",
@@ -367,12 +414,119 @@ TEST_F(CsvFiles, ManyRecordsOnAllThreadsAgree) {
     const std::optional<CsvGeometryColumns> columns = FindGeometryColumns(*header, Names());
     ASSERT_TRUE(columns);
     const auto all = [](double) { return true; };
-    const CsvTextExtent one = ReadCsvRecords(text, *header, *columns, 0, all, 1);
-    const CsvTextExtent many = ReadCsvRecords(text, *header, *columns, 0, all, 16);
+    PaddedText memory(text.data(), text.size());
+    const CsvTextExtent one = ReadCsvRecords(memory, *header, *columns, 0, all, 1);
+    const CsvTextExtent many = ReadCsvRecords(memory, *header, *columns, 0, all, 16);
     ASSERT_EQ(one.outcome, Outcome::Found);
     ASSERT_EQ(many.outcome, Outcome::Found);
     EXPECT_EQ(Bits(one.bounds.minX), Bits(many.bounds.minX));
     EXPECT_EQ(Bits(one.bounds.maxY), Bits(many.bounds.maxY));
+}
+
+// Z and M rows in the middle and at the end, a record of many windows, and
+// quoted fields of several lines, so that windows and parts end inside
+// them.
+std::string EdgeRecords() {
+    std::string text = ManyRecords(1500, 5);
+    text += "\"POINT Z (1 2 -4000.5)\",1500,\"a\nb\"\n";
+    text += "\"LINESTRING (";
+    for (int i = 1; i <= 3000; ++i)
+        text += (i > 1 ? "," : "") + std::to_string(i) + " -" + std::to_string(i);
+    text += ")\",1501,\"\"\"quoted\"\"\n\n\"\n";
+    text += ManyRecords(1500, 6).substr(std::string("WKT,id,note\n").size());
+    text += "\"LINESTRING ZM (1 2 3 4,5 6 7 -8)\",1502,x\n";
+    return text;
+}
+
+// Read with pread in windows and parts far smaller than a record, on one
+// thread and on several: the bits of the read with the default windows, and
+// a refused record still refused.
+TEST_F(CsvFiles, WindowAndPartEdgesAgree) {
+    const std::string readable = EdgeRecords();
+    const std::string refused = readable + "\"CIRCULARSTRING (0 0,1 1,2 0)\",1503,y\n";
+    const auto all = [](double) { return true; };
+    for (const auto& [name, text] : {std::pair{"readable", readable}, {"refused", refused}}) {
+        SCOPED_TRACE(name);
+        const std::string file = write(std::string(name) + ".csv", text);
+        const CsvTextExtent whole = ExpectAgreement(file);
+        ASSERT_EQ(whole.outcome, text == readable ? Outcome::Found : Outcome::Inconsistent);
+        if (text == readable) {
+            ASSERT_TRUE(whole.z.any());
+            ASSERT_TRUE(whole.m.any());
+        }
+        const std::optional<CsvHeader> header = ReadCsvHeader(text);
+        ASSERT_TRUE(header);
+        const std::optional<CsvGeometryColumns> columns = FindGeometryColumns(*header, Names());
+        ASSERT_TRUE(columns);
+        for (const std::size_t block : {16, 61, 4096}) {
+            for (const std::size_t partBytes : {7, 1000, 1 << 16}) {
+                for (const unsigned threads : {1u, 4u}) {
+                    SCOPED_TRACE(::testing::Message() << "block " << block << ", parts of "
+                                                      << partBytes << ", threads " << threads);
+                    PaddedText windows(file, 0, block);
+                    ASSERT_TRUE(windows.isOpen());
+                    const CsvTextExtent read =
+                        ReadCsvRecords(windows, *header, *columns, 0, all, threads, partBytes);
+                    ASSERT_EQ(read.outcome, whole.outcome);
+                    if (read.outcome != Outcome::Found) continue;
+                    const double ours[] = {read.bounds.minX, read.bounds.minY, read.bounds.maxX,
+                                           read.bounds.maxY, read.z.min,       read.z.max,
+                                           read.m.min,       read.m.max};
+                    const double expected[] = {
+                        whole.bounds.minX, whole.bounds.minY, whole.bounds.maxX, whole.bounds.maxY,
+                        whole.z.min,       whole.z.max,       whole.m.min,       whole.m.max};
+                    for (int i = 0; i < 8; ++i) EXPECT_EQ(Bits(ours[i]), Bits(expected[i])) << i;
+                }
+            }
+        }
+    }
+}
+
+// A file cut short or grown after its size was taken is never a fault nor
+// an extent of bytes that are no longer, or not all, the file's: it goes to
+// GDAL's scan, which reads it as it now is.
+TEST_F(CsvFiles, FileChangedDuringReadGoesToGdal) {
+    const std::string text = ManyRecords(20000, 6);
+    const std::string file = write("changing.csv", text);
+    const std::optional<CsvHeader> header = ReadCsvHeader(text);
+    ASSERT_TRUE(header);
+    const std::optional<CsvGeometryColumns> columns = FindGeometryColumns(*header, Names());
+    ASSERT_TRUE(columns);
+    {
+        // Cut between the size check, at the open, and the reads.
+        PaddedText opened(file, 0, 4096);
+        ASSERT_TRUE(opened.isOpen());
+        ASSERT_EQ(::truncate(file.c_str(), off_t(text.size() / 3)), 0);
+        EXPECT_EQ(ReadCsvRecords(
+                      opened, *header, *columns, 0, [](double) { return true; }, 4)
+                      .outcome,
+                  Outcome::Inconsistent);
+    }
+    ExpectAgreement(file);
+
+    // Cut or grown at the first progress report of the layer's read.
+    for (const bool grow : {false, true}) {
+        SCOPED_TRACE(grow ? "grown" : "cut");
+        write("changing.csv", text);
+        Opened opened = Open(file);
+        ASSERT_NE(opened.layer, nullptr);
+        bool changed = false;
+        const CsvTextExtent read =
+            ReadLayerCsvExtent(*opened.dataset, *opened.layer, Names(), [&](double) {
+                if (!changed) {
+                    changed = true;
+                    if (grow)
+                        std::ofstream(file, std::ios::binary | std::ios::app)
+                            << "\"POINT (5e7 5e7)\",0,x\n";
+                    else
+                        EXPECT_EQ(::truncate(file.c_str(), off_t(text.size() / 2)), 0);
+                }
+                return true;
+            });
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(read.outcome, Outcome::Inconsistent);
+        ExpectAgreement(file);
+    }
 }
 
 // Cut, unbalanced, given bad numbers, NaN or a line beyond GDAL's limit:
@@ -421,7 +575,8 @@ TEST(CsvRead, ReportsProgressAndHearsCancel) {
     const std::optional<CsvGeometryColumns> columns = FindGeometryColumns(*header, Names());
     ASSERT_TRUE(columns);
     std::vector<double> shares;
-    const CsvTextExtent read = ReadCsvRecords(text, *header, *columns, 0, [&](double share) {
+    PaddedText memory(text.data(), text.size());
+    const CsvTextExtent read = ReadCsvRecords(memory, *header, *columns, 0, [&](double share) {
         shares.push_back(share);
         return true;
     });
@@ -431,9 +586,9 @@ TEST(CsvRead, ReportsProgressAndHearsCancel) {
     EXPECT_GE(shares.front(), 0.0);
     EXPECT_EQ(shares.back(), 1.0);
 
-    int calls = 0;
+    // Cancel at the first report: the read may be that fast.
     const CsvTextExtent cancelled =
-        ReadCsvRecords(text, *header, *columns, 0, [&](double) { return ++calls < 2; });
+        ReadCsvRecords(memory, *header, *columns, 0, [](double) { return false; });
     EXPECT_EQ(cancelled.outcome, Outcome::Cancelled);
 }
 
@@ -443,9 +598,9 @@ TEST_F(CsvFiles, NoPipeOrNetworkIsRead) {
     const std::string fifo = path("pipe.csv");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(MappedText(fifo).mapped());
+    EXPECT_FALSE(PaddedText(fifo, 0).isOpen());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_FALSE(MappedText("https://example.invalid/roads.csv").mapped());
+    EXPECT_FALSE(PaddedText(std::string("https://example.invalid/roads.csv"), 0).isOpen());
 
     // GDAL's virtual files stay GDAL's.
     const std::string memory = "/vsimem/tarvik_csv_agreement.csv";

@@ -90,7 +90,31 @@ TEST(DecimalText, RandomTextsEqualStrtod) {
         if (i % 4 == 0) text += "e" + std::to_string(exponent(random));
         double value = 0;
         const double expected = std::strtod(text.c_str(), nullptr);
-        if (!Read(text, value)) {
+        const bool alone = Read(text, value);
+        {
+            // Followed by more of a geometry's text, as inside a field: the
+            // same answer, and the number ends where it did.
+            static constexpr char kNext[] = " ,).e-x";
+            const std::string more =
+                text + kNext[std::size_t(i) % 7] + "12345678901234567890 12345678901234567890";
+            const char* cursor = more.data();
+            double followed = 0;
+            const bool read = ReadDecimal(cursor, more.data() + more.size(), followed);
+            const char next = more[text.size()];
+            const bool exponented = text.find('e') != std::string::npos;
+            const bool continues =
+                (next == 'e' && !exponented) ||
+                (next == '.' && !exponented && text.find('.') == std::string::npos);
+            if (!continues) {
+                ASSERT_EQ(read && cursor == more.data() + text.size(), alone) << more;
+                if (alone) {
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(followed),
+                              std::bit_cast<std::uint64_t>(value))
+                        << more;
+                }
+            }
+        }
+        if (!alone) {
             // Refused only where strtod gives no finite non-zero value, or
             // beyond GDAL's token length.
             EXPECT_TRUE(text.size() > kMaxDecimalText || expected == 0 ||

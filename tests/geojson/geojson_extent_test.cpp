@@ -193,6 +193,50 @@ TEST(GeoJsonChunks, ReadTheSameWhereverTheTextIsCut) {
     }
 }
 
+// A chunk's first feature is guessed from its own bytes: a '{' after '}'
+// and ','. Where objects in an array of a property look the same, a chunk
+// that starts at one is guessed wrong, and its states are found to read the
+// features again; either way the answer is a single thread's, bit for bit.
+TEST(GeoJsonChunks, GuessedStartsAreJoinedOnlyWhereTheyHold) {
+    struct GuessCase {
+        const char* name;
+        const char* properties;
+        bool guessesHold;
+    };
+    const GuessCase cases[] = {
+        {"PlainProperties", R"({"n":1,"s":"{x}"})", true},
+        {"ObjectsInAnArrayLookLikeFeatures", R"({"a":[{"b":1},{"c":2}]})", false},
+    };
+    for (const GuessCase& guess : cases) {
+        SCOPED_TRACE(guess.name);
+        std::string text = R"({"type":"FeatureCollection","features":[)";
+        for (int i = 0; i < 6; ++i) {
+            text += std::string(i > 0 ? ",\n" : "") +
+                    R"({"type":"Feature","geometry":{"type":"Point","coordinates":[)" +
+                    std::to_string(i) + ".5,-" + std::to_string(i) + R"(]},"properties":)" +
+                    guess.properties + "}";
+        }
+        text += "]}";
+        const GeoJsonExtentResult whole = ReadText(text);
+        ASSERT_EQ(whole.status, Status::Extent) << whole.message;
+        EXPECT_EQ(whole.maxX, 5.5);
+        // Chunks that start at the last '{' before the second feature, so
+        // that the first guess is there.
+        const std::size_t second = text.find(R"({"type":"Feature")", 60);
+        const std::size_t chunkBytes = text.rfind('{', second - 1);
+        std::string padded = text + std::string(GeoJsonBufferPadding(), '\0');
+        bool joined = false;
+        bool fromGuesses = !guess.guessesHold;
+        GeoJsonReadOptions options{3, chunkBytes, &joined};
+        options.fromGuessedStarts = &fromGuesses;
+        const GeoJsonExtentResult read =
+            ReadGeoJsonExtentFromBuffer(padded.data(), text.size(), nullptr, options);
+        EXPECT_EQ(ReadingDifference(whole, read), "") << chunkBytes;
+        EXPECT_TRUE(joined);
+        EXPECT_EQ(fromGuesses, guess.guessesHold) << chunkBytes;
+    }
+}
+
 // Every fixture, refusals and texts left to GDAL included, in small chunks.
 TEST(GeoJsonChunks, EveryFixtureReadsTheSameInChunks) {
     for (const GeoJsonCase& fixture : GeoJsonCases())

@@ -10,6 +10,9 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "import/geojson/digit_run.h"
 
 namespace tarvik {
 namespace {
@@ -84,21 +87,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
 
 // Either side of where a product or quotient of two exact doubles stops
-// being the answer, each number read on its own as a point's x and y.
+// being the answer, and of the digits read from two words, each number read
+// on its own as a point's x and y, where few bytes follow it and where many
+// do.
 TEST(PlainGeometryNumbers, ConvertAsTheFullParserDoes) {
     for (const char* number :
          {"1e22", "-1e-22", "1e23", "1e-23", "9007199254740992.5", "-9007199254740993.0",
           "8.589973e9", "-0.3e-5", "4.9e-324", "-1.7976931348623157e308", "2.5E+0",
           "1234567890123456789.5", "12345678901234567890.5", "0.000000000000000000000017", "-0.0",
-          "7e-0", "-20037508.342789244", "1e-400", "12347262.7", "-1234.64708",
+          "7e-0", "-20037508.342789244", "1e-400", "12347262.7", "-1234.64708", "-13966033.04302",
+          "12345678.12345678", "99999999.99999999", "123456789.5", "1.123456789", "0.5", "-0.25",
+          "1.5e3", "12.5E-1",
           // strtoll's readings: no -0
-          "0", "-0", "-9223372036854774784"}) {
-        SCOPED_TRACE(number);
-        const std::string text =
-            std::string(R"({"type":"Point","coordinates":[)") + number + "," + number + "]}";
-        PlanarBounds plain;
-        ASSERT_EQ(ReadPlainGeometry(text, plain), text.size());
-        EXPECT_EQ(Bits(plain), Bits(FullParserBounds(text, PlanarBounds{})));
+          "0", "-0", "7", "-12345678", "123456789", "-9223372036854774784"}) {
+        for (const std::string space : {"", "                        "}) {
+            SCOPED_TRACE(std::string(number) + " followed by " + std::to_string(space.size()));
+            const std::string text = std::string(R"({"type":"Point","coordinates":[)") + number +
+                                     space + "," + number + space + "]}";
+            PlanarBounds plain;
+            ASSERT_EQ(ReadPlainGeometry(text, plain), text.size());
+            EXPECT_EQ(Bits(plain), Bits(FullParserBounds(text, PlanarBounds{})));
+        }
+    }
+}
+
+// Runs of every length from none to past two words, each ended by a byte
+// either side of the digits' range, one with bit 7 set, or the end of the
+// text (read then a byte at a time), against a loop over single digits;
+// past 19 digits both wrap alike.
+TEST(DigitRun, ReadsAsALoopOverDigits) {
+    for (std::size_t length = 0; length <= 25; ++length) {
+        std::string digits;
+        for (std::size_t i = 0; i < length; ++i)
+            digits += static_cast<char>('0' + (i * 7 + 3) % 10);
+        for (const char* after : {"/", ":", ".", "e", "]", "\xb3", ""}) {
+            const std::string text = digits + after + "123456789";
+            const std::size_t size = *after == '\0' ? length : text.size();
+            SCOPED_TRACE(text.substr(0, size));
+            std::uint64_t expected = 5;
+            std::size_t end = 0;
+            for (; end < size && text[end] >= '0' && text[end] <= '9'; ++end)
+                expected = expected * 10 + static_cast<unsigned>(text[end] - '0');
+            // Read from a copy as long as the text, so that reading past it
+            // is an error the sanitizers see.
+            const std::vector<char> copy(text.begin(), text.begin() + static_cast<long>(size));
+            std::uint64_t value = 5;
+            const char* stop = ReadDigitRun(copy.data(), copy.data() + size, value);
+            EXPECT_EQ(static_cast<std::size_t>(stop - copy.data()), end);
+            EXPECT_EQ(value, expected);
+        }
     }
 }
 
@@ -125,6 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"IntegerOf2To63", R"({"type":"Point","coordinates":[9223372036854775808,1.5]})"},
         PlainCase{"BeyondADouble", R"({"type":"Point","coordinates":[1e400,1.5]})"},
         PlainCase{"LeadingZero", R"({"type":"Point","coordinates":[01.5,1.5]})"},
+        PlainCase{"LeadingZeroFarFromTheEnd",
+                  R"({"type":"Point","coordinates":[01.5                        ,1.5]})"},
+        PlainCase{"BareFractionFarFromTheEnd",
+                  R"({"type":"Point","coordinates":[1.                          ,1.5]})"},
         PlainCase{"BareFraction", R"({"type":"Point","coordinates":[1.,1.5]})"},
         PlainCase{"PlusSign", R"({"type":"Point","coordinates":[+1.5,1.5]})"},
         PlainCase{"Literal", R"({"type":"Point","coordinates":[null,1.5]})"},

@@ -303,6 +303,9 @@ const Mutation kMutations[] = {
      true},
     {"line_longer_than_block_and_chunk",
      [](const std::string& t) { return WithLine(t, 3, LongPolygonLine(20000)); }, true},
+    // Past the 1 MiB whose start the window keeps while the line's end is found.
+    {"line_longer_than_a_kept_record",
+     [](const std::string& t) { return WithLine(t, 5, LongPolygonLine(60000)); }, true},
     {"truncated_last_line", [](const std::string& t) { return t.substr(0, t.size() - 40); }, false},
     {"broken_line_in_the_middle",
      [](const std::string& t) {

@@ -131,6 +131,16 @@ ShapefileBytes Polygons(const std::vector<QByteArray>& records) {
     return MakeShapefile(kPolygon, records);
 }
 
+// The files GDAL's own writer makes of one feature per WKT geometry.
+ShapefileBytes WrittenByGdal(const std::vector<std::string>& wkts) {
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    WriteWktLayer("ESRI Shapefile", dir.filePath(QStringLiteral("gdal.shp")), wkts);
+    return {ReadBytes(dir.filePath(QStringLiteral("gdal.shp"))),
+            ReadBytes(dir.filePath(QStringLiteral("gdal.shx"))),
+            ReadBytes(dir.filePath(QStringLiteral("gdal.dbf")))};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, ShapefileAgreementTest,
     ::testing::Values(
@@ -145,6 +155,59 @@ INSTANTIATE_TEST_SUITE_P(
                          kPolygon, {0}, {{-0.0, 0.0}, {0.0, 5}, {3, -0.0}, {-0.0, 0.0}})});
                  },
                  Outcome::Found},
+        // A zero bound keeps the sign GDAL's merges give it: the first zero
+        // along a line or ring, the later between points, parts and
+        // features; rings that disagree on it are GDAL's to sort.
+        FileCase{"SignedZerosAcrossPointsNegativeFirst",
+                 [] {
+                     return WrittenByGdal({"POINT (-0 -0)", "POINT (0 0)"});
+                 },
+                 Outcome::Found},
+        FileCase{"SignedZerosAcrossPointsPositiveFirst",
+                 [] {
+                     return WrittenByGdal({"POINT (0 0)", "POINT (-0 -0)", "POINT (3 3)"});
+                 },
+                 Outcome::Found},
+        FileCase{"SignedZerosAcrossLines",
+                 [] {
+                     return WrittenByGdal({"LINESTRING (-0 -0,-1 -1)", "LINESTRING (0 0,-2 -2)",
+                                           "LINESTRING (0 -3,-0 -4)"});
+                 },
+                 Outcome::Found},
+        FileCase{"SignedZerosWithinALine",
+                 [] { return WrittenByGdal({"LINESTRING (-0 0,0 -0,5 -0,-0 0)"}); },
+                 Outcome::Found},
+        FileCase{"SignedZerosWithinAMultiPoint",
+                 [] { return WrittenByGdal({"MULTIPOINT ((-0 -0),(0 0),(1 1))"}); },
+                 Outcome::Found},
+        FileCase{"SignedZerosAcrossLineParts",
+                 [] {
+                     return WrittenByGdal({"MULTILINESTRING ((-0 1,1 2),(0 3,2 4),(3 -0,4 1))",
+                                           "MULTILINESTRING ((5 0,6 1),(0 -0,-0 1))"});
+                 },
+                 Outcome::Found},
+        FileCase{"SignedZerosAcrossPolygons",
+                 [] {
+                     return WrittenByGdal(
+                         {"POLYGON ((-0 1,-0 2,1 2,1 1,-0 1))", "POLYGON ((0 3,0 4,1 4,1 3,0 3))"});
+                 },
+                 Outcome::Found},
+        FileCase{"SignedZerosOfRingsAgreeing",
+                 [] {
+                     return WrittenByGdal(
+                         {"MULTIPOLYGON (((-0 1,-0 2,1 2,1 1,-0 1)),"
+                          "((-0 3,-0 4,1 4,1 3,-0 3)))"});
+                 },
+                 Outcome::Found},
+        FileCase{"SignedZerosOfRingsDisagreeing",
+                 [] {
+                     return WrittenByGdal(
+                         {"MULTIPOLYGON (((-0 1,-0 2,1 2,1 1,-0 1)),"
+                          "((0 3,0 4,1 4,1 3,0 3)))",
+                          "POLYGON ((0 0,0 9,9 9,9 0,0 0),"
+                          "(1 1,2 1,2 2,1 2,1 1))"});
+                 },
+                 Outcome::Inconsistent},
         FileCase{"BoxSmallerThanPoints",
                  [] {
                      return Polygons({WithBox(kNear, {1, 1, 2, 2}), kFar});

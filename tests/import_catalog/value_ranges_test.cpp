@@ -122,6 +122,8 @@ const FormatCase kFormats[] = {
     // Read by path, as our own reader would: Z makes it GDAL's to read.
     {"geojson_by_path_lines_z", "GeoJSON", "lines.geojson", &kLinesZ, {}, false, kZ, std::nullopt},
     {"csv_wkt_lines_z", "CSV", "lines.csv", &kLinesZ, {"GEOMETRY=AS_WKT"}, false, kZ, std::nullopt},
+    {"csv_wkt_points_zm", "CSV", "points.csv", &kPointsZm, {"GEOMETRY=AS_WKT"}, false, kZ, kM},
+    {"csv_wkt_rings_m", "CSV", "rings.csv", &kRingsM, {"GEOMETRY=AS_WKT"}, false, std::nullopt, kM},
     {"shapefile_without_z_or_m",
      "ESRI Shapefile",
      "flat.shp",
