@@ -93,8 +93,12 @@ GeoJsonFileExtent ReadGeoJsonFileExtent(const QString& path, const Progress& pro
             std::optional<CoordinateSystem> system = GeoJsonCoordinateSystem(result.crsJson);
             if (const QString refusal = capture.projRefusal(); !refusal.isEmpty())
                 RaiseCannotRead(path, refusal);
+            ZmRanges ranges;
+            if (result.hasZ) ranges.z = ValueRange{result.minZ, result.maxZ};
             return {false, DatasetExtent{Extent{result.minX, result.minY, result.maxX, result.maxY},
-                                         std::move(system)}};
+                                         std::move(system),
+                                         {},
+                                         ranges}};
         }
         case Status::Cancelled:
             return {false, std::nullopt};

@@ -882,6 +882,7 @@ GeoJsonExtentResult ExtentReader::finish() const {
     result.minY = bounds_.minY;
     result.maxX = bounds_.maxX;
     result.maxY = bounds_.maxY;
+    SetZRange(bounds_, result);
     result.crsJson = crsJson_;
     if (collectionFeatures_) {
         result.featuresBegin = collectionFeatures_->begin;
@@ -1014,6 +1015,13 @@ GeoJsonExtentResult ReadGeoJsonExtentFromBuffer(const char* data, std::size_t si
     } catch (const ReadCancelled&) {
         return Cancelled();
     }
+}
+
+void SetZRange(const PlanarBounds& bounds, GeoJsonExtentResult& result) {
+    result.hasZ = bounds.hasZ();
+    if (!result.hasZ) return;
+    result.minZ = bounds.minZ;
+    result.maxZ = bounds.maxZ;
 }
 
 GeoJsonExtentResult ReadGeoJsonExtent(const std::string& path, const GeoJsonProgress& progress,

@@ -11,7 +11,9 @@ namespace tarvik {
 //  - a FeatureCollection (read one feature at a time, so memory stays small
 //    for any size), a Feature, a bare geometry, or a text sequence of
 //    Features and geometries (RS- or newline-separated);
-//  - only x and y count; "bbox" members are ignored;
+//  - x and y make the extent, and z (a position's third ordinate) a range
+//    of its own, as GDAL's 3D geometries hold it; a fourth ordinate is
+//    dropped, as GDAL drops it; "bbox" members are ignored;
 //  - a null or missing geometry adds nothing; empty geometries add nothing.
 // Refused with a message: broken JSON (with its byte offset), nesting deeper
 // than GDAL allows (1023 levels in a FeatureCollection, 32 elsewhere), a
@@ -28,6 +30,10 @@ struct GeoJsonExtentResult {
     double minY = 0;
     double maxX = 0;
     double maxY = 0;
+    // When Extent, of every geometry with Z values; hasZ false without one.
+    bool hasZ = false;
+    double minZ = 0;
+    double maxZ = 0;
     std::string message;  // why, when Failed
     // The top-level "crs" member's JSON text, as in the file; empty without
     // one and in a text sequence, whose records' members GDAL ignores.
@@ -37,6 +43,10 @@ struct GeoJsonExtentResult {
     std::size_t featuresBegin = 0;
     std::size_t featuresEnd = 0;
 };
+
+struct PlanarBounds;
+// The z range of bounds read, into a result: one rule for both readers.
+void SetZRange(const PlanarBounds& bounds, GeoJsonExtentResult& result);
 
 // Called with the fraction of bytes consumed, from 0 to 1, at least every
 // few milliseconds of work; returning false cancels the read.

@@ -11,17 +11,22 @@
 
 namespace tarvik {
 
-// Bounds of x and y (a third ordinate ends the reading, see
-// GeometryReading::ThirdOrdinate). -0 and 0 are equal yet distinct bits, so which
-// one is kept follows GDAL's envelopes: the first along a line or ring
-// (add), the later one between parts, geometries and features (merge).
+// Bounds of x and y, and of z where a geometry has Z values (only the
+// one-pass reader takes them; elsewhere a third ordinate ends the reading,
+// see GeometryReading::ThirdOrdinate). -0 and 0 are equal yet distinct bits,
+// so which one is kept follows GDAL: for x and y its envelopes, the first
+// along a line or ring (add), the later one between parts, geometries and
+// features (merge); for z the catalog's ranges, the first read throughout.
 struct PlanarBounds {
     double minX = std::numeric_limits<double>::infinity();
     double minY = std::numeric_limits<double>::infinity();
     double maxX = -std::numeric_limits<double>::infinity();
     double maxY = -std::numeric_limits<double>::infinity();
+    double minZ = std::numeric_limits<double>::infinity();
+    double maxZ = -std::numeric_limits<double>::infinity();
 
     bool isEmpty() const { return !(minX <= maxX); }
+    bool hasZ() const { return minZ <= maxZ; }
     // Written without branches, which compile to min and max instructions.
     void add(double x, double y) {
         minX = x < minX ? x : minX;
@@ -30,11 +35,20 @@ struct PlanarBounds {
         maxY = y > maxY ? y : maxY;
     }
     // GDAL's envelope merge: among equal values the later one is kept.
-    void merge(const PlanarBounds& other) {
+    void mergePlanar(const PlanarBounds& other) {
         minX = minX < other.minX ? minX : other.minX;
         minY = minY < other.minY ? minY : other.minY;
         maxX = maxX > other.maxX ? maxX : other.maxX;
         maxY = maxY > other.maxY ? maxY : other.maxY;
+    }
+    // Among equal values of z the earlier one is kept.
+    void mergeZ(double otherMinZ, double otherMaxZ) {
+        minZ = otherMinZ < minZ ? otherMinZ : minZ;
+        maxZ = otherMaxZ > maxZ ? otherMaxZ : maxZ;
+    }
+    void merge(const PlanarBounds& other) {
+        mergePlanar(other);
+        mergeZ(other.minZ, other.maxZ);
     }
 };
 
@@ -46,8 +60,8 @@ constexpr int kUnknownTypeLevel = -2;
 int PositionLevel(std::string_view type);
 bool IsMultiPointType(std::string_view type);
 
-// An array's bounds inside "coordinates", read as a line or ring of its
-// positions and as separate points (a MultiPoint's).
+// An array's bounds of x and y inside "coordinates", read as a line or ring
+// of its positions and as separate points (a MultiPoint's).
 struct ArrayBounds {
     PlanarBounds asCurve;
     PlanarBounds asPoints;
@@ -63,14 +77,14 @@ struct ArrayBounds {
         if (element.isPosition) {
             asCurve.add(element.asCurve.minX, element.asCurve.minY);
         } else {
-            asCurve.merge(element.asCurve);
+            asCurve.mergePlanar(element.asCurve);
         }
-        asPoints.merge(element.asPoints);
+        asPoints.mergePlanar(element.asPoints);
     }
     // addElement of a position's own bounds.
     void addPosition(double x, double y) {
         asCurve.add(x, y);
-        asPoints.merge(PlanarBounds{x, y, x, y});
+        asPoints.mergePlanar(PlanarBounds{x, y, x, y});
     }
     const PlanarBounds& of(bool isMultiPoint) const { return isMultiPoint ? asPoints : asCurve; }
 };
@@ -80,8 +94,8 @@ enum class GeometryReading {
     Unreadable,   // no known type, or coordinates that do not fit it
     NotFinite,    // a coordinate overflows a double, such as 1e400
     InvalidJson,  // the text itself is broken
-    // A position with a third ordinate: the data have Z values, whose range
-    // this reader does not take, so the file is GDAL's to read.
+    // A position with a third ordinate: the data have Z values, which only
+    // the one-pass reader takes, so the file is GDAL's to read.
     ThirdOrdinate,
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <system_error>
 
 #include "import/geojson/digit_run.h"
@@ -15,6 +16,9 @@ namespace {
 
 // The deepest array a position may sit in: a MultiPolygon's.
 constexpr int kDeepestPositionLevel = 3;
+// Added to the level of a position with a z, so that one geometry's
+// positions of two and of three ordinates do not match.
+constexpr int kWithZ = 8;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -66,6 +70,7 @@ class PlainGeometryReader {
     [[gnu::always_inline]] inline bool number(double& value);
     [[gnu::always_inline]] inline bool shortNumber(const char* at, bool negative, double& value);
     bool position(int level, double& x, double& y);
+    [[gnu::noinline]] bool ordinatesPastY(int level);
     bool coordinates(int level, ArrayBounds& bounds);
 
     const char* begin_;
@@ -73,7 +78,9 @@ class PlainGeometryReader {
     const char* end_;
     const ReadPace& pace_;
     const char* paced_;       // where pace_ was last told
-    int positionLevel_ = -1;  // none seen yet
+    int positionLevel_ = -1;  // none seen yet; kWithZ added when they have a z
+    double minZ_ = std::numeric_limits<double>::infinity();
+    double maxZ_ = -std::numeric_limits<double>::infinity();
     int deepestArray_ = -1;
     unsigned emptyLevels_ = 0;   // bit i: an empty array i arrays deep
     PlainPositions* positions_;  // kept only when asked for
@@ -193,10 +200,13 @@ bool PlainGeometryReader::number(double& value) {
 // The ordinates of a position `level` arrays deep, from its first number to
 // past its ']'.
 bool PlainGeometryReader::position(int level, double& x, double& y) {
-    // A third ordinate, too, is not plain: the data have Z values.
     if (!number(x) || !expect(',')) return false;
     skipSpace();
-    if (!number(y) || !expect(']')) return false;
+    if (!number(y)) return false;
+    skipSpace();
+    if (at_ == end_) return false;
+    if (*at_ != ']') return ordinatesPastY(level);
+    ++at_;
     if (positionLevel_ != level) {
         if (positionLevel_ != -1) return false;
         positionLevel_ = level;
@@ -206,6 +216,32 @@ bool PlainGeometryReader::position(int level, double& x, double& y) {
         positions_->xy.push_back(y);
         ++closed_[std::size_t(level)];
     }
+    return true;
+}
+
+// A z after x and y, and past it ordinates GDAL reads and drops, up to past
+// the position's ']'. GDAL makes a geometry of positions with and without z
+// all 3D, the missing z 0; such a mix is left to the full parser, and so are
+// positions with a z that are to be kept, which hold x and y only.
+bool PlainGeometryReader::ordinatesPastY(int level) {
+    if (positions_ != nullptr || *at_ != ',') return false;
+    ++at_;
+    skipSpace();
+    double z = 0;
+    if (!number(z)) return false;
+    while (expect(',')) {
+        skipSpace();
+        double dropped = 0;
+        if (!number(dropped)) return false;
+    }
+    if (!expect(']')) return false;
+    if (positionLevel_ != level + kWithZ) {
+        if (positionLevel_ != -1) return false;
+        positionLevel_ = level + kWithZ;
+    }
+    // As the catalog's ranges: among equal values the first read is kept.
+    minZ_ = z < minZ_ ? z : minZ_;
+    maxZ_ = z > maxZ_ ? z : maxZ_;
     return true;
 }
 
@@ -297,11 +333,15 @@ std::size_t PlainGeometryReader::read(PlanarBounds& bounds) {
             return 0;
         }
     } while (expect(','));
+    const bool hasZ = positionLevel_ >= kWithZ;
+    const int positionLevel = hasZ ? positionLevel_ - kWithZ : positionLevel_;
     if (!expect('}') || !hasCoordinates || expectedLevel < 0 || deepestArray_ > expectedLevel ||
-        (positionLevel_ != -1 && positionLevel_ != expectedLevel) ||
-        (emptyLevels_ & (1u << expectedLevel)) != 0)  // a position without ordinates
+        (positionLevel != -1 && positionLevel != expectedLevel) ||
+        (emptyLevels_ & (1u << expectedLevel)) != 0 ||  // a position without ordinates
+        (hasZ && emptyLevels_ != 0))  // empty parts of a 3D geometry are GDAL's to judge
         return 0;
-    bounds.merge(coordinateBounds.of(isMultiPoint));
+    bounds.mergePlanar(coordinateBounds.of(isMultiPoint));
+    if (hasZ) bounds.mergeZ(minZ_, maxZ_);
     if (positions_ != nullptr) {
         positions_->level = expectedLevel;
         positions_->type = typeName;

@@ -17,12 +17,13 @@ constexpr int kPlainGeometryNesting = 5;
 // Reads the geometry object that opens `text` in one pass over its bytes,
 // when it is written in the plainest JSON: members "type" (a known type
 // other than GeometryCollection) and "coordinates" only, once each, names
-// and type without escapes, JSON's own white space, and positions of two
-// plain numbers that fit the type. Its positions are added to `bounds`
-// exactly as ReadGeometryBounds adds them, and the length of its text is
-// returned. Anything else, including a geometry that ends past `text`,
-// gives 0 and leaves `bounds` alone: ReadGeometryBounds is then the judge.
-// `pace` is told the offset reached in `text`.
+// and type without escapes, JSON's own white space, and positions of plain
+// numbers that fit the type, all of two ordinates or all of three or more.
+// Its positions are added to `bounds` exactly as ReadGeometryBounds adds
+// them, their z (GDAL drops any fourth ordinate) to its z range as GDAL's
+// 3D geometries give it, and the length of its text is returned. Anything else, including a
+// geometry that ends past `text`, gives 0 and leaves `bounds` alone: ReadGeometryBounds is then the
+// judge. `pace` is told the offset reached in `text`.
 std::size_t ReadPlainGeometry(std::string_view text, PlanarBounds& bounds,
                               const ReadPace& pace = {});
 
@@ -38,7 +39,8 @@ struct PlainPositions {
     std::array<std::vector<std::size_t>, kPlainGeometryNesting - 1> ends;
 };
 
-// The same reading, the positions kept in `positions` (emptied first).
+// The same reading, the positions kept in `positions` (emptied first);
+// positions with a z are not taken.
 std::size_t ReadPlainGeometry(std::string_view text, PlainPositions& positions);
 
 }  // namespace tarvik

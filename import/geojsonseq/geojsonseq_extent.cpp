@@ -348,6 +348,7 @@ GeoJsonExtentResult ReadSequence(PaddedText& text, const GeoJsonProgress& progre
     result.minY = total.bounds.minY;
     result.maxX = total.bounds.maxX;
     result.maxY = total.bounds.maxY;
+    SetZRange(total.bounds, result);
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include <random>
 #include <regex>
 
+#include "import/catalog/value_ranges_scan.h"
 #include "tests/geojson/geojson_fixtures.h"
 
 namespace tarvik::test {
@@ -29,6 +30,9 @@ struct GdalReading {
     bool hasExtent = false;
     bool sequence = false;  // read by the GeoJSONSeq driver
     OGREnvelope extent;
+    // The z range as the catalog's scan of GDAL's geometries takes it.
+    ZmRanges ranges;
+    bool rangesFinite = true;
 };
 
 void CountError(CPLErr severity, CPLErrorNum, const char*) {
@@ -52,12 +56,14 @@ GdalReading ReadWithGdal(const std::string& text) {
         reading.opened = dataset != nullptr;
         if (dataset) {
             reading.sequence = EQUAL(dataset->GetDriverName(), "GeoJSONSeq");
+            catalog::ValueRangesScan values;
             for (OGRLayer* layer : dataset->GetLayers()) {
                 for (const auto& feature : *layer) {
                     const OGRGeometry* geometry = feature->GetGeometryRef();
                     if (geometry == nullptr || geometry->IsEmpty()) continue;
                     OGREnvelope envelope;
                     geometry->getEnvelope(&envelope);
+                    if (!values.add(*geometry)) reading.rangesFinite = false;
                     if (!reading.hasExtent) {
                         reading.extent = envelope;
                         reading.hasExtent = true;
@@ -66,6 +72,7 @@ GdalReading ReadWithGdal(const std::string& text) {
                     }
                 }
             }
+            reading.ranges = values.ranges();
         }
         CPLPopErrorHandler();
     }
@@ -146,6 +153,11 @@ std::string Disagreement(const std::string& text) {
             return "bound " + std::to_string(i) + ": GDAL " + Hex(gdalBounds[i]) + ", ours " +
                    Hex(ourBounds[i]);
     }
+    if (!gdal.rangesFinite) return "GDAL's z is not finite, ours is";
+    if (gdal.ranges.m) return "GDAL finds M values";
+    const std::string gdalZ =
+        gdal.ranges.z ? Hex(gdal.ranges.z->min) + " " + Hex(gdal.ranges.z->max) : "";
+    if (gdalZ != ZText(ours)) return "z: GDAL " + gdalZ + ", ours " + ZText(ours);
     return "";
 }
 
@@ -183,9 +195,12 @@ TEST(GeoJsonGdalAgreement, AGeometryLongerThanTheBlock) {
 // Random documents in every form, with numbers chosen to probe parsing.
 class DocumentMaker {
   public:
-    // `third`: whether positions may have a third ordinate (Z), which makes
-    // a file GDAL's to read.
-    explicit DocumentMaker(unsigned seed, bool third = true) : random_(seed), third_(third) {}
+    // How many ordinates positions have: two; two or three mixed at
+    // random within a geometry (which makes it GDAL's to read); or, for
+    // each geometry, two, three or four.
+    enum class Ordinates { Two, Mixed, PerGeometry };
+    explicit DocumentMaker(unsigned seed, Ordinates ordinates = Ordinates::Mixed)
+        : random_(seed), ordinates_(ordinates) {}
 
     std::string document() {
         switch (pick(5)) {
@@ -262,7 +277,8 @@ class DocumentMaker {
         // Now and then an empty one, which GDAL reads as no position at all.
         if (pick(40) == 0) return "[]";
         std::string text = "[" + number() + "," + number();
-        if (third_ && pick(3) == 0) text += "," + number();
+        const int extra = ordinates_ == Ordinates::Mixed ? pick(3) == 0 : geometryExtra_;
+        for (int i = 0; i < extra; ++i) text += "," + number();
         return text + "]";
     }
     std::string positions(int count) {
@@ -275,6 +291,7 @@ class DocumentMaker {
         return "[" + first + "," + position() + "," + position() + "," + first + "]";
     }
     std::string geometry(int depth) {
+        if (ordinates_ == Ordinates::PerGeometry && depth == 0) geometryExtra_ = pick(3);
         const int kind = pick(depth < 2 ? 7 : 6);
         static const char* const kTypes[] = {
             "Point",           "LineString",   "MultiPoint",        "Polygon",
@@ -320,11 +337,12 @@ class DocumentMaker {
     }
 
     std::mt19937 random_;
-    bool third_;
+    Ordinates ordinates_;
+    int geometryExtra_ = 0;  // the ordinates past y of this geometry's positions
 };
 
 TEST(GeoJsonGdalAgreement, GeneratedDocuments) {
-    DocumentMaker maker(12, false);
+    DocumentMaker maker(12, DocumentMaker::Ordinates::Two);
     int disagreements = 0;
     for (int i = 0; i < 2000; ++i) {
         const std::string text = maker.document();
@@ -335,6 +353,25 @@ TEST(GeoJsonGdalAgreement, GeneratedDocuments) {
             ADD_FAILURE() << difference << "\n" << text;
     }
     EXPECT_EQ(disagreements, 0);
+}
+
+// Geometries of two, three or four ordinates side by side: their z range is
+// ours to read, but for the numbers the one-pass reader leaves to GDAL
+// (integers of 2^63 or more) and z in a collection.
+TEST(GeoJsonGdalAgreement, GeneratedDocumentsWithZ) {
+    DocumentMaker maker(33, DocumentMaker::Ordinates::PerGeometry);
+    int disagreements = 0;
+    int withZ = 0;
+    const int documents = 2000;
+    for (int i = 0; i < documents; ++i) {
+        const std::string text = maker.document();
+        const std::string difference = Disagreement(text);
+        if (!difference.empty() && ++disagreements <= 10)
+            ADD_FAILURE() << difference << "\n" << text;
+        withZ += ReadText(text).hasZ;
+    }
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GT(withZ, documents / 8);
 }
 
 TEST(GeoJsonGdalAgreement, MutatedDocuments) {
@@ -392,8 +429,8 @@ TEST(GeoJsonGdalAgreement, GeneratedDecimalNumbers) {
     EXPECT_GT(read, 41 * 6 * 8 * 2 * 2 * 9 / 10);
 }
 
-// Every short run of number characters in a coordinate and in a property,
-// under both of GDAL's parsers.
+// Every short run of number characters in a coordinate, a z, a fourth
+// ordinate and a property, under both of GDAL's parsers.
 TEST(GeoJsonGdalAgreement, EveryShortNumberText) {
     const std::string alphabet = "09.eE+-";
     std::vector<std::string> texts = {""};
@@ -410,10 +447,18 @@ TEST(GeoJsonGdalAgreement, EveryShortNumberText) {
     int disagreements = 0;
     for (const std::string& number : all) {
         const std::string point = R"({"type":"Point","coordinates":[)" + number + ",2]}";
+        // The same text as a z, and as a fourth ordinate GDAL drops.
+        const std::string zLine =
+            R"({"type":"Feature","properties":{},"geometry":{"type":"LineString",)"
+            R"("coordinates":[[1,2,3],[1,2,)" +
+            number + "]]}}";
+        const std::string fourth = R"({"type":"Point","coordinates":[1,2,3,)" + number + "]}";
         const std::string feature = R"({"type":"Feature","properties":{"n":)" + number +
                                     R"(},"geometry":{"type":"Point","coordinates":[1,2]}})";
         for (const std::string& text :
-             {point, feature, R"({"type":"FeatureCollection","features":[)" + feature + "]}",
+             {point, feature, zLine, fourth,
+              R"({"type":"FeatureCollection","features":[)" + zLine + "]}",
+              R"({"type":"FeatureCollection","features":[)" + feature + "]}",
               R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":)" + point +
                   "}]}"}) {
             const std::string difference = Disagreement(text);

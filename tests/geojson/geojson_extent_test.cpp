@@ -25,6 +25,7 @@ TEST_P(GeoJsonExtentCase, ReadsAsExpected) {
         EXPECT_EQ(result.minY, expected.minY);
         EXPECT_EQ(result.maxX, expected.maxX);
         EXPECT_EQ(result.maxY, expected.maxY);
+        EXPECT_EQ(ZText(result), expected.z);
     }
     if (expected.status == Status::Failed) {
         EXPECT_NE(result.message.find(expected.messagePart), std::string::npos) << result.message;

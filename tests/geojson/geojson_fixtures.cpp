@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 
 namespace tarvik::test {
 
@@ -36,9 +37,33 @@ const std::vector<GeoJsonCase>& GeoJsonCases() {
              Feature(R"({"type":"MultiPolygon","coordinates":[[[[1,1],[2,1],[2,2],[1,1]]]]})") +
              "," + Feature(R"({"coordinates":[[-5,3],[4,9]],"type":"linestring"})")),
          Status::Extent, -5, 1, 4, 9, ""},
-        // Z values: their range is GDAL's scan's to give.
-        {"third_ordinate_is_gdals", Collection(Feature(Point("[1,2,-1000]"))), Status::LeftToGdal,
-         0, 0, 0, 0, ""},
+        // A z of its own range; a fourth ordinate dropped, as GDAL drops it.
+        {"third_ordinate_ranges_z",
+         Collection(Feature(Point("[1,2,-1000]")) + "," +
+                    Feature(R"({"type":"LineString","coordinates":[[0,0,5.5,7],[3,4,2e2,-1]]})")),
+         Status::Extent, 0, 0, 3, 4, "", "-0x1.f4p+9 0x1.9p+7"},
+        // 2D geometries beside 3D ones stay 2D: no z of 0 is added.
+        {"two_and_three_ordinates_in_separate_features",
+         Collection(Feature(Point("[1,2]")) + "," + Feature(Point("[1,2,7]"))), Status::Extent, 1,
+         2, 1, 2, "", "0x1.cp+2 0x1.cp+2"},
+        // Equal z values: the first read is kept, its sign with it.
+        {"negative_zero_z_first_kept",
+         Collection(Feature(Point("[1,2,-0.0]")) + "," + Feature(Point("[1,2,0]"))), Status::Extent,
+         1, 2, 1, 2, "", "-0x0p+0 -0x0p+0"},
+        {"integer_negative_zero_z_is_zero", Collection(Feature(Point("[1,2,-0]"))), Status::Extent,
+         1, 2, 1, 2, "", "0x0p+0 0x0p+0"},
+        // GDAL makes a mix all 3D with z 0 where missing; left to its scan.
+        {"mixed_ordinates_in_a_geometry_are_gdals",
+         Collection(Feature(R"({"type":"LineString","coordinates":[[1,2,3],[4,5]]})")),
+         Status::LeftToGdal, 0, 0, 0, 0, ""},
+        // GDAL drops the geometry silently; refused as any geometry it drops.
+        {"null_z", Collection(Feature(Point("[1,2,null]"))), Status::Failed, 0, 0, 0, 0,
+         "feature 0 has a geometry that cannot be read"},
+        {"overflowing_z_is_gdals", Collection(Feature(Point("[1,2,1e400]"))), Status::LeftToGdal, 0,
+         0, 0, 0, ""},
+        {"z_of_a_collection_member_is_gdals",
+         Feature(R"({"type":"GeometryCollection","geometries":[)" + Point("[1,2,3]") + "]}"),
+         Status::LeftToGdal, 0, 0, 0, 0, ""},
         {"exponent_numbers", Collection(Feature(Point("[1e2,-2.5E-1]"))), Status::Extent, 100,
          -0.25, 100, -0.25, ""},
         {"integer_beyond_int64_saturates", Collection(Feature(Point("[12345678901234567890,1]"))),
@@ -278,6 +303,13 @@ GeoJsonExtentResult ReadTextInChunks(const std::string& text, std::size_t chunkB
     return ReadGeoJsonExtentFromBuffer(padded.data(), text.size(), nullptr, options);
 }
 
+std::string ZText(const GeoJsonExtentResult& result) {
+    if (!result.hasZ) return "";
+    char text[80];
+    std::snprintf(text, sizeof text, "%a %a", result.minZ, result.maxZ);
+    return text;
+}
+
 std::string ReadingDifference(const GeoJsonExtentResult& a, const GeoJsonExtentResult& b) {
     if (a.status != b.status)
         return "status " + std::to_string(int(a.status)) + " and " + std::to_string(int(b.status));
@@ -288,6 +320,7 @@ std::string ReadingDifference(const GeoJsonExtentResult& a, const GeoJsonExtentR
     for (int i = 0; i < 4; ++i)
         if (std::bit_cast<std::uint64_t>(first[i]) != std::bit_cast<std::uint64_t>(second[i]))
             return "bound " + std::to_string(i);
+    if (ZText(a) != ZText(b)) return "z " + ZText(a) + " and " + ZText(b);
     return "";
 }
 

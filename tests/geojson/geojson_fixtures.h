@@ -14,6 +14,8 @@ struct GeoJsonCase {
     GeoJsonExtentResult::Status status;
     double minX, minY, maxX, maxY;  // when status is Extent
     std::string messagePart;        // when Failed
+    // When Extent: the z range's bits, as "min max" in %a, or empty without one.
+    std::string z = "";
 };
 
 // Small files covering each form GDAL reads and each way a file is refused.
@@ -37,6 +39,9 @@ GeoJsonExtentResult ReadText(const std::string& text);
 // `threads` threads; `joined` is told whether the chunks were joined.
 GeoJsonExtentResult ReadTextInChunks(const std::string& text, std::size_t chunkBytes,
                                      unsigned threads = 2, bool* joined = nullptr);
+
+// A result's z range as GeoJsonCase::z holds it.
+std::string ZText(const GeoJsonExtentResult& result);
 
 // Empty when the two readings are the same, bounds bit for bit; else what differs.
 std::string ReadingDifference(const GeoJsonExtentResult& a, const GeoJsonExtentResult& b);

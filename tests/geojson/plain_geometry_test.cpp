@@ -19,7 +19,8 @@ namespace {
 
 std::string Bits(const PlanarBounds& bounds) {
     std::string text;
-    for (const double value : {bounds.minX, bounds.minY, bounds.maxX, bounds.maxY})
+    for (const double value :
+         {bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, bounds.minZ, bounds.maxZ})
         text += std::to_string(std::bit_cast<std::uint64_t>(value)) + " ";
     return text;
 }
@@ -139,6 +140,56 @@ TEST(DigitRun, ReadsAsALoopOverDigits) {
     }
 }
 
+// Positions with a z: x and y read as without it, the z range as GDAL's 3D
+// geometries give it, among equal values the first read kept; any ordinate
+// past z dropped.
+struct ZCase {
+    const char* name;
+    const char* text;
+    const char* planar;  // the same positions without their z
+    double minZ;
+    double maxZ;
+};
+
+class ZPositions : public testing::TestWithParam<ZCase> {};
+
+TEST_P(ZPositions, RangeZAndReadXYAsWithout) {
+    const ZCase& row = GetParam();
+    PlanarBounds withZ = StartBounds();
+    ASSERT_EQ(ReadPlainGeometry(row.text, withZ), std::string_view(row.text).size());
+    PlanarBounds planar = StartBounds();
+    ASSERT_EQ(ReadPlainGeometry(row.planar, planar), std::string_view(row.planar).size());
+    planar.minZ = row.minZ;
+    planar.maxZ = row.maxZ;
+    EXPECT_EQ(Bits(withZ), Bits(planar));
+    // The positions kept to build a geometry from hold no z: not taken.
+    PlainPositions positions;
+    EXPECT_EQ(ReadPlainGeometry(row.text, positions), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ZPositions,
+    testing::Values(
+        ZCase{"Point", R"({"type":"Point","coordinates":[1.5,2,-3]})",
+              R"({"type":"Point","coordinates":[1.5,2]})", -3, -3},
+        ZCase{"FourthAndFifthDropped",
+              R"({"type":"LineString","coordinates":[[1.5,2,3,9e9,1],[0,-4,7.25 , -1e300]]})",
+              R"({"type":"LineString","coordinates":[[1.5,2],[0,-4]]})", 3, 7.25},
+        ZCase{"NegativeZeroFirst",
+              R"({"type":"MultiPoint","coordinates":[[0,0,-0.0],[1,1,0],[2,2,0.0]]})",
+              R"({"type":"MultiPoint","coordinates":[[0,0],[1,1],[2,2]]})", -0.0, -0.0},
+        ZCase{"ZeroBeforeNegativeZero",
+              R"({"type":"Polygon","coordinates":[[[0,0,0],[1,0,-0.0],[1,1,5],[0,0,0]]]})",
+              R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]})", 0.0, 5},
+        ZCase{"IntegerNegativeZeroIsZero", R"({"type":"Point","coordinates":[1,1,-0]})",
+              R"({"type":"Point","coordinates":[1,1]})", 0.0, 0.0},
+        ZCase{"LongNumbers",
+              R"({"type":"MultiPolygon","coordinates":[[[[0,0,123456789.123456789],)"
+              R"([1,0,-1.7976931348623157e308],[1,1,5e-324],[0,0,123456789.123456789]]]]})",
+              R"({"type":"MultiPolygon","coordinates":[[[[0,0],[1,0],[1,1],[0,0]]]]})",
+              -1.7976931348623157e308, 123456789.123456789}),
+    [](const testing::TestParamInfo<ZCase>& info) { return std::string(info.param.name); });
+
 class NotPlainGeometry : public testing::TestWithParam<PlainCase> {};
 
 TEST_P(NotPlainGeometry, IsLeftToTheFullParserUntouched) {
@@ -150,7 +201,20 @@ TEST_P(NotPlainGeometry, IsLeftToTheFullParserUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, NotPlainGeometry,
     testing::Values(
-        PlainCase{"ThirdOrdinate", R"({"type":"Point","coordinates":[1.5,2,3]})"},
+        // GDAL makes the geometry 3D, the missing z 0.
+        PlainCase{"TwoAndThreeOrdinates",
+                  R"({"type":"LineString","coordinates":[[1.5,2],[1.5,2,3]]})"},
+        PlainCase{"ThreeAndTwoOrdinates",
+                  R"({"type":"MultiPoint","coordinates":[[1.5,2,3],[1.5,2]]})"},
+        PlainCase{"NullZ", R"({"type":"Point","coordinates":[1.5,2,null]})"},
+        PlainCase{"StringZ", R"({"type":"Point","coordinates":[1.5,2,"3"]})"},
+        PlainCase{"ZBeyondADouble", R"({"type":"Point","coordinates":[1.5,2,1e400]})"},
+        PlainCase{"ZIntegerOf2To63",
+                  R"({"type":"Point","coordinates":[1.5,2,9223372036854775808]})"},
+        PlainCase{"FourthOrdinateNull", R"({"type":"Point","coordinates":[1.5,2,3,null]})"},
+        PlainCase{"TrailingCommaAfterZ", R"({"type":"Point","coordinates":[1.5,2,3,]})"},
+        PlainCase{"EmptyPartBeside3D",
+                  R"({"type":"MultiLineString","coordinates":[[],[[1.5,2,3],[4,5,6]]]})"},
         PlainCase{"OneOrdinate", R"({"type":"Point","coordinates":[1.5]})"},
         // A position without ordinates: the full parser drops the geometry.
         PlainCase{"EmptyPoint", R"({"type":"Point","coordinates":[]})"},
