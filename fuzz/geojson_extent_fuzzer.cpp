@@ -1,5 +1,5 @@
 // Any bytes, read as a GeoJSON file: no crash, no exception, no read past
-// the padding; an extent is ordered and finite, a refusal says why, and
+// the padding; an extent and a z range are ordered and finite, a refusal says why, and
 // progress only moves forward within [0, 1]. Read again with its features
 // cut into chunks of a few bytes on several threads (the first byte picks
 // the size), the answer is the same, bit for bit.
@@ -18,12 +18,13 @@ namespace {
 using tarvik::GeoJsonExtentResult;
 
 bool Same(const GeoJsonExtentResult& a, const GeoJsonExtentResult& b) {
-    const double first[] = {a.minX, a.minY, a.maxX, a.maxY};
-    const double second[] = {b.minX, b.minY, b.maxX, b.maxY};
-    for (int i = 0; i < 4; ++i)
+    const double first[] = {a.minX, a.minY, a.maxX, a.maxY, a.minZ, a.maxZ};
+    const double second[] = {b.minX, b.minY, b.maxX, b.maxY, b.minZ, b.maxZ};
+    for (int i = 0; i < 6; ++i)
         if (std::bit_cast<std::uint64_t>(first[i]) != std::bit_cast<std::uint64_t>(second[i]))
             return false;
-    return a.status == b.status && a.message == b.message && a.crsJson == b.crsJson;
+    return a.status == b.status && a.hasZ == b.hasZ && a.message == b.message &&
+           a.crsJson == b.crsJson;
 }
 
 }  // namespace
@@ -56,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!(std::isfinite(result.minX) && std::isfinite(result.maxX) &&
                   std::isfinite(result.minY) && std::isfinite(result.maxY) &&
                   result.minX <= result.maxX && result.minY <= result.maxY))
+                std::abort();
+            if (result.hasZ && !(std::isfinite(result.minZ) && std::isfinite(result.maxZ) &&
+                                 result.minZ <= result.maxZ))
                 std::abort();
             break;
         case Status::Failed:

@@ -2,8 +2,8 @@
 // padding, progress only forward within [0, 1], and the same answer, bit for
 // bit, on one thread and in chunks of a few bytes on several (the first byte
 // picks the size). Where the reader answers, GDAL's GeoJSONSeq driver, given
-// the same bytes as a .geojsonl file, finds the same extent, and so does the
-// GeoJSON reader the catalog would fall back to.
+// the same bytes as a .geojsonl file, finds the same extent and Z range, and
+// so does the GeoJSON reader the catalog would fall back to.
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "import/catalog/value_ranges_scan.h"
 #include "import/geojson/geojson_extent.h"
 #include "import/geojsonseq/geojsonseq_extent.h"
 
@@ -32,14 +34,18 @@ bool SameBits(double a, double b) {
 
 bool Same(const GeoJsonExtentResult& a, const GeoJsonExtentResult& b) {
     return a.status == b.status && SameBits(a.minX, b.minX) && SameBits(a.minY, b.minY) &&
-           SameBits(a.maxX, b.maxX) && SameBits(a.maxY, b.maxY);
+           SameBits(a.maxX, b.maxX) && SameBits(a.maxY, b.maxY) && a.hasZ == b.hasZ &&
+           (!a.hasZ || (SameBits(a.minZ, b.minZ) && SameBits(a.maxZ, b.maxZ)));
 }
 
-// Whether GDAL opens the bytes, and the envelope of its features' geometries.
+// Whether GDAL opens the bytes, the envelope of its features' geometries
+// and their Z range as the catalog's scan takes it.
 struct GdalScan {
     bool opened = false;
     bool hasExtent = false;
     OGREnvelope extent;
+    bool rangesFinite = true;
+    tarvik::ZmRanges ranges;
 };
 
 GdalScan ScanWithGdal(const std::uint8_t* data, std::size_t size) {
@@ -58,10 +64,12 @@ GdalScan ScanWithGdal(const std::uint8_t* data, std::size_t size) {
             GDALDataset::Open(path, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
         scan.opened = dataset != nullptr;
         if (dataset) {
+            tarvik::catalog::ValueRangesScan values;
             for (OGRLayer* layer : dataset->GetLayers()) {
                 for (const auto& feature : *layer) {
                     const OGRGeometry* geometry = feature->GetGeometryRef();
                     if (geometry == nullptr || geometry->IsEmpty()) continue;
+                    if (!values.add(*geometry)) scan.rangesFinite = false;
                     OGREnvelope envelope;
                     geometry->getEnvelope(&envelope);
                     if (!scan.hasExtent) {
@@ -72,6 +80,7 @@ GdalScan ScanWithGdal(const std::uint8_t* data, std::size_t size) {
                     }
                 }
             }
+            scan.ranges = values.ranges();
         }
     }
     VSIUnlink(path);
@@ -116,6 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!gdal.hasExtent || !SameBits(ours.minX, gdal.extent.MinX) ||
         !SameBits(ours.minY, gdal.extent.MinY) || !SameBits(ours.maxX, gdal.extent.MaxX) ||
         !SameBits(ours.maxY, gdal.extent.MaxY))
+        std::abort();
+    const std::optional<tarvik::ValueRange>& z = gdal.ranges.z;
+    if (!gdal.rangesFinite || gdal.ranges.m || ours.hasZ != z.has_value() ||
+        (z && (!SameBits(ours.minZ, z->min) || !SameBits(ours.maxZ, z->max))))
         std::abort();
     return 0;
 }

@@ -629,6 +629,39 @@ TEST_F(CliAnalyze, ZAndMOfTheDataAreInTheJsonAndTheOptions) {
     EXPECT_TRUE(options.contains(u"-lco MORIGIN="_s)) << options.toStdString();
 }
 
+// The GeoJSON readers' own z range, from a collection and from a sequence:
+// the geometry without z adds none.
+TEST_F(CliAnalyze, ZOfGeoJsonTextIsInTheJson) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray features[] = {
+        R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[5,6]}})",
+        R"({"type":"Feature","properties":{},"geometry":{"type":"LineString",)"
+        R"("coordinates":[[1,2,-150000.5,9],[3,4,8000]]}})"};
+    const struct {
+        const char* name;
+        QByteArray text;
+    } files[] = {
+        {"collection.geojson",
+         R"({"type":"FeatureCollection","features":[)" + features[0] + "," + features[1] + "]}"},
+        {"sequence.geojsonl", features[0] + "\n" + features[1] + "\n"},
+    };
+    for (const auto& file : files) {
+        const QString path = folder.filePath(QString::fromUtf8(file.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.text);
+        out.close();
+        const auto run = RunTarvik(
+            QStringList{u"analyze"_s, u"--accuracy"_s, u"0.001"_s, u"--format"_s, u"json"_s, path});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << file.name << run.err.toStdString();
+        const QJsonObject z = QJsonDocument::fromJson(run.out).object().value(u"z"_s).toObject();
+        EXPECT_EQ(z.value(u"min"_s).toDouble(), -150000.5) << file.name;
+        EXPECT_EQ(z.value(u"max"_s).toDouble(), 8000) << file.name;
+    }
+}
+
 TEST_F(CliAnalyze, JsonOfADatasetNamesItsCoordinateSystem) {
     const auto run = RunTarvik(QStringList{u"analyze"_s, u"--finest"_s, u"--buffer"_s, u"0.25"_s,
                                            u"--format=json"_s, fixtures().geojson});

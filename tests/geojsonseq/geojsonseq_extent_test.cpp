@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "import/catalog/value_ranges_scan.h"
 #include "import/geojson/geojson_extent.h"
 
 namespace tarvik {
@@ -65,10 +66,18 @@ bool Ogr2ogr(const std::string& arguments) {
     return std::system(command.c_str()) == 0;
 }
 
+std::string Hex(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", value);
+    return text;
+}
+
 struct GdalScan {
     bool opened = false;
     bool hasExtent = false;
     OGREnvelope extent;
+    std::string z;  // the z range as the catalog's scan takes it, in %a
+    bool zFinite = true;
 };
 
 // GDAL's exact scan, as the catalog opens the file: the GeoJSONSeq driver
@@ -84,10 +93,12 @@ GdalScan ScanWithGdal(const std::string& path) {
     if (!dataset) dataset.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     scan.opened = dataset != nullptr;
     if (dataset) {
+        catalog::ValueRangesScan values;
         for (OGRLayer* layer : dataset->GetLayers()) {
             for (const auto& feature : *layer) {
                 const OGRGeometry* geometry = feature->GetGeometryRef();
                 if (geometry == nullptr || geometry->IsEmpty()) continue;
+                if (!values.add(*geometry)) scan.zFinite = false;
                 OGREnvelope envelope;
                 geometry->getEnvelope(&envelope);
                 if (!scan.hasExtent) {
@@ -98,19 +109,19 @@ GdalScan ScanWithGdal(const std::string& path) {
                 }
             }
         }
+        if (const std::optional<ValueRange>& z = values.ranges().z)
+            scan.z = Hex(z->min) + " " + Hex(z->max);
     }
     CPLPopErrorHandler();
     return scan;
 }
 
-std::string Hex(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%a", value);
-    return text;
-}
-
 std::string Bounds(double minX, double minY, double maxX, double maxY) {
     return Hex(minX) + " " + Hex(minY) + " " + Hex(maxX) + " " + Hex(maxY);
+}
+
+std::string ZRange(const GeoJsonExtentResult& result) {
+    return result.hasZ ? Hex(result.minZ) + " " + Hex(result.maxZ) : "";
 }
 
 // Ours on one thread and in chunks of 512 bytes read 4 KiB at a time on
@@ -122,6 +133,7 @@ GeoJsonExtentResult ReadBothWays(const std::string& path) {
     if (one.status == Status::Extent && chunked.status == Status::Extent) {
         EXPECT_EQ(Bounds(one.minX, one.minY, one.maxX, one.maxY),
                   Bounds(chunked.minX, chunked.minY, chunked.maxX, chunked.maxY));
+        EXPECT_EQ(ZRange(one), ZRange(chunked));
     }
     return chunked;
 }
@@ -137,7 +149,9 @@ std::string DifferenceFromGdal(const std::string& path, const GeoJsonExtentResul
     const std::string theirs =
         Bounds(gdal.extent.MinX, gdal.extent.MinY, gdal.extent.MaxX, gdal.extent.MaxY);
     const std::string mine = Bounds(ours.minX, ours.minY, ours.maxX, ours.maxY);
-    return theirs == mine ? "" : "GDAL " + theirs + ", ours " + mine;
+    if (theirs != mine) return "GDAL " + theirs + ", ours " + mine;
+    if (!gdal.zFinite) return "GDAL's z is not finite, ours is";
+    return gdal.z == ZRange(ours) ? "" : "z: GDAL " + gdal.z + ", ours " + ZRange(ours);
 }
 
 std::string Number(std::mt19937& random) {
@@ -147,8 +161,12 @@ std::string Number(std::mt19937& random) {
     return text;
 }
 
+// Whether the positions being made have a z.
+bool gWithZ = false;
+
 std::string Position(std::mt19937& random) {
-    return "[" + Number(random) + "," + Number(random) + "]";
+    const std::string xy = Number(random) + "," + Number(random);
+    return "[" + xy + (gWithZ ? "," + Number(random) : "") + "]";
 }
 
 std::string Ring(std::mt19937& random, int vertices) {
@@ -160,10 +178,13 @@ std::string Ring(std::mt19937& random, int vertices) {
 
 // A FeatureCollection of every geometry type, a null geometry, -0 and
 // properties with escapes: the source ogr2ogr writes the sequences from.
-std::string SourceCollection(int features) {
+// With `zEvery`, every so many geometries have a z, at -0 for the point at
+// -0, 0.
+std::string SourceCollection(int features, int zEvery = 0) {
     std::mt19937 random(30);
     std::string text = R"({"type":"FeatureCollection","features":[)";
     for (int i = 0; i < features; ++i) {
+        gWithZ = zEvery != 0 && i % zEvery == 0;
         std::string geometry;
         switch (i % 7) {
             case 0:
@@ -186,7 +207,8 @@ std::string SourceCollection(int features) {
                            Position(random) + "]}";
                 break;
             case 5:
-                geometry = R"({"type":"Point","coordinates":[-0.0,0.0]})";
+                geometry = gWithZ ? R"({"type":"Point","coordinates":[-0.0,0.0,-0.0]})"
+                                  : R"({"type":"Point","coordinates":[-0.0,0.0]})";
                 break;
             default:
                 geometry = "null";
@@ -196,6 +218,7 @@ std::string SourceCollection(int features) {
                 std::to_string(i) + R"(","n":)" + std::to_string(i) + R"(},"geometry":)" +
                 geometry + "}";
     }
+    gWithZ = false;
     return text + "]}\n";
 }
 
@@ -245,6 +268,22 @@ TEST_F(GeoJsonSeqTest, WhatOgr2ogrWritesIsGdalsExtent) {
     EXPECT_EQ(ReadAll(folder_->file("record_separators.geojsons")).front(), '\x1e');
 }
 
+// Geometries with and without z side by side, written as ogr2ogr writes
+// them: the z range is GDAL's, and the geometries without z add none.
+TEST_F(GeoJsonSeqTest, ZValuesAreGdalsRange) {
+    const std::string source = folder_->file("source_z.geojson");
+    Write(source, SourceCollection(700, 3));
+    for (const char* options : {"", "-lco RS=YES -lco SIGNIFICANT_FIGURES=17"}) {
+        const std::string path =
+            folder_->file(std::string("z") + (*options ? "s" : "") + ".geojsonl");
+        ASSERT_TRUE(Ogr2ogr("-f GeoJSONSeq " + std::string(options) + " " + path + " " + source));
+        const GeoJsonExtentResult ours = ReadBothWays(path);
+        EXPECT_EQ(ours.status, Status::Extent) << options << ": " << ours.message;
+        EXPECT_TRUE(ours.hasZ) << options;
+        EXPECT_EQ(DifferenceFromGdal(path, ours), "") << options;
+    }
+}
+
 struct Mutation {
     const char* name;
     std::function<std::string(const std::string& lines)> mutate;
@@ -275,6 +314,20 @@ std::string LongPolygonLine(int vertices) {
 }
 
 const Mutation kMutations[] = {
+    {"z_and_a_fourth_ordinate",
+     [](const std::string& t) {
+         return WithLine(t, 15,
+                         R"({"type":"Feature","properties":{},"geometry":{"type":"LineString",)"
+                         R"("coordinates":[[1,2,-0.0,5],[3,4,-7e3,6]]}})");
+     },
+     true},
+    {"z_in_part_of_a_geometry",
+     [](const std::string& t) {
+         return WithLine(t, 25,
+                         R"({"type":"Feature","properties":{},"geometry":{"type":"MultiPoint",)"
+                         R"("coordinates":[[1,2],[3,4,-7e3]]}})");
+     },
+     false},
     {"crlf_line_ends", [](const std::string& t) { return ReplaceAll(t, "\n", "\r\n"); }, true},
     {"blank_lines_between_records",
      [](const std::string& t) { return "\n" + ReplaceAll(t, "}\n", "}\n\n\r\n") + "\n\n"; }, true},
@@ -325,7 +378,7 @@ const Mutation kMutations[] = {
                          R"({"type":"Feature","geometry":{"type":"Point",)"
                          R"("coordinates":[1,2,3]}})");
      },
-     false},
+     true},
     {"feature_collection_record",
      [](const std::string& t) {
          return WithLine(t, 10, R"({"type":"FeatureCollection","features":[]})");

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "import/catalog/catalog.h"
 #include "import/catalog/geojson_file_extent.h"
 #include "import/catalog/spatial_reference.h"
+#include "tests/import_catalog/gdal_layer_scan.h"
 #include "tests/import_catalog/true_extent_fixtures.h"
 
 namespace tarvik::catalog {
@@ -45,6 +47,33 @@ QString FailureOf(const QString& path) {
         return failure.description();
     }
     return {};
+}
+
+// Read by our own reader, not left to GDAL, the z range reaches the
+// dataset's extent as GDAL's scan gives it: -0 first, so kept.
+TEST_F(GeojsonPathTest, ZRangeReachesTheDatasetExtent) {
+    const std::string features[] = {
+        R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[1,2,-0.0]}})",
+        R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[3,4]}})",
+        R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[5,6,0,1]}})"};
+    const QString files[] = {
+        write("z.geojson", R"({"type":"FeatureCollection","features":[)" + features[0] + "," +
+                               features[1] + "," + features[2] + "]}"),
+        write("z.geojsonl", features[0] + "\n" + features[1] + "\n" + features[2] + "\n"),
+    };
+    for (const QString& file : files) {
+        const GeoJsonFileExtent read = ReadGeoJsonFileExtent(file, {});
+        ASSERT_FALSE(read.leftToGdal) << file.toStdString();
+        ASSERT_TRUE(read.extent);
+        EXPECT_EQ(read.extent->extent, (Extent{1, 2, 5, 6}));
+        ASSERT_TRUE(read.extent->ranges.z);
+        EXPECT_TRUE(std::signbit(read.extent->ranges.z->min));
+        EXPECT_TRUE(std::signbit(read.extent->ranges.z->max));
+        EXPECT_EQ(read.extent->ranges.m, std::nullopt);
+        const std::optional<DatasetExtent> dataset = ReadDatasetExtent(file, {});
+        ASSERT_TRUE(dataset);
+        EXPECT_EQ(RangeBits(dataset->ranges.z), RangeBits(read.extent->ranges.z));
+    }
 }
 
 TEST_F(GeojsonPathTest, BboxMemberThatLiesIsNotTrusted) {
