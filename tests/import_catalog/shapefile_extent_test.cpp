@@ -630,7 +630,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Enough records for several parts read at once, the least Z of zero
 // stored first as 0, then as -0 in a later part: the first read is kept.
-TEST(ShapefileManyRecordsTest, ZAndMAcrossPartsGiveGdalsScan) {
+TEST(ShapefileRecordsAcrossPartsTest, ZAndMGiveGdalsScan) {
     constexpr int kRecords = 200'000;
     std::vector<QByteArray> records;
     records.reserve(kRecords);
