@@ -32,3 +32,7 @@ seed points_zm POINTZM "POINT ZM (1 2 3 4)" "POINT ZM (-5 6 7 8)"
 # Zero bounds whose sign depends on the parts' order.
 seed zero_sign_lines MULTILINESTRING "MULTILINESTRING ((-0 1, 1 2), (0 3, 2 4))" "MULTILINESTRING ((0 -0, -0 1))"
 seed zero_sign_rings MULTIPOLYGON "MULTIPOLYGON (((-0 1, -0 2, 1 2, 1 1, -0 1)), ((0 3, 0 4, 1 4, 1 3, 0 3)))"
+# Z without M, M alone, and Z and M zeros of both signs.
+seed points_z POINTZ "POINT Z (1 2 3)" "POINT Z (-5 6 -0)"
+seed polygons_m POLYGONM "POLYGON M ((0 0 0, 10 0 -0, 10 5 3, 0 0 0), (2 1 -0, 3 1 -0, 3 2 -0, 2 1 -0))"
+seed lines_zm MULTILINESTRINGZM "MULTILINESTRING ZM ((0 0 -0 1, 1 1 2 0), (2 2 0 -0, 3 3 0 5))"

@@ -94,6 +94,11 @@ LayerExtent ScannedExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& 
     return result;
 }
 
+std::optional<ValueRange> RangeOf(const MeasureBounds& values) {
+    if (!values.any) return std::nullopt;
+    return ValueRange{values.min, values.max};
+}
+
 LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,
                             GdalErrorCapture& capture, const QString& source) {
     {
@@ -101,8 +106,17 @@ LayerExtent ShapefileExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer
         const ShapefileRecords records = ReadLayerShapefileRecords(
             dataset, layer, [&](double share) { return pacer.report(share); });
         switch (records.outcome) {
-            case Records::Found:
-                return {Outcome::Found, records.extent};
+            case Records::Found: {
+                // GDAL gives a layer Z or M values by its header and records
+                // together; where it declares what the records do not hold,
+                // or the other way, its scan says which values count.
+                const OGRwkbGeometryType type = layer.GetGeomType();
+                if (records.z.any != bool(wkbHasZ(type)) || records.m.any != bool(wkbHasM(type)))
+                    break;
+                LayerExtent found{Outcome::Found, records.extent};
+                found.ranges = {RangeOf(records.z), RangeOf(records.m)};
+                return found;
+            }
             case Records::NoShapes:
                 return {Outcome::NoGeometries, {}};
             case Records::Cancelled:
@@ -247,12 +261,11 @@ LayerExtent GeopackageExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPace
     return ScannedExtent(dataset, layer, pacer, capture, source);
 }
 
-// Whether the layer's geometry type says it stores Z or M values. The
-// shapefile records reader gives only X and Y, and no header's Z or M range
-// is trusted: such layers have their geometries read unless the reader gives
-// their ranges from every vertex (the GeoPackage, FlatGeobuf and file
-// geodatabase readers do; the CSV reader does too, for WKT in a layer of no
-// one type).
+// Whether the layer's geometry type says it stores Z or M values. No
+// header's Z or M range is trusted: such layers have their geometries read
+// unless the reader gives their ranges from every vertex (the GeoPackage,
+// FlatGeobuf, file geodatabase and shapefile readers do; the CSV reader does
+// too, for WKT in a layer of no one type).
 bool DeclaresZOrM(OGRLayer& layer) {
     const OGRwkbGeometryType type = layer.GetGeomType();
     return wkbHasZ(type) || wkbHasM(type);
@@ -260,7 +273,7 @@ bool DeclaresZOrM(OGRLayer& layer) {
 
 bool ReadsZAndM(ExtentMethod method) {
     return method == ExtentMethod::GeopackageBlobs || method == ExtentMethod::FlatGeobufFeatures ||
-           method == ExtentMethod::FileGdbTables;
+           method == ExtentMethod::FileGdbTables || method == ExtentMethod::ShapefileRecords;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct LayerExtent {
 // `layer` has a geometry field and belongs to `dataset`; its format's
 // ExtentMethod picks the reader, except that a layer with Z or M values has
 // every geometry read unless its reader gives their true ranges (GeoPackage,
-// FlatGeobuf, file geodatabase): no header does. Raises "Cannot read
+// FlatGeobuf, file geodatabase, shapefile): no header does. Raises "Cannot read
 // <source>" when GDAL fails part way, since a partial read would give a
 // wrong extent.
 LayerExtent ReadLayerExtent(GDALDataset& dataset, OGRLayer& layer, ProgressPacer& pacer,

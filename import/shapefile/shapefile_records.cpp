@@ -212,11 +212,47 @@ std::optional<Layouts> ReadLayouts(const Sources& sources) {
     return layouts;
 }
 
+// M values below this are "no data" to the format; what GDAL makes of them
+// is for its scan to say.
+constexpr double kNoMeasure = -1e38;
+
+// The Z and M values of records read so far, and whether some store M
+// values and others not: GDAL gives such a layer's records M values or not
+// by rules of its own, so its scan decides.
+struct Measures {
+    MeasureBounds z, m;
+    bool withM = false, withoutM = false;
+};
+
+void MergeHeldFirst(const MeasureBounds& later, MeasureBounds& held) {
+    if (later.min < held.min) held.min = later.min;
+    if (later.max > held.max) held.max = later.max;
+    held.any = held.any || later.any;
+}
+
+void MergeHeldFirst(const Measures& later, Measures& held) {
+    MergeHeldFirst(later.z, held.z);
+    MergeHeldFirst(later.m, held.m);
+    held.withM = held.withM || later.withM;
+    held.withoutM = held.withoutM || later.withoutM;
+}
+
+// Merges one stored Z or M value; false when it is not finite or is an M
+// of no data, which GDAL's scan judges.
+bool MergeValue(double value, bool measure, MeasureBounds& bounds) {
+    if (!std::isfinite(value) || (measure && value < kNoMeasure)) return false;
+    if (value < bounds.min) bounds.min = value;
+    if (value > bounds.max) bounds.max = value;
+    bounds.any = true;
+    return true;
+}
+
 // The records of one part of the files, with the same outcomes as the whole.
 struct Part {
     Outcome outcome = Outcome::NoShapes;
     OGREnvelope extent;
     std::int64_t feature = -1;
+    Measures measures = {};
 };
 
 // Shared by the parts of a parallel read: bytes of records read so far.
@@ -270,25 +306,77 @@ bool LengthFits(const Kind& kind, std::uint64_t length, std::uint64_t base, std:
     return length == needed || ((kind.z || kind.m) && length == needed + SectionSize(points));
 }
 
+// The Z and M sections of a record of `points` vertices whose x and y
+// pairs end at `at`: a Z type's Z section, then an M section when the
+// record's length holds one (LengthFits checked it does or holds nothing
+// more). Each section's own range is a claim and is not read.
+// With `reordered`, GDAL takes the values in an order of its own, so a
+// bound of zero whose values hold zeros of both signs is for its scan to
+// read.
+Record ReadSections(Reader& shp, const Kind& kind, std::uint64_t at, std::uint64_t end,
+                    std::uint32_t points, bool reordered, Measures& measures) {
+    const auto section = [&](std::uint64_t from, bool measure, MeasureBounds& bounds) {
+        bool negativeZero = false, positiveZero = false;
+        const bool read =
+            ForEachBlock(shp, from + 16, 8 * std::uint64_t(points), 8, [&](Bytes values) {
+                for (std::size_t i = 0; i < values.size(); i += 8) {
+                    const double value = LittleEndianDouble(values, i);
+                    if (!MergeValue(value, measure, bounds)) return false;
+                    if (value == 0) (std::signbit(value) ? negativeZero : positiveZero) = true;
+                }
+                return true;
+            });
+        return read &&
+               !(reordered && negativeZero && positiveZero && (bounds.min == 0 || bounds.max == 0));
+    };
+    if (kind.z) {
+        if (!section(at, false, measures.z)) return Record::Inconsistent;
+        at += SectionSize(points);
+    }
+    if (at == end) {
+        // A Z record may leave its M values out; what GDAL gives an M type
+        // without them is for its scan to say.
+        if (!kind.z) return Record::Inconsistent;
+        measures.withoutM = true;
+        return Record::Vertices;
+    }
+    measures.withM = true;
+    return section(at, true, measures.m) ? Record::Vertices : Record::Inconsistent;
+}
+
 // A point record: x and y after the shape type, then Z and M as its type
 // says. GDAL reads a point whose x or y is NaN as an empty point.
 Record ReadPoint(Reader& shp, const Kind& kind, std::uint64_t content, std::uint64_t length,
-                 VertexBounds& bounds) {
+                 VertexBounds& bounds, Measures& measures) {
     constexpr std::size_t kXY = 4 + 2 * sizeof(double);
-    if (length != kXY + (kind.z ? 16 : kind.m ? 8 : 0)) return Record::Inconsistent;
+    // A Z type may leave its M value out, as GDAL writes a point without one.
+    const bool withM = length == kXY + (kind.z ? 16 : kind.m ? 8 : 0);
+    if (!withM && !(kind.z && length == kXY + 8)) return Record::Inconsistent;
     const Bytes xy = shp.At(content + 4, kXY - 4);
     if (xy.empty()) return Record::Inconsistent;
     const double x = LittleEndianDouble(xy, 0), y = LittleEndianDouble(xy, 8);
     if (std::isnan(x) || std::isnan(y)) return Record::Nothing;
     if (!std::isfinite(x) || !std::isfinite(y)) return Record::NotFinite;
     MergeVertices(xy, bounds);
-    return Record::Vertices;
+    if (!kind.z && !kind.m) return Record::Vertices;
+    const Bytes values = shp.At(content + kXY, std::size_t(length - kXY));
+    if (values.empty()) return Record::Inconsistent;
+    if (kind.z && !MergeValue(LittleEndianDouble(values, 0), false, measures.z))
+        return Record::Inconsistent;
+    if (!withM) {
+        measures.withoutM = true;
+        return Record::Vertices;
+    }
+    measures.withM = true;
+    return MergeValue(LittleEndianDouble(values, kind.z ? 8 : 0), true, measures.m)
+               ? Record::Vertices
+               : Record::Inconsistent;
 }
 
 // A multipoint record: the shape type, a box that is not trusted, the
 // number of points, then the points.
 Record ReadMultiPoint(Reader& shp, const Kind& kind, std::uint64_t content, std::uint64_t length,
-                      VertexBounds& bounds) {
+                      VertexBounds& bounds, Measures& measures) {
     constexpr std::size_t kHead = 4 + 4 * sizeof(double) + 4;
     const Bytes head = shp.At(content, std::min<std::uint64_t>(length, kHead));
     if (head.size() != kHead) return Record::Inconsistent;
@@ -298,17 +386,18 @@ Record ReadMultiPoint(Reader& shp, const Kind& kind, std::uint64_t content, std:
         return Record::Inconsistent;
     if (points == 0) return Record::Nothing;  // GDAL reads no geometry
     // Each point is a geometry of its own, whose bounds GDAL merges.
-    return ForEachBlock(shp, content + kHead, 16 * std::uint64_t(points), 16,
-                        [&](Bytes pairs) {
-                            for (std::size_t at = 0; at < pairs.size(); at += 16) {
-                                VertexBounds point;
-                                MergeVertices(pairs.subspan(at, 16), point);
-                                MergeLater(point, bounds);
-                            }
-                            return bounds.finite;
-                        })
-               ? Record::Vertices
-               : Record::Inconsistent;
+    if (!ForEachBlock(shp, content + kHead, 16 * std::uint64_t(points), 16, [&](Bytes pairs) {
+            for (std::size_t at = 0; at < pairs.size(); at += 16) {
+                VertexBounds point;
+                MergeVertices(pairs.subspan(at, 16), point);
+                MergeLater(point, bounds);
+            }
+            return bounds.finite;
+        }))
+        return Record::Inconsistent;
+    if (!kind.z && !kind.m) return Record::Vertices;
+    return ReadSections(shp, kind, content + kHead + 16 * std::uint64_t(points), content + length,
+                        points, false, measures);
 }
 
 bool HasZeroBound(const VertexBounds& b) {
@@ -361,7 +450,7 @@ std::optional<VertexBounds> PartsInOrder(Reader& shp, std::uint64_t starts, std:
 // points. When the parts start at 0 and rise, every point belongs to a
 // part and GDAL keeps it; otherwise only GDAL can say which it keeps.
 Record ReadParts(Reader& shp, const Kind& kind, std::uint64_t content, std::uint64_t length,
-                 VertexBounds& bounds) {
+                 VertexBounds& bounds, Measures& measures) {
     constexpr std::size_t kHead = 4 + 4 * sizeof(double) + 2 * 4;
     const Bytes head = shp.At(content, std::min<std::uint64_t>(length, kHead));
     if (head.size() != kHead) return Record::Inconsistent;
@@ -403,7 +492,11 @@ Record ReadParts(Reader& shp, const Kind& kind, std::uint64_t content, std::uint
         if (!inOrder || (kind.rings && disagree)) return Record::Inconsistent;
         bounds = *inOrder;
     }
-    return Record::Vertices;
+    if (!kind.z && !kind.m) return Record::Vertices;
+    // A polygon's rings are taken in the order GDAL sorts them into.
+    return ReadSections(shp, kind,
+                        content + kHead + 4 * std::uint64_t(parts) + 16 * std::uint64_t(points),
+                        content + length, points, kind.rings && parts > 1, measures);
 }
 
 // Reads records [first, last). `batch` runs at the start and then after
@@ -420,6 +513,7 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
     std::optional<Reader> dbf;
     if (sources.dbf) dbf.emplace(*sources.dbf);
     VertexBounds bounds;
+    Measures measures;
     bool found = false;
     std::uint64_t read = 0, counted = 0;  // bytes of records
     std::size_t batchStart = first;
@@ -454,15 +548,16 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
         const std::uint64_t content = offset + kRecordHeaderSize;
         Record record = Record::Inconsistent;
         VertexBounds own;  // merged into `bounds` as GDAL merges features' envelopes
+        Measures ownMeasures;
         switch (kind.layout) {
             case Layout::Point:
-                record = ReadPoint(shp, kind, content, length, own);
+                record = ReadPoint(shp, kind, content, length, own, ownMeasures);
                 break;
             case Layout::MultiPoint:
-                record = ReadMultiPoint(shp, kind, content, length, own);
+                record = ReadMultiPoint(shp, kind, content, length, own, ownMeasures);
                 break;
             case Layout::Parts:
-                record = ReadParts(shp, kind, content, length, own);
+                record = ReadParts(shp, kind, content, length, own, ownMeasures);
                 break;
             case Layout::Null:
             case Layout::Unknown:
@@ -472,6 +567,7 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
             case Record::Vertices:
                 found = true;
                 MergeLater(own, bounds);
+                MergeHeldFirst(ownMeasures, measures);
                 if (visit && !(*visit)(worker, std::int64_t(i), shp.At(content, length)))
                     return inconsistent;
                 break;
@@ -486,6 +582,7 @@ Part ReadPart(const Sources& sources, const Layouts& layouts, std::size_t first,
     shared.done += read - counted;
     Part result;
     result.outcome = found ? Outcome::Found : Outcome::NoShapes;
+    result.measures = measures;
     if (found) {
         result.extent.MinX = bounds.minX;
         result.extent.MinY = bounds.minY;
@@ -541,6 +638,7 @@ ShapefileRecords ReadSources(const Sources& sources, const std::function<bool(do
     if (outcome != ChunkOutcome::Done) return {Outcome::Cancelled, {}, -1};
 
     ShapefileRecords result;
+    Measures measures;
     bool found = false;
     for (std::size_t p = 0; p < parts; ++p) {
         const Part& part = results[p];
@@ -556,10 +654,14 @@ ShapefileRecords ReadSources(const Sources& sources, const std::function<bool(do
         }
         if (part.outcome == Outcome::Found) {
             result.extent.Merge(part.extent);
+            MergeHeldFirst(part.measures, measures);
             found = true;
         }
     }
+    if (measures.withM && measures.withoutM) return inconsistent;
     result.outcome = found ? Outcome::Found : Outcome::NoShapes;
+    result.z = measures.z;
+    result.m = measures.m;
     return result;
 }
 

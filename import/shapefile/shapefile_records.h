@@ -15,11 +15,20 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
 
 namespace tarvik::catalog {
+
+// The least and greatest of the Z or the M values the records store, each
+// taken in the order GDAL's scan takes them: on a tie the value held stays.
+struct MeasureBounds {
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+    bool any = false;
+};
 
 struct ShapefileRecords {
     enum class Outcome {
@@ -32,6 +41,9 @@ struct ShapefileRecords {
     Outcome outcome = Outcome::NoShapes;
     OGREnvelope extent;
     std::int64_t feature = -1;  // the record's index, as GDAL numbers features
+    // When Found: the Z values of a Z type's records, and the M values of
+    // records that store them.
+    MeasureBounds z = {}, m = {};
 };
 
 // `share` gets the share of records read (0 to 1) now and then; false
