@@ -71,6 +71,11 @@ class PlainGeometryReader {
     [[gnu::always_inline]] inline bool shortNumber(const char* at, bool negative, double& value);
     bool position(int level, double& x, double& y);
     [[gnu::noinline]] bool ordinatesPastY(int level);
+    // As the catalog's ranges: among equal values the first read is kept.
+    void addZ(double z) {
+        minZ_ = z < minZ_ ? z : minZ_;
+        maxZ_ = z > maxZ_ ? z : maxZ_;
+    }
     bool coordinates(int level, ArrayBounds& bounds);
 
     const char* begin_;
@@ -208,8 +213,12 @@ bool PlainGeometryReader::position(int level, double& x, double& y) {
     if (*at_ != ']') return ordinatesPastY(level);
     ++at_;
     if (positionLevel_ != level) {
-        if (positionLevel_ != -1) return false;
-        positionLevel_ = level;
+        if (positionLevel_ == level + kWithZ) {
+            addZ(0.0);  // a 3D geometry's position without z
+        } else {
+            if (positionLevel_ != -1) return false;
+            positionLevel_ = level;
+        }
     }
     if (positions_ != nullptr) {
         positions_->xy.push_back(x);
@@ -221,8 +230,8 @@ bool PlainGeometryReader::position(int level, double& x, double& y) {
 
 // A z after x and y, and past it ordinates GDAL reads and drops, up to past
 // the position's ']'. GDAL makes a geometry of positions with and without z
-// all 3D, the missing z 0; such a mix is left to the full parser, and so are
-// positions with a z that are to be kept, which hold x and y only.
+// all 3D, the missing z 0, each in its place. Positions with a z that are
+// to be kept, which hold x and y only, are left to the full parser.
 bool PlainGeometryReader::ordinatesPastY(int level) {
     if (positions_ != nullptr || *at_ != ',') return false;
     ++at_;
@@ -236,12 +245,14 @@ bool PlainGeometryReader::ordinatesPastY(int level) {
     }
     if (!expect(']')) return false;
     if (positionLevel_ != level + kWithZ) {
-        if (positionLevel_ != -1) return false;
+        if (positionLevel_ == level) {
+            addZ(0.0);  // the positions without z read before it
+        } else if (positionLevel_ != -1) {
+            return false;
+        }
         positionLevel_ = level + kWithZ;
     }
-    // As the catalog's ranges: among equal values the first read is kept.
-    minZ_ = z < minZ_ ? z : minZ_;
-    maxZ_ = z > maxZ_ ? z : maxZ_;
+    addZ(z);
     return true;
 }
 

@@ -18,10 +18,11 @@ constexpr int kPlainGeometryNesting = 5;
 // when it is written in the plainest JSON: members "type" (a known type
 // other than GeometryCollection) and "coordinates" only, once each, names
 // and type without escapes, JSON's own white space, and positions of plain
-// numbers that fit the type, all of two ordinates or all of three or more.
-// Its positions are added to `bounds` exactly as ReadGeometryBounds adds
-// them, their z (GDAL drops any fourth ordinate) to its z range as GDAL's
-// 3D geometries give it, and the length of its text is returned. Anything else, including a
+// numbers that fit the type, of two ordinates or more. Its positions are
+// added to `bounds` exactly as ReadGeometryBounds adds them, and when any
+// has a z, their z (GDAL drops any fourth ordinate, and makes a missing z 0)
+// to its z range as GDAL's 3D geometries give it; the length of its text is
+// returned. Anything else, including a
 // geometry that ends past `text`, gives 0 and leaves `bounds` alone: ReadGeometryBounds is then the
 // judge. `pace` is told the offset reached in `text`.
 std::size_t ReadPlainGeometry(std::string_view text, PlanarBounds& bounds,

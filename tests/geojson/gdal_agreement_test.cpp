@@ -196,8 +196,8 @@ TEST(GeoJsonGdalAgreement, AGeometryLongerThanTheBlock) {
 class DocumentMaker {
   public:
     // How many ordinates positions have: two; two or three mixed at
-    // random within a geometry (which makes it GDAL's to read); or, for
-    // each geometry, two, three or four.
+    // random within a geometry (GDAL gives the missing z 0); or, for each
+    // geometry, two, three or four.
     enum class Ordinates { Two, Mixed, PerGeometry };
     explicit DocumentMaker(unsigned seed, Ordinates ordinates = Ordinates::Mixed)
         : random_(seed), ordinates_(ordinates) {}
@@ -355,23 +355,27 @@ TEST(GeoJsonGdalAgreement, GeneratedDocuments) {
     EXPECT_EQ(disagreements, 0);
 }
 
-// Geometries of two, three or four ordinates side by side: their z range is
-// ours to read, but for the numbers the one-pass reader leaves to GDAL
-// (integers of 2^63 or more) and z in a collection.
+// Geometries of two, three or four ordinates side by side, and of two and
+// three mixed: their z range is ours to read, but for the numbers the
+// one-pass reader leaves to GDAL (integers of 2^63 or more) and z in a
+// collection.
 TEST(GeoJsonGdalAgreement, GeneratedDocumentsWithZ) {
-    DocumentMaker maker(33, DocumentMaker::Ordinates::PerGeometry);
-    int disagreements = 0;
-    int withZ = 0;
-    const int documents = 2000;
-    for (int i = 0; i < documents; ++i) {
-        const std::string text = maker.document();
-        const std::string difference = Disagreement(text);
-        if (!difference.empty() && ++disagreements <= 10)
-            ADD_FAILURE() << difference << "\n" << text;
-        withZ += ReadText(text).hasZ;
+    using Ordinates = DocumentMaker::Ordinates;
+    for (const Ordinates ordinates : {Ordinates::PerGeometry, Ordinates::Mixed}) {
+        DocumentMaker maker(33 + unsigned(ordinates), ordinates);
+        int disagreements = 0;
+        int withZ = 0;
+        const int documents = 2000;
+        for (int i = 0; i < documents; ++i) {
+            const std::string text = maker.document();
+            const std::string difference = Disagreement(text);
+            if (!difference.empty() && ++disagreements <= 10)
+                ADD_FAILURE() << difference << "\n" << text;
+            withZ += ReadText(text).hasZ;
+        }
+        EXPECT_EQ(disagreements, 0);
+        EXPECT_GT(withZ, documents / 8) << int(ordinates);
     }
-    EXPECT_EQ(disagreements, 0);
-    EXPECT_GT(withZ, documents / 8);
 }
 
 TEST(GeoJsonGdalAgreement, MutatedDocuments) {

@@ -52,10 +52,10 @@ const std::vector<GeoJsonCase>& GeoJsonCases() {
          1, 2, 1, 2, "", "-0x0p+0 -0x0p+0"},
         {"integer_negative_zero_z_is_zero", Collection(Feature(Point("[1,2,-0]"))), Status::Extent,
          1, 2, 1, 2, "", "0x0p+0 0x0p+0"},
-        // GDAL makes a mix all 3D with z 0 where missing; left to its scan.
-        {"mixed_ordinates_in_a_geometry_are_gdals",
+        // GDAL makes a mix all 3D, with z 0 where missing.
+        {"mixed_ordinates_in_a_geometry",
          Collection(Feature(R"({"type":"LineString","coordinates":[[1,2,3],[4,5]]})")),
-         Status::LeftToGdal, 0, 0, 0, 0, ""},
+         Status::Extent, 1, 2, 4, 5, "", "0x0p+0 0x1.8p+1"},
         // GDAL drops the geometry silently; refused as any geometry it drops.
         {"null_z", Collection(Feature(Point("[1,2,null]"))), Status::Failed, 0, 0, 0, 0,
          "feature 0 has a geometry that cannot be read"},

@@ -181,6 +181,19 @@ INSTANTIATE_TEST_SUITE_P(
         ZCase{"ZeroBeforeNegativeZero",
               R"({"type":"Polygon","coordinates":[[[0,0,0],[1,0,-0.0],[1,1,5],[0,0,0]]]})",
               R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]})", 0.0, 5},
+        // GDAL makes the geometry 3D, the missing z 0 in its place.
+        ZCase{"TwoThenThreeOrdinates",
+              R"({"type":"LineString","coordinates":[[1.5,2],[1.5,2,-0.0],[4,4,3]]})",
+              R"({"type":"LineString","coordinates":[[1.5,2],[1.5,2],[4,4]]})", 0.0, 3},
+        ZCase{"ThreeThenTwoOrdinates",
+              R"({"type":"MultiPoint","coordinates":[[1.5,2,-0.0],[1.5,2],[0,0,-2]]})",
+              R"({"type":"MultiPoint","coordinates":[[1.5,2],[1.5,2],[0,0]]})", -2, -0.0},
+        ZCase{"MissingZBeyondTheRange",
+              R"({"type":"Polygon","coordinates":[[[0,0,5],[1,0,6],[1,1,5],[0,0,5]],)"
+              R"([[0.1,0.1],[0.2,0.1],[0.2,0.2],[0.1,0.1]]]})",
+              R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]],)"
+              R"([[0.1,0.1],[0.2,0.1],[0.2,0.2],[0.1,0.1]]]})",
+              0.0, 6},
         ZCase{"IntegerNegativeZeroIsZero", R"({"type":"Point","coordinates":[1,1,-0]})",
               R"({"type":"Point","coordinates":[1,1]})", 0.0, 0.0},
         ZCase{"LongNumbers",
@@ -201,11 +214,6 @@ TEST_P(NotPlainGeometry, IsLeftToTheFullParserUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, NotPlainGeometry,
     testing::Values(
-        // GDAL makes the geometry 3D, the missing z 0.
-        PlainCase{"TwoAndThreeOrdinates",
-                  R"({"type":"LineString","coordinates":[[1.5,2],[1.5,2,3]]})"},
-        PlainCase{"ThreeAndTwoOrdinates",
-                  R"({"type":"MultiPoint","coordinates":[[1.5,2,3],[1.5,2]]})"},
         PlainCase{"NullZ", R"({"type":"Point","coordinates":[1.5,2,null]})"},
         PlainCase{"StringZ", R"({"type":"Point","coordinates":[1.5,2,"3"]})"},
         PlainCase{"ZBeyondADouble", R"({"type":"Point","coordinates":[1.5,2,1e400]})"},

@@ -327,7 +327,7 @@ const Mutation kMutations[] = {
                          R"({"type":"Feature","properties":{},"geometry":{"type":"MultiPoint",)"
                          R"("coordinates":[[1,2],[3,4,-7e3]]}})");
      },
-     false},
+     true},
     {"crlf_line_ends", [](const std::string& t) { return ReplaceAll(t, "\n", "\r\n"); }, true},
     {"blank_lines_between_records",
      [](const std::string& t) { return "\n" + ReplaceAll(t, "}\n", "}\n\n\r\n") + "\n\n"; }, true},
