@@ -1,6 +1,7 @@
 // Any bytes read as a geometry object by the one-pass plain reader and, when
 // it takes them, by the full parser: the full parser must read the same
-// bytes as a geometry with the same bounds, bit for bit, in either dialect.
+// bytes as a geometry with the same bounds, bit for bit, in either dialect,
+// or, where the plain reader took a z, as a geometry with a third ordinate.
 // A refusal must leave the bounds as they were.
 
 #include <simdjson.h>
@@ -16,9 +17,9 @@
 namespace {
 
 bool SameBits(const tarvik::PlanarBounds& a, const tarvik::PlanarBounds& b) {
-    const double first[] = {a.minX, a.minY, a.maxX, a.maxY};
-    const double second[] = {b.minX, b.minY, b.maxX, b.maxY};
-    for (int i = 0; i < 4; ++i)
+    const double first[] = {a.minX, a.minY, a.maxX, a.maxY, a.minZ, a.maxZ};
+    const double second[] = {b.minX, b.minY, b.maxX, b.maxY, b.minZ, b.maxZ};
+    for (int i = 0; i < 6; ++i)
         if (std::bit_cast<std::uint64_t>(first[i]) != std::bit_cast<std::uint64_t>(second[i]))
             return false;
     return true;
@@ -48,9 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             document.get_value().get(geometry) != simdjson::SUCCESS)
             std::abort();
         PlanarBounds full = start;
-        if (ReadGeometryBounds(geometry, dialect, full) != GeometryReading::Read ||
-            !SameBits(full, plain))
-            std::abort();
+        const GeometryReading reading = ReadGeometryBounds(geometry, dialect, full);
+        // The full parser takes no z: it must see one where the plain reader
+        // ranged it (whose bounds the GDAL-held targets check).
+        if (plain.hasZ()) {
+            if (reading != GeometryReading::ThirdOrdinate) std::abort();
+            continue;
+        }
+        if (reading != GeometryReading::Read || !SameBits(full, plain)) std::abort();
     }
     return 0;
 }
