@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "tests/support/standard_streams.h"
 #include "writer_record.h"
 
 namespace tarvik {
@@ -48,6 +49,7 @@ TEST_P(InterruptedSaveTest, KeepsEveryByteOfTheOtherProgramAndNamesTheLeftover) 
                     file.write(kEarlierRecords) == kEarlierRecords.size());
     }
 
+    testing::OpenClosedStandardStreams();
     QProcess writer;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TARVIK_INTERRUPT"), QString::fromLatin1(testCase.interrupt));

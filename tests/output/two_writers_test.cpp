@@ -18,6 +18,7 @@
 #include <set>
 #include <vector>
 
+#include "tests/support/standard_streams.h"
 #include "writer_record.h"
 
 namespace tarvik {
@@ -56,6 +57,7 @@ class WritersFixture : public ::testing::Test {
     // `interrupt`: run the writer whose syscalls fail as TARVIK_INTERRUPT says.
     static QProcess* start(const QString& mode, const QString& fileName, bool sizeLimit,
                            const QString& interrupt = QString()) {
+        testing::OpenClosedStandardStreams();
         auto* process = new QProcess;
         QStringList arguments{mode, fileName, QString::number(kRecordsPerWriter)};
         if (sizeLimit) arguments << kRoomBytes;

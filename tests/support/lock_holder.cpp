@@ -1,5 +1,7 @@
 #include "tests/support/lock_holder.h"
 
+#include "tests/support/standard_streams.h"
+
 namespace tarvik::testing {
 namespace {
 
@@ -40,6 +42,7 @@ const char* LockKindName(LockKind kind) {
 
 LockHolder::LockHolder(LockKind kind, const QString& fileName)
     : program_(std::make_unique<QProcess>()) {
+    OpenClosedStandardStreams();
     program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program_->start(QStringLiteral(TARVIK_LOCK_HOLDING_PROGRAM),
                     {QString::fromLatin1(ProgramArgument(kind)), fileName});
