@@ -16,7 +16,8 @@ namespace tarvik::testing {
 inline void OpenClosedStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         // open() takes the lowest free descriptor, which is this one.
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) static_cast<void>(open("/dev/null", O_RDWR));
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            static_cast<void>(open("/dev/null", O_RDWR));
     }
 }
 
