@@ -19,58 +19,18 @@
 #include <cstdlib>
 #include <span>
 
-#include "import/catalog/value_ranges_scan.h"
+#include "fuzz/gdal_feature_scan.h"
 #include "import/flatgeobuf/flatgeobuf_features.h"
 
 namespace {
 
 using tarvik::catalog::FlatGeobufFeatures;
+using tarvik::fuzzing::GdalFeatureScan;
+using tarvik::fuzzing::SameBits;
+using tarvik::fuzzing::ScanFeaturesWithGdal;
 using Outcome = FlatGeobufFeatures::Outcome;
 
 constexpr const char* kPath = "/vsimem/fuzz_features.fgb";
-
-// What GDAL's scan of every feature gives, as the catalog's scan takes it.
-struct Scan {
-    bool failed = false;
-    bool found = false;
-    std::int64_t notFinite = -1;  // the first feature with an unusable envelope, Z or M
-    OGREnvelope extent;
-    tarvik::ZmRanges ranges;
-};
-
-Scan ScanWithGdal() {
-    Scan scan;
-    const char* const drivers[] = {"FlatGeobuf", nullptr};
-    const GDALDatasetUniquePtr dataset(
-        GDALDataset::Open(kPath, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
-    if (!dataset || dataset->GetLayerCount() != 1) {
-        scan.failed = true;
-        return scan;
-    }
-    OGRLayer& layer = *dataset->GetLayer(0);
-    CPLErrorReset();
-    tarvik::catalog::ValueRangesScan values;
-    while (OGRFeatureUniquePtr feature{layer.GetNextFeature()}) {
-        const OGRGeometry* geometry = feature->GetGeometryRef();
-        if (geometry == nullptr || geometry->IsEmpty()) continue;
-        OGREnvelope part;
-        geometry->getEnvelope(&part);
-        if (!std::isfinite(part.MinX) || !std::isfinite(part.MinY) || !std::isfinite(part.MaxX) ||
-            !std::isfinite(part.MaxY) || !values.add(*geometry)) {
-            scan.notFinite = feature->GetFID();
-            return scan;
-        }
-        scan.extent.Merge(part);
-        scan.found = true;
-    }
-    scan.failed = CPLGetLastErrorType() >= CE_Failure;
-    scan.ranges = values.ranges();
-    return scan;
-}
-
-bool SameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
 
 bool SameRange(const std::optional<tarvik::ValueRange>& a,
                const std::optional<tarvik::ValueRange>& b) {
@@ -96,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::span<const std::uint8_t>(data, size), [](double) { return true; });
     if (ours.outcome == Outcome::Inconsistent) return 0;
     VSIFCloseL(VSIFileFromMemBuffer(kPath, const_cast<GByte*>(data), vsi_l_offset(size), FALSE));
-    const Scan gdal = ScanWithGdal();
+    const GdalFeatureScan gdal = ScanFeaturesWithGdal(kPath, "FlatGeobuf");
     VSIUnlink(kPath);
     if (gdal.failed && gdal.notFinite < 0 && !gdal.found) {
         // GDAL could not open it as one layer: the catalog never reads it.

@@ -19,62 +19,20 @@
 #include <cstdlib>
 #include <span>
 
-#include "import/catalog/value_ranges_scan.h"
+#include "fuzz/gdal_feature_scan.h"
 #include "import/shapefile/shapefile_records.h"
 
 namespace {
 
 using tarvik::catalog::MeasureBounds;
 using tarvik::catalog::ShapefileRecords;
+using tarvik::fuzzing::GdalFeatureScan;
+using tarvik::fuzzing::SameBits;
+using tarvik::fuzzing::ScanFeaturesWithGdal;
 using Outcome = ShapefileRecords::Outcome;
 
 constexpr const char* kShp = "/vsimem/fuzz_records.shp";
 constexpr const char* kShx = "/vsimem/fuzz_records.shx";
-
-// What GDAL's scan of every feature gives, as the catalog's scan takes it.
-struct Scan {
-    bool failed = false;
-    bool found = false;
-    std::int64_t notFinite = -1;  // the first feature with an unusable envelope, Z or M
-    OGREnvelope extent;
-    tarvik::ZmRanges ranges;
-    OGRwkbGeometryType type = wkbUnknown;
-};
-
-Scan ScanWithGdal() {
-    Scan scan;
-    const char* const drivers[] = {"ESRI Shapefile", nullptr};
-    const GDALDatasetUniquePtr dataset(
-        GDALDataset::Open(kShp, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
-    if (!dataset || dataset->GetLayerCount() != 1) {
-        scan.failed = true;
-        return scan;
-    }
-    OGRLayer& layer = *dataset->GetLayer(0);
-    scan.type = layer.GetGeomType();
-    CPLErrorReset();
-    tarvik::catalog::ValueRangesScan values;
-    while (OGRFeatureUniquePtr feature{layer.GetNextFeature()}) {
-        const OGRGeometry* geometry = feature->GetGeometryRef();
-        if (geometry == nullptr || geometry->IsEmpty()) continue;
-        OGREnvelope part;
-        geometry->getEnvelope(&part);
-        if (!std::isfinite(part.MinX) || !std::isfinite(part.MinY) || !std::isfinite(part.MaxX) ||
-            !std::isfinite(part.MaxY) || !values.add(*geometry)) {
-            scan.notFinite = feature->GetFID();
-            return scan;
-        }
-        scan.extent.Merge(part);
-        scan.found = true;
-    }
-    scan.failed = CPLGetLastErrorType() >= CE_Failure;
-    scan.ranges = values.ranges();
-    return scan;
-}
-
-bool SameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
 
 bool SameRange(const MeasureBounds& ours, const std::optional<tarvik::ValueRange>& gdal) {
     if (!ours.any || !gdal) return !ours.any && !gdal;
@@ -106,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ours.outcome == Outcome::Inconsistent) return 0;
     VSIFCloseL(VSIFileFromMemBuffer(kShp, const_cast<GByte*>(shp.data()), shp.size(), FALSE));
     VSIFCloseL(VSIFileFromMemBuffer(kShx, const_cast<GByte*>(shx.data()), shx.size(), FALSE));
-    const Scan gdal = ScanWithGdal();
+    const GdalFeatureScan gdal = ScanFeaturesWithGdal(kShp, "ESRI Shapefile");
     VSIUnlink(kShp);
     VSIUnlink(kShx);
     if (gdal.failed && gdal.notFinite < 0 && !gdal.found) return 0;
